@@ -1,0 +1,332 @@
+#include "channel/CPrfThread.h"
+
+#include <QMutexLocker>
+#include <QSerialPort>
+
+#include "core/CState.h"
+#include "core/CUtils.h"
+#include "core/mtk2.h"
+
+LORVI_GLOBAL(LORVI_ORDER_PRFTHREAD) CPrfThread PrfThread;
+
+namespace {
+
+const char kStartRead = 'Q';
+const char kStopRead = 'P';
+// Free slots the adapter must report before a portion is punched.
+const int kMinFreeSlots = 4;
+// Bytes allowed to wait in the port's output queue before a portion is punched.
+const int kMaxQueuedBytes = 7;
+// Characters taken from the send buffer per portion at most.
+const int kMaxPortionChars = 4;
+
+}  // namespace
+
+CPrfThread::CPrfThread(QObject* parent) : QThread(parent) {}
+
+CPrfThread::~CPrfThread()
+{
+    if (isRunning()) {
+        stopRequest = true;
+        if (!wait(5000)) {
+            terminate();
+            wait();
+        }
+    }
+}
+
+char CPrfThread::pollByte(int speedIndex)
+{
+    return char((speedIndex + 1) | 0x60);
+}
+
+bool CPrfThread::setRN3(const QString& serialNumber, int speedIndex_, bool autodetect_)
+{
+    QString found = CUtils::getPortNameBySN(serialNumber);
+    {
+        QMutexLocker lock(&paramMutex);
+        adapterSN = serialNumber;
+        portName = found;
+    }
+    speedIndex = speedIndex_;
+    autodetect = autodetect_;
+    if (found.isEmpty())
+        return false;
+    restartPending = true;
+    retryCountdown = 0;
+    paused = false;
+    return true;
+}
+
+void CPrfThread::Activate()
+{
+    restartPending = true;
+    retryCountdown = 0;
+    paused = false;
+}
+
+void CPrfThread::restartThread()
+{
+    Activate();
+}
+
+void CPrfThread::Deactivate()
+{
+    paused = true;
+    restartPending = true;
+}
+
+void CPrfThread::pauseThread()
+{
+    Deactivate();
+}
+
+void CPrfThread::stopThread()
+{
+    stopRequest = true;
+}
+
+void CPrfThread::Send(const QString& text)
+{
+    QMutexLocker lock(&sendMutex);
+    sendBuffer += text;
+}
+
+void CPrfThread::clearSend()
+{
+    QMutexLocker lock(&sendMutex);
+    sendBuffer.clear();
+}
+
+void CPrfThread::startRead()
+{
+    QMutexLocker lock(&sendMutex);
+    commandBytes.append(kStartRead);
+}
+
+void CPrfThread::stopRead()
+{
+    QMutexLocker lock(&sendMutex);
+    commandBytes.append(kStopRead);
+}
+
+QString CPrfThread::getAndClearReceive()
+{
+    QMutexLocker lock(&receiveMutex);
+    QString text = receiveBuffer;
+    receiveBuffer.clear();
+    return text;
+}
+
+QString CPrfThread::getStateText() const
+{
+    QMutexLocker lock(&stateMutex);
+    return stateText;
+}
+
+QString CPrfThread::getAdapterSN() const
+{
+    QMutexLocker lock(&paramMutex);
+    return adapterSN;
+}
+
+QString CPrfThread::getPortName() const
+{
+    QMutexLocker lock(&paramMutex);
+    return portName;
+}
+
+void CPrfThread::setState(const QString& text)
+{
+    {
+        QMutexLocker lock(&stateMutex);
+        stateText = m_label + text;
+    }
+    emit signalOnState();
+}
+
+void CPrfThread::run()
+{
+    stopRequest = false;
+    retryCountdown = 0;
+
+    // Sleeps about a second in short slices; ends early when wake() says so.
+    auto sleepSecond = [this](auto wake) {
+        for (int i = 0; i < 20; ++i) {
+            if (stopRequest || wake())
+                return;
+            msleep(50);
+        }
+    };
+
+    for (;;) {
+        if (stopRequest || !State.running)
+            break;
+        connected = false;
+
+        if (paused) {
+            sleepSecond([this] { return !paused; });
+            continue;
+        }
+        int countdown = retryCountdown;
+        if (countdown > 0) {
+            sleepSecond([this] { return retryCountdown == 0 || paused; });
+            retryCountdown.compare_exchange_strong(countdown, countdown - 1);
+            continue;
+        }
+
+        restartPending = false;
+        QString sn = getAdapterSN();
+        QString name = CUtils::getPortNameBySN(sn, autodetect ? 2 : 0);
+        {
+            QMutexLocker lock(&paramMutex);
+            adapterSN = sn;
+            portName = name;
+        }
+        m_label = QStringLiteral("РН-3 (") + sn + QStringLiteral(")");
+
+        if (name.isEmpty()) {
+            if (reportFailure)
+                setState(QStringLiteral(":  Нет устройства"));
+            retryCountdown = 60;
+            reportFailure = false;
+            continue;
+        }
+
+        QSerialPort port;
+        port.setPortName(name);
+        port.setBaudRate(9600);
+        if (!port.open(QIODevice::ReadWrite)) {
+            if (reportFailure)
+                setState(QStringLiteral(": ") + port.errorString());
+            retryCountdown = 60;
+            reportFailure = false;
+            continue;
+        }
+
+        connected = true;
+        reportFailure = true;
+        setState(QStringLiteral(": Соединено "));
+        m_freeSlots = 0;
+        m_txRegister = 0;
+        m_rxRegister = 0;
+        port.write(QByteArray(1, pollByte(speedIndex)));
+        port.flush();
+
+        holdConnection(port);
+
+        if (port.isOpen())
+            port.close();
+        connected = false;
+        if (!stopRequest)
+            setState(QStringLiteral(": Ожидание"));
+    }
+    connected = false;
+}
+
+void CPrfThread::holdConnection(QSerialPort& port)
+{
+    for (;;) {
+        if (stopRequest)
+            return;
+        if (restartPending) {
+            QMutexLocker lock(&sendMutex);
+            if (sendBuffer.isEmpty())
+                return;
+        }
+
+        if (port.bytesAvailable() > 0 || port.waitForReadyRead(10)) {
+            if (!handleInput(port))
+                return;
+        } else {
+            // The device went away (unplugged adapter): end this connection and look
+            // for the port again instead of spinning on a dead handle.
+            if (port.error() == QSerialPort::ResourceError)
+                return;
+            usleep(10);
+        }
+
+        QByteArray commands;
+        {
+            QMutexLocker lock(&sendMutex);
+            commands.swap(commandBytes);
+            if (!commands.isEmpty()) {
+                port.write(commands);
+                port.flush();
+            }
+        }
+
+        punchNext(port);
+    }
+}
+
+bool CPrfThread::handleInput(QSerialPort& port)
+{
+    QByteArray data = port.readAll();
+    if (data.isEmpty())
+        return port.error() != QSerialPort::ResourceError;
+
+    QByteArray codes;
+    bool pollNeeded = false;
+    for (char c : data) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b <= 0x1F) {
+            codes.append(char(b));
+            continue;
+        }
+        if (b <= 0x3F)
+            m_freeSlots = b & 0x1F;
+        pollNeeded = true;
+    }
+
+    if (!codes.isEmpty()) {
+        QString text;
+        QStringFromMTK2(codes, text, m_rxRegister);
+        {
+            QMutexLocker lock(&receiveMutex);
+            receiveBuffer += text;
+        }
+        emit signalOnReceived();
+    }
+    if (pollNeeded) {
+        port.write(QByteArray(1, pollByte(speedIndex)));
+        port.flush();
+    }
+    return true;
+}
+
+void CPrfThread::punchNext(QSerialPort& port)
+{
+    if (m_freeSlots <= kMinFreeSlots || port.bytesToWrite() > kMaxQueuedBytes)
+        return;
+
+    {
+        QMutexLocker lock(&sendMutex);
+        if (sendBuffer.isEmpty())
+            return;
+
+        // Take at most four characters, but no more than the adapter has room for:
+        // a character may need a register shift, so four characters can be eight codes.
+        QByteArray codes;
+        int reg = m_txRegister;
+        int n = qMin(kMaxPortionChars, sendBuffer.size());
+        for (; n > 0; --n) {
+            reg = m_txRegister;
+            MTK2FromQString(sendBuffer.left(n), codes, reg);
+            if (codes.size() <= m_freeSlots)
+                break;
+        }
+        if (n == 0)
+            return;
+
+        if (!codes.isEmpty()) {
+            port.write(codes);
+            port.flush();
+        }
+        m_txRegister = reg;
+        sentText += sendBuffer.left(n);
+        sendBuffer.remove(0, n);
+        m_freeSlots = qMax(0, m_freeSlots - codes.size());
+    }
+    emit signalOnSended();
+}
