@@ -1,0 +1,73 @@
+#include "core/CFileInfo.h"
+
+#include "core/CTime.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+QString CFileInfo::toLine() const
+{
+    return abonent + (centre ? QStringLiteral("|C|") : QStringLiteral("|S|")) +
+           startTime.toString(CTime::formatDD_MM_YYYY_HH_MM) + (qMark ? QStringLiteral("|q|") : QStringLiteral("|u|")) +
+           QString::number(tries) + (bad ? QStringLiteral("|B|") : QStringLiteral("|N|")) + info;
+}
+
+void CFileInfo::fromLine(const QString& line)
+{
+    const QStringList f = line.split(QLatin1Char('|'), Qt::KeepEmptyParts);
+    auto field = [&](int i) { return i < f.size() ? f.at(i) : QString(); };
+    abonent = field(0);
+    centre = field(1) == QLatin1String("C");
+    startTime = QDateTime::fromString(field(2), CTime::formatDD_MM_YYYY_HH_MM);
+    qMark = field(3) == QLatin1String("q");
+    tries = field(4).toInt();
+    bad = field(5) == QLatin1String("B");
+    info = f.size() == 7 ? f.at(6) : QString();
+}
+
+bool CFileInfo::Save(const QString& file) const
+{
+    // Written beside the telegram through a temporary file: a crash leaves the old record.
+    QSaveFile out(recordPath(file));
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = toLine().toUtf8();
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool CFileInfo::Load(const QString& file)
+{
+    QFile in(recordPath(file));
+    if (!in.open(QIODevice::ReadOnly)) {
+        abonent.clear();
+        info.clear();
+        centre = true;
+        startTime = Time.now;
+        tries = 1;
+        qMark = false;
+        bad = false;
+        return false;
+    }
+    QByteArray line = in.readLine();
+    const int nul = line.indexOf('\0');
+    if (nul >= 0)
+        line.truncate(nul);
+    fromLine(QString::fromUtf8(line));
+    return true;
+}
+
+bool CFileInfo::Remove(const QString& file)
+{
+    return QFile::remove(recordPath(file));
+}
+
+bool CFileInfo::operator==(const CFileInfo& o) const
+{
+    return abonent == o.abonent && tries == o.tries && centre == o.centre && startTime == o.startTime &&
+           qMark == o.qMark && bad == o.bad && info == o.info;
+}
