@@ -1,7 +1,139 @@
+#include "channel/CPrfThread.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CSound.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "core/globals.h"
+#include "core/startup.h"
+#include "mainwindow/FormMain.h"
+#include "platform/CPrompt.h"
+
+#if __has_include("channel/CTlgThread.h")
+#include "channel/CTlgThread.h"
+#define LORVI_MAIN_HAS_TLGTHREAD 1
+#endif
+
 #include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QLocale>
+#include <QLockFile>
+#include <QStyleFactory>
+#include <QThread>
+
+#include <clocale>
+
+// The window and tray icons are registered before every other global object is built.
+namespace {
+struct CompiledResources
+{
+    CompiledResources();
+};
+} // namespace
+
+static void registerIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+CompiledResources::CompiledResources()
+{
+    registerIcons();
+}
+
+LORVI_GLOBAL(LORVI_ORDER_RESOURCES) static CompiledResources compiledResources;
+
+// A thread asked to stop that is still running after its grace time is terminated; exit must
+// not leave a QThread running when the globals are destroyed.
+static void terminateIfRunning(QThread &thread)
+{
+    if (!thread.isRunning())
+        return;
+    QThread::sleep(1);
+    if (!thread.isRunning())
+        return;
+    thread.terminate();
+    if (!thread.wait(100))
+        thread.wait(2000);
+}
+
+static void stopThreads()
+{
+#ifdef LORVI_MAIN_HAS_TLGTHREAD
+    TlgThread.stopThread();
+#endif
+    PrfThread.stopThread();
+#ifdef LORVI_MAIN_HAS_TLGTHREAD
+    // Up to three seconds for the line thread to end by itself.
+    for (int i = 0; i < 3 && TlgThread.isRunning(); ++i)
+        TlgThread.wait(1000);
+    terminateIfRunning(TlgThread);
+#endif
+    // The perforator thread has no loop to poll: it gets one second.
+    terminateIfRunning(PrfThread);
+}
 
 int main(int argc, char *argv[])
 {
+    std::setlocale(LC_ALL, "ru_RU.utf-8");
+    qInstallMessageHandler(Lorvi_MessageOutput);
+
     QApplication app(argc, argv);
-    return 0;
+    std::setlocale(LC_ALL, "ru_RU.utf-8");
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    CPrompt &prompt = CPrompt::current();
+
+    const WorkDirChoice workDir = workDirFromArgs(QCoreApplication::arguments().mid(1),
+                                                  QCoreApplication::applicationDirPath(),
+                                                  QDir::currentPath());
+    Options.appDir = workDir.appDir;
+    if (!enterWorkDir(Options.appDir, prompt))
+        return 1;
+
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("windows")));
+
+    Options.Load();
+    Log.lineWidthLimit = Options.limitProtocolStringWidth ? Options.protocolStringWidth : 0;
+
+    QLockFile lock(QString::fromLatin1(lockFileName));
+    if (!takeInstanceLock(lock, Options.appDir, Options.checkStopFile, prompt))
+        return 1;
+
+    Time.start();
+    State.Load();
+
+    QFont font = QApplication::font();
+    State.basePointSize = font.pointSize();
+    if (Options.fontSizeCorrect != 0 && font.pointSize() > 0) {
+        font.setPointSize(qMax(1, font.pointSize() + Options.fontSizeCorrect));
+        QApplication::setFont(font);
+    }
+
+    Log.Load();
+    QCoreApplication::setApplicationName(QString::fromLatin1(lorviApplicationName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(lorviApplicationVersion));
+    Log.addCacheServiceString(startLine(Options.processMode, QCoreApplication::applicationVersion(),
+                                        buildDateText()),
+                              ProtocolInfo, false);
+
+    mainWindow = new FormMain();
+    mainWindow->show();
+
+    State.running = true;
+    const int code = app.exec();
+    State.running = false;
+
+    stopThreads();
+    // Nothing of the event loop may outlive the application object.
+    Time.timer.stop();
+    delete mainWindow;
+    mainWindow = nullptr;
+
+    finishRun(Options.appDir, Options.checkStopFile);
+
+    lock.unlock();
+    if (State.restartRequested)
+        startDetached(restartCommand(QCoreApplication::applicationFilePath(), workDir));
+    return code;
 }
