@@ -1,0 +1,186 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+#include "core/globals.h"
+
+class QSerialPort;
+class QTcpSocket;
+class QTcpServer;
+
+// Text buffer that one side appends to and the other cuts from the front.
+// Every user holds `mutex` for each access.
+class CTlgString
+{
+public:
+    QString text;
+    QMutex mutex;
+
+    // First n characters of text, removed from it. The caller holds mutex.
+    QString getDataAndClear(int n);
+};
+
+// Guarded text written by the line thread and copied by the GUI thread.
+class CMutexString
+{
+public:
+    QMutex mutex;
+    QString text;
+
+    // Under mutex: text = a private copy of s (shares no storage with s).
+    void mSet(const QString &s);
+};
+
+// Working values of one connection with the line adapter (fresh for each connection).
+struct CVD3Session
+{
+    QString label;           // "ВД-3 (sn)" or "ВДN-3 (sn)"
+    char modeByte = 'd';     // mode/poll byte of this connection
+    int firmwareVersion = 0; // 2×10^7 + a×10^4 + b×100 + c; 0 when not known
+    int silenceSeconds = 0;  // ticks since the last byte from the adapter
+    int rxRegister = 0;      // running MTK-2 register of received codes
+    int txRegister = 0;      // ... of transmitted codes
+    int echoRegister = 0;    // ... of the adapter's echo of transmitted codes
+};
+
+// The telegraph channel: one connection at a time with the line adapter on a USB serial
+// port, or a TCP link to the centre (client or server). Everything for the line goes
+// through sendBuffer, everything from it arrives in receiveBuffer; the GUI thread learns
+// of changes through three signals without arguments and takes the data itself.
+//
+// Locks: sendBuffer.mutex may be held while taking sendingText.mutex or sentText.mutex,
+// never the other way round; the GUI side never holds two buffer mutexes at once.
+// Protected-frame state is guarded by an inner mutex that is taken before
+// receiveBuffer.mutex (never call stopProtectedMode while holding receiveBuffer.mutex).
+class CTlgThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit CTlgThread(QObject *parent = nullptr);
+    ~CTlgThread() override;
+
+    // --- control, GUI thread; each only sets fields ---
+    bool setTcp(const QString &host, int port, bool server);
+    bool setVD3(const QString &serialNumber, int lineSpeed, bool autodetect);
+    void pauseThread();
+    void restartThread();
+    void stopThread();
+
+    // Protected (guaranteed) transmission: false when the mode is already on.
+    bool startProtectedMode();
+    // Turns the mode off; text still held for the frame search goes to receiveBuffer.
+    void stopProtectedMode();
+
+    // Tops up sendBuffer with short-line-test frames (heartbeat, odd minutes only).
+    void SendTestData();
+
+    // Length of the adapter command at the head of text; 0 when none or not complete.
+    static int testCmdLength(const QString &text);
+
+    // --- fields, in order ---
+    QString tcpHost;                 // TCP peer address (under configMutex)
+    int tcpPort = 0;                 // TCP port
+    int synCountdown = 0;            // seconds before the TCP link is declared dead; 0 = off
+    int sendAllowance = 0;           // characters the TCP peer last allowed
+    QString portName;                // serial port of the line adapter (under configMutex)
+    QString adapterSN;               // serial number of the line adapter (under configMutex)
+    std::atomic<int> lineSpeed{0};   // 50, 100, 200; 0 = other
+    bool pollPending = false;        // write the mode/poll byte again
+    std::atomic<int> freeSlots{0};   // MTK-2 codes the adapter can still take (32 on TCP)
+    std::atomic<int> channelType{0}; // 0 line adapter, 1 TCP client, 2 TCP server
+    std::atomic<bool> stopRequest{false};
+    std::atomic<bool> restartPending{false};
+    std::atomic<bool> paused{true};
+    std::atomic<bool> connected{false};
+    std::atomic<bool> secondTick{false};
+    std::atomic<bool> reportFailure{true};
+    std::atomic<int> lineStatus{0};  // bit 0 line break, bit 1 no input signal
+    std::atomic<bool> queryVersion{false};
+    std::atomic<int> retryCountdown{0};
+    int failedConnects = 1;          // consecutive failed TCP client connects, 1..10
+    CMutexString stateText;          // connection state text
+    CMutexString sendingText;        // handed to the adapter, not yet reported on the line
+    CMutexString sentText;           // reported transmitted, not yet taken by the window
+    CTlgString sendBuffer;           // queued for the line
+    std::atomic<int> reportedFreeSlots{-1};
+    std::atomic<int> sentPending{0};
+    std::atomic<int> receivedPending{0};
+    CTlgString receiveBuffer;        // received, not yet taken by the window
+    std::atomic<bool> transmitDone{true};
+    std::atomic<bool> protectedMode{false};
+    int frameRegister = 0;           // register of received frames (under protectedMutex)
+    int lastRxSequence = 0;          // 2-bit number of the last accepted frame
+    QString protectedPending;        // received text still searched for frames
+    QString decodedFrame;            // text of the frame just accepted
+
+    // Divides every wait of the thread (the one-second turn, the adapter's open and
+    // handshake waits, the TCP link's sleeps); 1 in the program, larger in tests only.
+    std::atomic<int> timeDivisor{1};
+
+    // --- used by the connection routines and tests (line thread) ---
+    // The one way received text enters receiveBuffer (frame search in protected mode).
+    void addToReceive(const QString &text);
+    // Frame at the head of text: characters taken (> 0), 0 incomplete, -1 bad.
+    int checkProtectedData(const QString &text);
+    // 3-bit check value of frame codes.
+    static int protectedCheckValue(const QByteArray &codes);
+
+    // "ВД-3 (sn)", "ВДN-3 (sn)", "TCP (host:port)" or "TcpServer (port:N)" by channelType.
+    QString connectionLabel();
+    // stateText = label + text, then signalOnState.
+    void setState(const QString &label, const QString &text);
+    // Emits signalOnReceived / signalOnSended for the reasons collected.
+    void emitPendingSignals();
+    // ms divided by timeDivisor (at least 1 when ms > 0).
+    int scaledMs(int ms) const;
+    void sleepMs(int ms);
+
+    // Line adapter byte protocol.
+    static char modeByteFor(int processMode, int lineSpeed);
+    static int firmwareVersionFromReply(unsigned char a, unsigned char b, unsigned char c);
+    // Bytes for the adapter of a command at the head of a send buffer (empty: none).
+    static QByteArray adapterCommandBytes(const QString &command, int processMode);
+    // Handles bytes from the adapter; returns the received text of this read.
+    QString handleAdapterBytes(CVD3Session &session, const QByteArray &bytes);
+
+    // Copies under configMutex.
+    QString getAdapterSN();
+    QString getPortName();
+    QString getTcpHost();
+
+    mutable QMutex configMutex; // guards tcpHost, portName, adapterSN
+
+public slots:
+    void slotOnSec();
+
+signals:
+    void signalOnReceived();
+    void signalOnSended();
+    void signalOnState();
+
+protected:
+    void run() override;
+
+private:
+    void PortThread();
+    void portSendStep(QSerialPort &port, CVD3Session &session);
+    bool portWrite(QSerialPort &port, const QByteArray &bytes);
+    void moveToReceive(const QString &text);
+
+    // Guards protectedPending, frameRegister, lastRxSequence, decodedFrame and the mode switch.
+    QMutex protectedMutex;
+
+    // TCP link
+    void TcpIPThread();
+    void TcpIPSrvThread();
+    // (members of the TCP link below)
+    // end of TCP link
+};
+
+extern CTlgThread TlgThread;
