@@ -180,6 +180,13 @@ private:
     void TcpIPThread();
     void TcpIPSrvThread();
     // (members of the TCP link below)
+    struct TcpLink;
+    void tcpSession(QTcpSocket &sock, TcpLink &link);
+    void tcpHandshake(QTcpSocket &sock, TcpLink &link);
+    void tcpReceive(QTcpSocket &sock, TcpLink &link, const QByteArray &bytes);
+    void tcpReceiveText(TcpLink &link, QByteArray data);
+    bool tcpSendStep(QTcpSocket &sock, TcpLink &link);
+    bool tcpWrite(QTcpSocket &sock, const QByteArray &bytes);
     // end of TCP link
 };
 

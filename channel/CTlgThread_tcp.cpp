@@ -1,13 +1,463 @@
 #include "channel/CTlgThread.h"
 
-// TCP link to the centre: client and server connections.
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtDebug>
+
+#include <chrono>
+
+#include "channel/CStreamCrypt.h"
+#include "core/COptions.h"
+#include "core/codepage.h"
+
+// TCP link to the centre: client and server connections. Text travels in the centre's
+// code page; SYN (0x16) is the peer's keep-alive, 0xB0..0xBF its send allowance
+// (2 × low four bits characters), answered with 0xBF. In CKS mode a stream cipher may be
+// set up by exchanging one seed byte each way.
+
+namespace {
+
+constexpr char kSyn = 0x16;
+constexpr char kAck = char(0xBF);
+// Longest incomplete "@" sequence held back for the next read; beyond it the bytes are
+// passed on as text.
+constexpr int kMaxLeftover = 64;
+// The cipher takes at most this many bytes per call.
+constexpr int kCipherPiece = 255;
+
+bool isAllowance(char c)
+{
+    const unsigned char b = static_cast<unsigned char>(c);
+    return b >= 0xB0 && b <= 0xBF;
+}
+
+bool isLinkControl(char c)
+{
+    return c == kSyn || isAllowance(c);
+}
+
+// Own cipher seed: the low 8 bits of a monotonic clock.
+unsigned char clockSeed()
+{
+    const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
+    return static_cast<unsigned char>(t & 0xFF);
+}
+
+// The peer's address as shown to the operator: an IPv4-mapped IPv6 address in IPv4 form.
+QString addressText(const QHostAddress &a)
+{
+    bool ok = false;
+    const quint32 v4 = a.toIPv4Address(&ok);
+    if (ok)
+        return QHostAddress(v4).toString();
+    return a.toString();
+}
+
+bool sameHost(const QHostAddress &peer, const QString &configured)
+{
+    const QHostAddress want(configured.trimmed());
+    if (want.isNull())
+        return false;
+    return peer.isEqual(want, QHostAddress::TolerantConversion);
+}
+
+void cipherInPlace(QByteArray &data, bool encipher)
+{
+    auto *p = reinterpret_cast<unsigned char *>(data.data());
+    for (int off = 0; off < data.size(); off += kCipherPiece) {
+        const int n = qMin(kCipherPiece, data.size() - off);
+        if (encipher)
+            StreamCrypt.crypt_mess(p + off, static_cast<unsigned char>(n), p + off);
+        else
+            StreamCrypt.decrypt_mess(p + off, static_cast<unsigned char>(n), p + off);
+    }
+}
+
+} // namespace
+
+// Working values of one TCP connection.
+struct CTlgThread::TcpLink
+{
+    QString label;
+    bool server = false;
+    bool cipher = false;   // on once the seed exchange succeeded
+    QByteArray leftover;   // an incomplete "@" sequence kept for the next read
+};
+
+bool CTlgThread::tcpWrite(QTcpSocket &sock, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    if (sock.write(bytes) != bytes.size())
+        return false;
+    // No event loop runs in this thread: hand the bytes to the system now.
+    sock.flush();
+    return true;
+}
 
 void CTlgThread::TcpIPThread()
 {
-    retryCountdown = 60;
+    TcpLink link;
+    link.label = connectionLabel();
+    link.server = false;
+
+    QTcpSocket sock;
+    sock.setProxy(QNetworkProxy::NoProxy);
+    connected = false;
+    const QHostAddress address(getTcpHost().trimmed()); // numeric only, no name lookup
+    sock.connectToHost(address, static_cast<quint16>(tcpPort));
+    synCountdown = 0;
+    sock.waitForConnected(3000);
+
+    if (sock.state() != QAbstractSocket::ConnectedState) {
+        if (reportFailure)
+            setState(link.label, QStringLiteral(":") + sock.errorString());
+        retryCountdown = 60 * failedConnects;
+        if (failedConnects <= 9)
+            ++failedConnects;
+        reportFailure = false;
+        sock.abort();
+        return;
+    }
+    sock.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    connected = true;
+    reportFailure = true;
+    setState(link.label, QStringLiteral(": Соединено "));
+    sleepMs(1000);
+    sock.waitForReadyRead(0); // take in a close or reset that came meanwhile
+
+    if (sock.state() != QAbstractSocket::ConnectedState) {
+        connected = false;
+        setState(link.label, QStringLiteral(": Сброшено соединение") + QStringLiteral(" / ")
+                                 + sock.errorString());
+        retryCountdown = 60 * failedConnects;
+        if (failedConnects <= 9)
+            ++failedConnects;
+        sock.abort();
+        return;
+    }
+
+    failedConnects = 1;
+    tcpHandshake(sock, link);
+    freeSlots = 32;
+    link.leftover.clear();
+    tcpSession(sock, link);
+
+    // End of the connection.
+    if (sock.state() == QAbstractSocket::ConnectedState) {
+        sock.disconnectFromHost();
+        if (!stopRequest)
+            setState(link.label, QStringLiteral(": Отсоединение "));
+        sleepMs(1000);
+    }
+    sleepMs(1000);
+    if (sock.isOpen())
+        sock.close();
+    connected = false;
+    if (!stopRequest)
+        setState(link.label, QStringLiteral(": Соединение закрыто"));
+    retryCountdown = 10;
 }
 
 void CTlgThread::TcpIPSrvThread()
 {
-    retryCountdown = 60;
+    TcpLink link;
+    link.label = connectionLabel();
+    link.server = true;
+
+    connected = false;
+    QTcpServer server;
+    server.setProxy(QNetworkProxy::NoProxy);
+    server.setMaxPendingConnections(2);
+    if (!server.listen(QHostAddress::Any, static_cast<quint16>(tcpPort))) {
+        if (reportFailure)
+            setState(link.label, QStringLiteral(": не удалось запустить ") + server.errorString());
+        retryCountdown = 60;
+        reportFailure = false;
+        return;
+    }
+    setState(link.label, QStringLiteral(": Ожидание подключения"));
+    synCountdown = 0;
+
+    QTcpSocket *sock = nullptr;
+    while (sock == nullptr) {
+        if (restartPending || stopRequest) {
+            server.close();
+            return;
+        }
+        bool timedOut = false;
+        if (!server.waitForNewConnection(1000, &timedOut)) {
+            if (timedOut)
+                continue;
+            if (reportFailure)
+                setState(link.label, QStringLiteral(": ") + server.errorString());
+            retryCountdown = 60;
+            reportFailure = false;
+            server.close();
+            return;
+        }
+        QTcpSocket *incoming = server.nextPendingConnection();
+        if (incoming == nullptr)
+            continue;
+        const QHostAddress peer = incoming->peerAddress();
+        if (sameHost(peer, getTcpHost())) {
+            sock = incoming;
+            break;
+        }
+        // Only the configured peer is served.
+        setState(link.label, QStringLiteral(": попытка соединения с IP ") + addressText(peer));
+        incoming->disconnectFromHost();
+        if (incoming->state() != QAbstractSocket::UnconnectedState)
+            incoming->waitForDisconnected(30000);
+        delete incoming;
+    }
+    sock->setParent(nullptr);
+    sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    setState(link.label, QStringLiteral(": Подключение с IP ") + addressText(sock->peerAddress()));
+    connected = true;
+    reportFailure = true;
+    sleepMs(1000);
+    setState(link.label, QStringLiteral(": Соединено "));
+    tcpHandshake(*sock, link);
+    freeSlots = 32;
+    link.leftover.clear();
+    tcpSession(*sock, link);
+
+    // End of the connection.
+    sleepMs(1000);
+    if (sock->isOpen()) {
+        sock->disconnectFromHost();
+        if (sock->state() != QAbstractSocket::UnconnectedState)
+            sock->waitForDisconnected(30000);
+        sock->close();
+    }
+    connected = false;
+    delete sock;
+    if (!stopRequest)
+        setState(link.label, QStringLiteral(": Соединение закрыто"));
+    retryCountdown = 5;
+    server.close();
+}
+
+void CTlgThread::tcpHandshake(QTcpSocket &sock, TcpLink &link)
+{
+    link.cipher = false;
+    if (Options.processMode != 0 || Options.key.isEmpty())
+        return;
+    const QByteArray key = CStreamCrypt::keyFromHex(Options.key);
+    if (key.size() < 2)
+        return;
+    const unsigned char own = clockSeed();
+    if (!tcpWrite(sock, QByteArray(1, static_cast<char>(own))))
+        return;
+    if (sock.bytesAvailable() <= 0 && !sock.waitForReadyRead(500))
+        return; // no answer: the link goes on in plain text
+    char peer = 0;
+    if (sock.read(&peer, 1) != 1)
+        return;
+    StreamCrypt.setKey(key.size(), reinterpret_cast<const unsigned char *>(key.constData()));
+    StreamCrypt.init_crypt(own);
+    StreamCrypt.init_decrypt(static_cast<unsigned char>(peer));
+    link.cipher = true;
+}
+
+void CTlgThread::tcpSession(QTcpSocket &sock, TcpLink &link)
+{
+    for (;;) {
+        if (restartPending || stopRequest || sock.state() != QAbstractSocket::ConnectedState)
+            return;
+        emitPendingSignals();
+        if (secondTick) {
+            secondTick = false;
+            if (synCountdown != 0) {
+                --synCountdown;
+                if (synCountdown == 0) {
+                    setState(link.label, QStringLiteral(": Таймаут SYN ") + QString::number(Options.TimeOut)
+                                             + QStringLiteral("сек"));
+                    return;
+                }
+                if (link.server && !tcpWrite(sock, QByteArray(1, kAck))) {
+                    connected = false;
+                    setState(link.label, QStringLiteral(": Ошибка отправки данных"));
+                    return;
+                }
+            }
+        }
+        if (sock.bytesAvailable() > 0 || sock.waitForReadyRead(10)) {
+            const QByteArray bytes = sock.readAll();
+            if (!bytes.isEmpty())
+                tcpReceive(sock, link, bytes);
+        } else {
+            QThread::usleep(10);
+        }
+        if (!tcpSendStep(sock, link)) {
+            connected = false;
+            setState(link.label, QStringLiteral(": Ошибка отправки данных"));
+            return;
+        }
+    }
+}
+
+void CTlgThread::tcpReceive(QTcpSocket &sock, TcpLink &link, const QByteArray &bytes)
+{
+    QByteArray data = link.leftover + bytes;
+    link.leftover.clear();
+
+    synCountdown = Options.TimeOut; // any data re-arms the watch
+    if (data.contains(kSyn)) {
+        tcpWrite(sock, QByteArray(1, kSyn));
+        data.replace(QByteArray(1, kSyn), QByteArray());
+    }
+    QByteArray rest;
+    rest.reserve(data.size());
+    for (const char c : qAsConst(data)) {
+        if (isAllowance(c)) {
+            const int n = 2 * (static_cast<unsigned char>(c) & 0x0F);
+            sendAllowance = n;
+            reportedFreeSlots = n;
+            tcpWrite(sock, QByteArray(1, kAck));
+        } else {
+            rest.append(c);
+        }
+    }
+    if (rest.isEmpty())
+        return;
+
+    if (Options.processMode == 0) {
+        if (link.cipher)
+            cipherInPlace(rest, false);
+        QString text;
+        QStringFromTAVR(rest, text);
+        if (!text.isEmpty())
+            addToReceive(text);
+        return;
+    }
+    tcpReceiveText(link, rest);
+}
+
+// SKK and direct mode: "@" sequences in the received bytes are adapter events, "@dd*" the
+// peer's free slots.
+void CTlgThread::tcpReceiveText(TcpLink &link, QByteArray data)
+{
+    while (!data.isEmpty()) {
+        const int at = data.indexOf('@');
+        if (at < 0) {
+            QString text;
+            QStringFromTAVR(data, text);
+            if (!text.isEmpty())
+                addToReceive(text);
+            return;
+        }
+        if (at > 0) {
+            QString text;
+            QStringFromTAVR(data.left(at), text);
+            if (!text.isEmpty())
+                addToReceive(text);
+            data.remove(0, at);
+        }
+        const int zero = data.indexOf('\0');
+        const QByteArray head = zero < 0 ? data : data.left(zero);
+        int n = testCmdLength(QString::fromLatin1(head));
+        if (n == 0) {
+            if (zero < 0 && data.size() <= kMaxLeftover) {
+                link.leftover = data;
+                return;
+            }
+            // The sequence cannot complete (cut by a zero byte) or has grown too long:
+            // it goes on as text.
+            n = zero < 0 ? data.size() : qMax(1, zero);
+            QString text;
+            QStringFromTAVR(data.left(n), text);
+            if (!text.isEmpty())
+                addToReceive(text);
+            data.remove(0, n);
+            continue;
+        }
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        if (n == 4 && isDigit(head.at(1)) && isDigit(head.at(2)) && head.at(3) == '*') {
+            freeSlots = 10 * (head.at(1) - '0') + (head.at(2) - '0');
+            reportedFreeSlots = sendAllowance;
+        } else {
+            freeSlots = 32;
+            QString text;
+            QStringFromTAVR(head.left(n), text);
+            if (!text.isEmpty())
+                addToReceive(text);
+        }
+        data.remove(0, n);
+    }
+}
+
+bool CTlgThread::tcpSendStep(QTcpSocket &sock, TcpLink &link)
+{
+    {
+        QMutexLocker lock(&sendBuffer.mutex);
+        if (sendBuffer.text.isEmpty())
+            return true;
+    }
+    if (sock.bytesToWrite() > 7)
+        return true;
+
+    int budget = 32; // nothing received yet: pieces of 32 characters
+    bool fromAllowance = false;
+    if (synCountdown != 0) {
+        budget = sendAllowance;
+        if (budget == 0)
+            return true;
+        fromAllowance = true;
+    }
+    if (freeSlots != 32) {
+        budget = qMin(budget, freeSlots / 2);
+        freeSlots = 32;
+    }
+
+    QString taken;
+    {
+        QMutexLocker lock(&sendBuffer.mutex);
+        const QString &buf = sendBuffer.text;
+        int at = buf.indexOf(QLatin1Char('@'));
+        if (at < 0)
+            at = buf.size();
+        if (at > 0) {
+            taken = sendBuffer.getDataAndClear(qMin(budget, at));
+        } else if (buf.size() > 1) {
+            const int n = testCmdLength(buf);
+            if (n > 0)
+                taken = sendBuffer.getDataAndClear(n);
+        }
+    }
+    if (taken.isEmpty())
+        return true; // an allowance that sent nothing stays for the next pass
+    if (fromAllowance)
+        sendAllowance = 0;
+
+    QByteArray bytes;
+    TAVRFromQString(taken, bytes);
+    if (Options.processMode == 0 && link.cipher) {
+        cipherInPlace(bytes, true);
+        int controls = 0;
+        for (const char c : qAsConst(bytes))
+            if (isLinkControl(c))
+                ++controls;
+        if (controls != 0)
+            qDebug("TCP: %d enciphered byte(s) fall on link control values", controls);
+    }
+    if (!tcpWrite(sock, bytes))
+        return false;
+    if (!protectedMode) {
+        QMutexLocker lock(&sentText.mutex);
+        sentText.text += taken;
+    }
+    ++sentPending;
+    {
+        QMutexLocker lock(&sentText.mutex);
+        if (!sentText.text.isEmpty())
+            ++sentPending;
+    }
+    return true;
 }
