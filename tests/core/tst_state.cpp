@@ -1,0 +1,338 @@
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestState : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *dir = nullptr;
+
+    static void resetState(CState &st)
+    {
+        CState fresh;
+        st.YYYYMMDD = fresh.YYYYMMDD;
+        st.manual = fresh.manual;
+        st.tlgMode = fresh.tlgMode;
+        st.tlgModeSeconds = fresh.tlgModeSeconds;
+        st.PK_in = st.PK_out = st.prevPK_in = st.prevPK_out = 0;
+        st.CKS_in = st.CKS_out = st.prevCKS_in = st.prevCKS_out = 0;
+        st.SKK_in = st.SKK_out = st.EditorN = 0;
+        st.KG0Countdown = st.scanDirsCountdown = 0;
+        st.callDirection = 0;
+        st.connectionText.clear();
+        st.channelName.clear();
+    }
+
+    static QStringList serviceTexts()
+    {
+        QStringList r;
+        for (const QString &l : Log.lines)
+            if (!l.isEmpty() && (l.at(0) == QChar(3) || l.at(0) == QChar(4)))
+                r << l;
+        return r;
+    }
+
+private slots:
+    void init()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        Options.stateFileName = QStringLiteral("lorvi_state.ini");
+        Options.pathInp = QStringLiteral("inp");
+        Options.pathOut = QStringLiteral("out");
+        Options.pathPrt = QStringLiteral("prt");
+        Options.processMode = 0;
+        Options.protocolFileNoClose = false;
+        QVERIFY(QDir().mkdir(QStringLiteral("inp")));
+        QVERIFY(QDir().mkdir(QStringLiteral("out")));
+        QVERIFY(QDir().mkdir(QStringLiteral("prt")));
+        Time.strYYYYMMDD = QStringLiteral("20261218");
+        Time.strHH_MM_SS = QStringLiteral("12:00:00");
+        Time.date = QDate(2026, 12, 18);
+        Log.lines.clear();
+        Log.cachedType = 0;
+        Log.Load();
+        Log.add(QStringLiteral("\n"), ProtocolRX); // service lines go out at once from here
+        resetState(State);
+    }
+
+    void cleanup()
+    {
+        Log.Save();
+        Log.lines.clear();
+        delete dir;
+        dir = nullptr;
+    }
+
+    void tlgModeWords_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("БА") << QStringLiteral("БА") << 2;
+        QTest::newRow("ОТКРОЙТЕ") << QStringLiteral("ОТКРОЙТЕ") << 2;
+        QTest::newRow("ОТКРЫТИЯ") << QStringLiteral("ОТКРЫТИЯ") << 2;
+        QTest::newRow("РБ") << QStringLiteral("РБ") << 3;
+        QTest::newRow("ОТКРЫТА") << QStringLiteral("ОТКРЫТА") << 3;
+        QTest::newRow("lower case") << QStringLiteral("открыта") << 0;
+        QTest::newRow("БД") << QStringLiteral("БД") << 1;
+        QTest::newRow("ЗАКРЫТА") << QStringLiteral("ЗАКРЫТА") << 1;
+        QTest::newRow("БВ") << QStringLiteral("БВ") << 4;
+        QTest::newRow("БР") << QStringLiteral("БР") << 5;
+        QTest::newRow("not whole text") << QStringLiteral(" РБ") << 0;
+        QTest::newRow("Latin look-alike") << QStringLiteral("PB") << 0;
+        QTest::newRow("empty") << QString() << 0;
+    }
+
+    void tlgModeWords()
+    {
+        QFETCH(QString, word);
+        QFETCH(int, mode);
+        State.tlgMode = 9;
+        State.tlgModeSeconds = 77;
+        int seenMode = -1;
+        auto c = connect(&State, &CState::signalSetTlgModeInterface, this,
+                         [&] { seenMode = State.tlgMode; }, Qt::DirectConnection);
+        State.setTlgMode(word);
+        disconnect(c);
+        QCOMPARE(State.tlgMode, mode);
+        QCOMPARE(seenMode, mode); // the display is refreshed after the mode is set
+        QCOMPARE(State.tlgModeSeconds, 0);
+
+        State.tlgModeSeconds = 5;
+        QSignalSpy spy(&State, &CState::signalSetTlgModeInterface);
+        State.setTlgMode(4);
+        QCOMPARE(State.tlgMode, 4);
+        QCOMPARE(State.tlgModeSeconds, 0);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void missingFileDefaults()
+    {
+        CState st;
+        st.PK_in = 5;
+        st.manual = false;
+        st.Load();
+        QCOMPARE(st.YYYYMMDD, QStringLiteral("00000000"));
+        QCOMPARE(st.manual, true);
+        QCOMPARE(st.PK_in, 0);
+        QCOMPARE(st.PK_out + st.CKS_in + st.CKS_out + st.SKK_in + st.SKK_out + st.EditorN, 0);
+    }
+
+    void fileRoundTrip()
+    {
+        CState a;
+        a.YYYYMMDD = QStringLiteral("20261217");
+        a.manual = false;
+        a.CKS_in = 11;
+        a.CKS_out = 12;
+        a.SKK_in = 13;
+        a.SKK_out = 14;
+        a.PK_in = 15;
+        a.PK_out = 1016; // stored as it is, without range checks
+        a.EditorN = 17;
+        a.prevPK_in = 99; // not stored
+        QVERIFY(a.Save());
+        {
+            QSettings s(QStringLiteral("lorvi_state.ini"), QSettings::IniFormat);
+            QCOMPARE(s.value(QStringLiteral("STATE/automatic")).toString(), QStringLiteral("true"));
+            QCOMPARE(s.value(QStringLiteral("STATE/PK_out")).toInt(), 1016);
+        }
+        CState b;
+        b.Load();
+        QCOMPARE(b.YYYYMMDD, a.YYYYMMDD);
+        QCOMPARE(b.manual, false);
+        QCOMPARE(b.CKS_in, 11);
+        QCOMPARE(b.CKS_out, 12);
+        QCOMPARE(b.SKK_in, 13);
+        QCOMPARE(b.SKK_out, 14);
+        QCOMPARE(b.PK_in, 15);
+        QCOMPARE(b.PK_out, 1016);
+        QCOMPARE(b.EditorN, 17);
+        QCOMPARE(b.prevPK_in, 0);
+    }
+
+    // A state file that cannot be written leaves an error line in the protocol.
+    void saveFailureReported()
+    {
+        {
+            QFile blocker(QStringLiteral("blocked"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the directory would be
+        }
+        Options.stateFileName = QStringLiteral("blocked/lorvi_state.ini");
+        State.PK_out = 42;
+        QVERIFY(!State.Save());
+        const QStringList lines = serviceTexts();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).at(0), QChar(ProtocolError));
+        QVERIFY(lines.at(0).contains(QStringLiteral("blocked/lorvi_state.ini")));
+        QVERIFY(lines.at(0).contains(QStringLiteral("42")));
+        QCOMPARE(State.incOut(), 43); // the counter still advances
+    }
+
+    void incWrapsAt999()
+    {
+        State.PK_in = 999;
+        QCOMPARE(State.incInp(), 0);
+        State.PK_out = 998;
+        QCOMPARE(State.incOut(), 999);
+        QCOMPARE(State.incOut(), 0);
+        QSettings s(QStringLiteral("lorvi_state.ini"), QSettings::IniFormat);
+        QCOMPARE(s.value(QStringLiteral("STATE/PK_in")).toInt(), 0);
+        QCOMPARE(s.value(QStringLiteral("STATE/PK_out")).toInt(), 0);
+    }
+
+    // A start on a later day: the stored counters become yesterday's, today's start at zero,
+    // both dated directories exist and the file holds the new day.
+    void newDayAfterStoredDay()
+    {
+        {
+            QSettings s(QStringLiteral("lorvi_state.ini"), QSettings::IniFormat);
+            s.beginGroup(QStringLiteral("STATE"));
+            s.setValue(QStringLiteral("YYYYMMDD"), QStringLiteral("20261217"));
+            s.setValue(QStringLiteral("automatic"), true);
+            s.setValue(QStringLiteral("PK_in"), 5);
+            s.setValue(QStringLiteral("PK_out"), 7);
+            s.setValue(QStringLiteral("CKS_in"), 4);
+            s.setValue(QStringLiteral("CKS_out"), 6);
+            s.setValue(QStringLiteral("SKK_in"), 2);
+            s.setValue(QStringLiteral("SKK_out"), 3);
+            s.setValue(QStringLiteral("EditorN"), 9);
+        }
+        State.Load();
+        QCOMPARE(State.manual, false);
+        State.newDay();
+        QCOMPARE(State.YYYYMMDD, QStringLiteral("20261218"));
+        QCOMPARE(State.prevPK_in, 5);
+        QCOMPARE(State.prevPK_out, 7);
+        QCOMPARE(State.prevCKS_in, 4);
+        QCOMPARE(State.prevCKS_out, 6);
+        QCOMPARE(State.PK_in + State.PK_out + State.CKS_in + State.CKS_out + State.SKK_in
+                     + State.SKK_out + State.EditorN,
+                 0);
+        QVERIFY(QFileInfo(QStringLiteral("inp/20261218")).isDir());
+        QVERIFY(QFileInfo(QStringLiteral("out/20261218")).isDir());
+
+        QSettings s(QStringLiteral("lorvi_state.ini"), QSettings::IniFormat);
+        s.beginGroup(QStringLiteral("STATE"));
+        QCOMPARE(s.value(QStringLiteral("YYYYMMDD")).toString(), QStringLiteral("20261218"));
+        QCOMPARE(s.value(QStringLiteral("PK_in")).toInt(), 0);
+        QCOMPARE(s.value(QStringLiteral("EditorN")).toInt(), 0);
+        QCOMPARE(s.value(QStringLiteral("automatic")).toBool(), true);
+
+        // same day again: counters zeroed, yesterday's kept
+        State.PK_in = 3;
+        State.EditorN = 2;
+        State.newDay();
+        QCOMPARE(State.PK_in, 0);
+        QCOMPARE(State.EditorN, 0);
+        QCOMPARE(State.prevPK_in, 5);
+    }
+
+    void setAutomatic()
+    {
+        int shown = 0;
+        bool manualWhenShown = false;
+        int linesWhenShown = 0;
+        auto c = connect(&State, &CState::signalSetAutomaticInterface, this, [&] {
+            ++shown;
+            manualWhenShown = State.manual;
+            linesWhenShown = serviceTexts().size();
+        }, Qt::DirectConnection);
+
+        State.manual = true;
+        State.tlgMode = 2;
+        State.setAutomatic(true);
+        QCOMPARE(State.manual, false);
+        QCOMPARE(State.KG0Countdown, 3);
+        QCOMPARE(State.scanDirsCountdown, 3);
+        QCOMPARE(serviceTexts(), QStringList{QStringLiteral("\x03" "12:00:00 Установлен АВТОМАТИЧЕСКИЙ режим")});
+        QCOMPARE(shown, 1);
+        QCOMPARE(manualWhenShown, false);
+        QCOMPARE(linesWhenShown, 1);
+
+        // already automatic: no new line, the countdown is armed again
+        State.KG0Countdown = 0;
+        State.setAutomatic(true);
+        QCOMPARE(State.KG0Countdown, 3);
+        QCOMPARE(serviceTexts().size(), 1);
+
+        // channel open: no КГ0 countdown
+        State.KG0Countdown = 0;
+        State.tlgMode = 3;
+        State.setAutomatic(true);
+        QCOMPARE(State.KG0Countdown, 0);
+
+        // other procedures: none either
+        Options.processMode = 1;
+        State.tlgMode = 2;
+        State.setAutomatic(true);
+        QCOMPARE(State.KG0Countdown, 0);
+
+        State.scanDirsCountdown = 0;
+        State.setAutomatic(false);
+        QCOMPARE(State.manual, true);
+        QCOMPARE(State.scanDirsCountdown, 3);
+        QCOMPARE(serviceTexts().last(), QStringLiteral("\x03" "12:00:00 Установлен РУЧНОЙ режим"));
+        State.setAutomatic(false);
+        QCOMPARE(serviceTexts().size(), 2);
+        QCOMPARE(shown, 6);
+        disconnect(c);
+    }
+
+    void callDirection()
+    {
+        QSignalSpy spy(&State, &CState::signalSetTlgModeInterface);
+        State.tlgModeSeconds = 40;
+        State.connectionText = QStringLiteral("ABC");
+        State.setCallDirection(2);
+        QCOMPARE(State.SKK_out, 1);
+        QCOMPARE(State.tlgMode, 3);
+        QVERIFY(State.connectionText.isEmpty());
+
+        State.connectionText = QStringLiteral("DEF");
+        State.tlgMode = 5;
+        State.setCallDirection(2); // same direction: only the text goes
+        QCOMPARE(State.SKK_out, 1);
+        QCOMPARE(State.tlgMode, 5);
+        QVERIFY(State.connectionText.isEmpty());
+
+        State.setCallDirection(1);
+        QCOMPARE(State.tlgMode, 2);
+        QCOMPARE(State.SKK_out, 1);
+        State.setCallDirection(0);
+        QCOMPARE(State.tlgMode, 2);
+        QCOMPARE(State.tlgModeSeconds, 40);
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void channelName()
+    {
+        QSignalSpy spy(&State, &CState::signalUpdateTitles);
+        State.setChannelName(QStringLiteral("К1"));
+        State.setChannelName(QStringLiteral("К1"));
+        QCOMPARE(State.channelName, QStringLiteral("К1"));
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void paths()
+    {
+        Options.pathInp = QStringLiteral("/data/inp");
+        QCOMPARE(State.pathInp_forDate(QDate(2026, 1, 5)), QStringLiteral("/data/inp/20260105"));
+        QCOMPARE(State.pathOut_forDate(QDate(2026, 12, 31)), QStringLiteral("out/20261231"));
+        QCOMPARE(State.pathOut_currentDate(), QStringLiteral("out/20261218"));
+        QCOMPARE(State.pathShablons(), Options.pathShablons);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestState)
+#include "tst_state.moc"
