@@ -1,19 +1,94 @@
 #include "channel/CTlgThread.h"
 
+#include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QSerialPort>
 
-// Line adapter session on its USB serial port.
+#include "core/COptions.h"
+#include "core/CUtils.h"
+#include "core/mtk2.h"
+
+// Line adapter (VD-3, or the VDN-3 on its USB port) session and its byte protocol.
+
+namespace {
+
+// Firmware up to this version reports transmitted text only through status bytes; later
+// firmware echoes every code put on the line.
+constexpr int echoFirmware = 20231110;
+
+bool isShiftMark(QChar c)
+{
+    return c == QLatin1Char('|') || c == QLatin1Char('#') || c == QLatin1Char('&');
+}
+
+// Reads and drops what the adapter has sent so far.
+void drainInput(QSerialPort &port)
+{
+    for (int i = 0; i < 100 && port.waitForReadyRead(1); ++i) {
+    }
+    port.readAll();
+    port.clearError();
+}
+
+} // namespace
 
 int CTlgThread::testCmdLength(const QString &text)
 {
-    Q_UNUSED(text)
-    return 0;
+    if (text.size() < 2 || text.at(0) != QLatin1Char('@'))
+        return 0;
+    const QChar c = text.at(1);
+    if (c.unicode() > 255)
+        return 1;
+    switch (c.unicode()) {
+    case 'C':
+    case 'E':
+    case 'H':
+    case 'L':
+    case 'V':
+        return 2;
+    case 'N':
+    case 'n': {
+        int i = 2;
+        while (i < text.size() && text.at(i).isDigit())
+            ++i;
+        if (i >= text.size())
+            return 0;
+        if (text.at(i) == QLatin1Char('+')) {
+            ++i;
+            if (i >= text.size())
+                return 0;
+        }
+        if (text.at(i) == QLatin1Char('@'))
+            return i + 1;
+        return i;
+    }
+    default:
+        break;
+    }
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+        if (text.size() < 4)
+            return 0;
+        if (text.at(2).isDigit() && text.at(3) == QLatin1Char('*'))
+            return 4;
+        return 1;
+    }
+    return 1;
 }
 
 char CTlgThread::modeByteFor(int processMode, int speed)
 {
-    Q_UNUSED(processMode) Q_UNUSED(speed)
-    return 'd';
+    if (processMode == ProcessModeSKK)
+        return 'i';
+    switch (speed) {
+    case 50:
+        return 'e';
+    case 100:
+        return 'f';
+    case 200:
+        return 'g';
+    default:
+        return 'd';
+    }
 }
 
 int CTlgThread::firmwareVersionFromReply(unsigned char a, unsigned char b, unsigned char c)
@@ -23,27 +98,363 @@ int CTlgThread::firmwareVersionFromReply(unsigned char a, unsigned char b, unsig
 
 QByteArray CTlgThread::adapterCommandBytes(const QString &command, int processMode)
 {
-    Q_UNUSED(command) Q_UNUSED(processMode)
-    return QByteArray();
+    if (command.size() < 2 || command.at(0) != QLatin1Char('@'))
+        return QByteArray();
+    const bool skk = processMode == ProcessModeSKK;
+    switch (command.at(1).unicode()) {
+    case 'L':
+        return skk ? QByteArray() : QByteArray("Z");
+    case 'V':
+        return QByteArray("\\");
+    case 'C':
+        return skk ? QByteArray("C") : QByteArray();
+    case 'E':
+        return skk ? QByteArray("D") : QByteArray();
+    case 'H':
+        return skk ? QByteArray("A") : QByteArray();
+    case 'N':
+    case 'n': {
+        if (!skk)
+            return QByteArray();
+        // Code dialling "]", pulse dialling "^"; then "B", one byte per digit, 0x40.
+        QByteArray bytes;
+        bytes.append(command.at(1) == QLatin1Char('N') ? ']' : '^');
+        bytes.append('B');
+        for (int i = 2; i < command.size(); ++i) {
+            const QChar ch = command.at(i);
+            if (ch.isDigit())
+                bytes.append(static_cast<char>(ch.digitValue()));
+            else if (ch == QLatin1Char('+'))
+                bytes.append(static_cast<char>(0x0B));
+            else
+                break;
+        }
+        bytes.append(static_cast<char>(0x40));
+        return bytes;
+    }
+    default:
+        return QByteArray();
+    }
 }
 
 QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &bytes)
 {
-    Q_UNUSED(session) Q_UNUSED(bytes)
-    return QString();
-}
-
-void CTlgThread::PortThread()
-{
-    retryCountdown = 60;
-}
-
-void CTlgThread::portSendStep(QSerialPort &port, CVD3Session &session)
-{
-    Q_UNUSED(port) Q_UNUSED(session)
+    QString received;
+    bool lineChanged = false;
+    const bool skk = Options.processMode == ProcessModeSKK;
+    for (const char ch : bytes) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        if (b <= 0x1F) {
+            // A code received from the line.
+            if (lineStatus & 1) {
+                lineStatus &= ~1;
+                lineChanged = true;
+            }
+            received += QCharFromMTK2(b, session.rxRegister);
+        } else if (b >= 0x80 && b <= 0x9F) {
+            // Echo: this code has been put on the line.
+            if (session.firmwareVersion <= echoFirmware)
+                continue;
+            QString echoed;
+            QStringFromMTK2(QByteArray(1, static_cast<char>(b & 0x1F)), echoed, session.echoRegister);
+            {
+                QMutexLocker lock(&sendingText.mutex);
+                QString &pending = sendingText.text;
+                // A register shift the encoder added by itself has no character in the text.
+                if (!pending.isEmpty()
+                    && !(isShiftMark(echoed.at(0)) && pending.at(0) != echoed.at(0)))
+                    pending.remove(0, 1);
+            }
+            if (!protectedMode) {
+                QMutexLocker lock(&sentText.mutex);
+                sentText.text += echoed;
+            }
+            ++sentPending;
+        } else if (b >= 0x20 && b <= 0x3F) {
+            // Status: free slots, everything transmitted.
+            const int free = b & 0x0F;
+            freeSlots = free;
+            if (b & 0x10) {
+                transmitDone = true;
+                QMutexLocker lock(&sendingText.mutex);
+                sendingText.text.clear();
+            } else if (session.firmwareVersion <= echoFirmware) {
+                transmitDone = free > 0;
+            }
+            if (free > 0) {
+                reportedFreeSlots = free;
+                if (lineStatus & 2) {
+                    lineStatus = 0;
+                    lineChanged = false;
+                    setState(session.label, QStringLiteral(": Адаптер подключен"));
+                }
+            }
+            pollPending = true;
+        } else if (b == 'O') {
+            // Line break: one "^" per break, until a code arrives.
+            if (!(lineStatus & 1)) {
+                received += QLatin1Char('^');
+                lineStatus |= 1;
+                lineChanged = true;
+            }
+        } else if (b == '^') {
+            if (!(lineStatus & 2)) {
+                lineStatus |= 2;
+                lineChanged = false;
+                setState(session.label, QStringLiteral(": Нет входного сигнала "));
+            }
+        } else if (skk) {
+            switch (b) {
+            case 'C':
+                received += QStringLiteral("@C");
+                break;
+            case 'A':
+                received += QStringLiteral("@H");
+                break;
+            case 'D':
+                received += QStringLiteral("@E");
+                break;
+            case 'E':
+                received += QStringLiteral("@S");
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (lineChanged)
+        emit signalOnState();
+    return received;
 }
 
 bool CTlgThread::portWrite(QSerialPort &port, const QByteArray &bytes)
 {
-    return port.write(bytes) == bytes.size();
+    const qint64 n = port.write(bytes);
+    port.flush();
+    return n == bytes.size();
+}
+
+void CTlgThread::PortThread()
+{
+    connected = false;
+    QString sn = getAdapterSN();
+    const QString port = CUtils::getPortNameBySN(sn, Options.autodetectPortVD3 ? 1 : 0);
+    {
+        QMutexLocker lock(&configMutex);
+        adapterSN = sn;
+        portName = port;
+    }
+    CVD3Session session;
+    session.label = connectionLabel();
+    session.modeByte = modeByteFor(Options.processMode, lineSpeed);
+    const QString &label = session.label;
+
+    if (reportFailure)
+        setState(label, QStringLiteral(": Подключение"));
+    if (port.isEmpty()) {
+        if (reportFailure)
+            setState(label, QStringLiteral(":  Нет устройства"));
+        retryCountdown = 60;
+        reportFailure = false;
+        return;
+    }
+
+    freeSlots = 0;
+    QSerialPort serial;
+    serial.setPortName(port);
+    serial.setBaudRate(QSerialPort::Baud9600);
+    if (!serial.open(QIODevice::ReadWrite)) {
+        if (reportFailure) {
+            if (serial.error() == QSerialPort::PermissionError)
+                setState(label, QStringLiteral(": Доступ запрещен / Проверьте права доступа к ") + port);
+            else
+                setState(label, QStringLiteral(":") + serial.errorString());
+        }
+        retryCountdown = 60;
+        reportFailure = false;
+        return;
+    }
+
+    if (!serial.waitForReadyRead(scaledMs(5000))) {
+        serial.close();
+        setState(label, QStringLiteral(": Адаптер не отвечает"));
+        retryCountdown = 30;
+        return;
+    }
+    serial.readAll();
+    connected = true;
+    reportFailure = true;
+    portWrite(serial, QByteArray(1, session.modeByte));
+    setState(label, QStringLiteral(": Соединено "));
+    sleepMs(2000);
+    drainInput(serial);
+
+    if (queryVersion) {
+        portWrite(serial, QByteArray("["));
+        queryVersion = false;
+        QByteArray reply;
+        int emptyWaits = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        // An adapter that keeps talking without answering must not hold the session here.
+        while (elapsed.elapsed() < scaledMs(4000)) {
+            serial.clearError();
+            if (serial.waitForReadyRead(scaledMs(100))) {
+                const QByteArray data = serial.readAll();
+                for (const char ch : data) {
+                    if (static_cast<unsigned char>(ch) <= 0x1F)
+                        reply.append(ch);
+                }
+                if (reply.size() == 3) {
+                    session.firmwareVersion = firmwareVersionFromReply(
+                        static_cast<unsigned char>(reply.at(0)), static_cast<unsigned char>(reply.at(1)),
+                        static_cast<unsigned char>(reply.at(2)));
+                    stateText.mSet(label + QStringLiteral(": ") + port + QStringLiteral(" (V ")
+                                   + QString::number(session.firmwareVersion) + QLatin1Char(')'));
+                    break;
+                }
+            } else {
+                sleepMs(100);
+                if (++emptyWaits >= 20)
+                    break;
+            }
+        }
+    }
+
+    lineStatus = 0;
+    emit signalOnState();
+    pollPending = false;
+    session.silenceSeconds = 0;
+
+    for (;;) {
+        if (restartPending || stopRequest)
+            break;
+        emitPendingSignals();
+        if (secondTick) {
+            ++session.silenceSeconds;
+            secondTick = false;
+        }
+        serial.clearError();
+        if (serial.waitForReadyRead(10)) {
+            const QString text = handleAdapterBytes(session, serial.readAll());
+            if (!text.isEmpty())
+                addToReceive(text);
+            session.silenceSeconds = 0;
+        } else {
+            const QSerialPort::SerialPortError error = serial.error();
+            if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
+                const QString errorText = serial.errorString();
+                serial.close();
+                connected = false;
+                emitPendingSignals();
+                setState(label, QStringLiteral(":") + errorText);
+                return;
+            }
+            QThread::usleep(10);
+            if (session.silenceSeconds > 30) {
+                serial.close();
+                connected = false;
+                emitPendingSignals();
+                setState(label, QStringLiteral(": Адаптер не отвечает"));
+                retryCountdown = 5;
+                return;
+            }
+        }
+        if (pollPending) {
+            portWrite(serial, QByteArray(1, session.modeByte));
+            pollPending = false;
+        }
+        portSendStep(serial, session);
+    }
+
+    if (serial.isOpen()) {
+        portWrite(serial, QByteArray("`"));
+        sleepMs(100);
+        serial.close();
+    }
+    connected = false;
+    emitPendingSignals();
+    if (!stopRequest)
+        setState(label, QStringLiteral(": Порт закрыт"));
+}
+
+void CTlgThread::portSendStep(QSerialPort &port, CVD3Session &session)
+{
+    {
+        QMutexLocker lock(&sendBuffer.mutex);
+        if (sendBuffer.text.isEmpty())
+            return;
+    }
+    if (port.bytesToWrite() > 7)
+        return;
+
+    QMutexLocker lock(&sendBuffer.mutex);
+    const QString &buffer = sendBuffer.text;
+    if (buffer.isEmpty())
+        return;
+    int at = buffer.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        at = buffer.size();
+
+    if (at > 0) {
+        // Telegraph text: take characters while their codes (shifts included) fit into
+        // the free slots the adapter last reported.
+        const int room = freeSlots;
+        if (room <= 0)
+            return;
+        QByteArray codes;
+        int reg = session.txRegister;
+        int n = 0;
+        while (n < at) {
+            QByteArray one;
+            int r = reg;
+            MTK2FromQString(buffer.mid(n, 1), one, r);
+            if (codes.size() + one.size() > room)
+                break;
+            codes += one;
+            reg = r;
+            ++n;
+        }
+        if (n == 0)
+            return;
+        const QString taken = sendBuffer.getDataAndClear(n);
+        if (codes.isEmpty())
+            return; // nothing the line can carry
+        if (!portWrite(port, codes)) {
+            // The port fails; the text stays queued for the next connection.
+            sendBuffer.text.prepend(taken);
+            return;
+        }
+        session.txRegister = reg;
+        transmitDone = false;
+        if (session.firmwareVersion > echoFirmware) {
+            QMutexLocker sending(&sendingText.mutex);
+            sendingText.text += taken;
+        } else if (!protectedMode) {
+            QMutexLocker sent(&sentText.mutex);
+            sentText.text += taken;
+        }
+        ++sentPending;
+        freeSlots = 0; // the next text waits for the next status byte
+        return;
+    }
+
+    // An adapter command at the head.
+    if (buffer.size() == 1)
+        return;
+    const int n = testCmdLength(buffer);
+    if (n == 0)
+        return;
+    const QString command = sendBuffer.getDataAndClear(n);
+    if (command.size() < 2)
+        return;
+    const QByteArray bytes = adapterCommandBytes(command, Options.processMode);
+    if (bytes.isEmpty())
+        return;
+    if (portWrite(port, bytes)) {
+        transmitDone = false;
+        QMutexLocker sent(&sentText.mutex);
+        sentText.text += command;
+        ++sentPending;
+    }
 }

@@ -1,8 +1,18 @@
 #include "channel/CTlgThread.h"
 
 #include <QMutexLocker>
+#include <QVector>
 
-// Protected (guaranteed) transmission: numbered frames in the received text.
+#include "core/mtk2.h"
+
+// Protected (guaranteed) transmission: the received text is searched for numbered frames
+//   & # (sequence×8 + check) L (register code) payload[L]
+// that carry a 3-bit check value; a good frame delivers its text, a repeat is dropped.
+
+namespace {
+constexpr int maxFrameCodes = 30; // 5 header codes + at most 25 payload codes
+constexpr int maxPayload = 25;
+}
 
 bool CTlgThread::startProtectedMode()
 {
@@ -17,6 +27,10 @@ void CTlgThread::stopProtectedMode()
 {
     QMutexLocker lock(&protectedMutex);
     protectedMode = false;
+    // Nothing is searched for frames any more: what was held goes on as plain text.
+    const QString held = protectedPending;
+    protectedPending.clear();
+    moveToReceive(held);
 }
 
 void CTlgThread::moveToReceive(const QString &text)
@@ -30,17 +44,95 @@ void CTlgThread::moveToReceive(const QString &text)
 
 void CTlgThread::addToReceive(const QString &text)
 {
-    moveToReceive(text);
-}
-
-int CTlgThread::checkProtectedData(const QString &text)
-{
-    Q_UNUSED(text)
-    return -1;
+    QMutexLocker lock(&protectedMutex);
+    if (!protectedMode) {
+        moveToReceive(text);
+        return;
+    }
+    protectedPending += text;
+    while (!protectedPending.isEmpty()) {
+        const int amp = protectedPending.indexOf(QLatin1Char('&'));
+        if (amp < 0) {
+            moveToReceive(protectedPending);
+            protectedPending.clear();
+            return;
+        }
+        if (amp > 0) {
+            moveToReceive(protectedPending.left(amp));
+            protectedPending.remove(0, amp);
+        }
+        // "&" at the head.
+        if (protectedPending.size() < 2)
+            return; // the next character decides
+        if (protectedPending.at(1) == QLatin1Char('#')) {
+            const int r = checkProtectedData(protectedPending);
+            if (r == 0)
+                return; // frame not complete yet
+            if (r > 0) {
+                moveToReceive(decodedFrame);
+                protectedPending.remove(0, r);
+                continue;
+            }
+            // A bad frame: its extent cannot be trusted; pass the "&" on and search on.
+        }
+        // "&" followed by anything else (acknowledgements "&|" included) is plain text.
+        moveToReceive(protectedPending.left(1));
+        protectedPending.remove(0, 1);
+    }
 }
 
 int CTlgThread::protectedCheckValue(const QByteArray &codes)
 {
-    Q_UNUSED(codes)
-    return 0;
+    int s = 7;
+    for (const char ch : codes) {
+        const int code = static_cast<unsigned char>(ch);
+        for (int bit = 0; bit < 3; ++bit) {
+            const bool top = (s & 4) != 0;
+            s = (s << 1) & 7;
+            if (top)
+                s ^= 3;
+            if ((code >> bit) & 1)
+                s |= 1;
+        }
+    }
+    return s & 7;
+}
+
+int CTlgThread::checkProtectedData(const QString &text)
+{
+    decodedFrame.clear();
+    // The largest frame is 30 codes, one character each: nothing beyond matters here.
+    // charsUpTo[i] = characters that gave the first i + 1 codes.
+    QByteArray codes;
+    QVector<int> charsUpTo;
+    int reg = frameRegister;
+    const QString head30 = text.left(maxFrameCodes);
+    for (int i = 0; i < head30.size(); ++i) {
+        QByteArray one;
+        MTK2FromQString(head30.mid(i, 1), one, reg);
+        codes += one;
+        for (int k = 0; k < one.size(); ++k)
+            charsUpTo.append(i + 1);
+    }
+    if (codes.size() < 4)
+        return 0;
+    const int length = static_cast<unsigned char>(codes.at(3));
+    if (length == 0 || length > maxPayload)
+        return -1;
+    if (codes.size() < length + 5)
+        return 0;
+    const int head = static_cast<unsigned char>(codes.at(2));
+    const int sequence = head / 8;
+    const int check = head % 8;
+    if (protectedCheckValue(codes.mid(3, length + 2)) != check)
+        return -1;
+    const int taken = charsUpTo.at(length + 4);
+    if (sequence == lastRxSequence)
+        return taken; // a repeat: dropped
+    if (sequence == (lastRxSequence + 1) % 4) {
+        QStringFromMTK2(codes.mid(4, length + 1), decodedFrame, frameRegister);
+        lastRxSequence = sequence;
+        return taken;
+    }
+    return -1;
 }
