@@ -1,7 +1,31 @@
 #include "core/CUtils.h"
 
+#include "core/CFileAttr.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/codepage.h"
+#include "platform/CPortEnumerator.h"
+#include "platform/widgetMetrics.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 
 #include <cctype>
 #include <climits>
@@ -484,4 +508,345 @@ QString CUtils::getValueFromJSON(QByteArray& data, const char* key)
         return QString::fromLatin1(digits);
     }
     return QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files and dated directories
+
+namespace {
+
+void info(const QString& text)
+{
+    Log.addCacheServiceString(text, ProtocolInfo, true);
+}
+
+void error(const QString& text)
+{
+    Log.addCacheServiceString(text, ProtocolError, true);
+}
+
+// Moves a file without ever replacing an existing target.
+bool moveNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EXDEV)
+        return false;
+#endif
+    // File systems without the atomic form, or another device: Qt's rename refuses an existing
+    // target and copies across devices.
+    return QFile::rename(from, to);
+}
+
+bool isDatedName(const QString& name)
+{
+    if (name.size() != 8)
+        return false;
+    for (QChar c : name)
+        if (!isAsciiDigit(c))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool CUtils::renameFile(QString from, QString dir, QString name, bool markNew)
+{
+    QString target = dir + QDir::separator() + name;
+    if (markNew && !target.endsWith(Options.newFileMark))
+        target += Options.newFileMark;
+
+    bool ok = moveNoReplace(from, target);
+    if (!ok) {
+        QDir().mkdir(dir);
+        ok = moveNoReplace(from, target);
+    }
+    if (!ok) {
+        error(QStringLiteral("Ошибка переименования"));
+        return false;
+    }
+    info(QStringLiteral("Файл ") + from + QStringLiteral(" переименован в ") + target);
+    if (markNew)
+        CFileAttr(target).setNew();
+    return true;
+}
+
+QString CUtils::checkAndMakeRelativePath(QString path)
+{
+    const QString& base = Options.appDir;
+    if (!base.isEmpty() && path.startsWith(base))
+        return path.mid(base.size());
+    return path;
+}
+
+int CUtils::clearDir(QString dir, const QDate& date)
+{
+    QDir d(dir);
+    if (!d.exists())
+        return 0;
+    const QString limit = date.toString(QStringLiteral("yyyyMMdd"));
+    int deleted = 0;
+    // Only real dated directories (eight digits); links are never followed.
+    const QStringList names = d.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
+    for (const QString& name : names) {
+        if (!isDatedName(name) || name > limit)
+            continue;
+        info(QStringLiteral("Удаление каталога ") + dir + QStringLiteral("/") + name);
+        if (QDir(d.filePath(name)).removeRecursively())
+            ++deleted;
+    }
+    return deleted;
+}
+
+int CUtils::clearInDir(QString dir, const QDate& date)
+{
+    QDir d(dir);
+    if (!d.exists())
+        return 0;
+    const QString limit = date.toString(QStringLiteral("yyyyMMdd"));
+    int deleted = 0;
+    const QStringList names = d.entryList(QStringList{QStringLiteral("????????.prt")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (name > limit)
+            continue;
+        info(QStringLiteral("Удаление ") + name);
+        if (QFile::remove(d.filePath(name)))
+            ++deleted;
+    }
+    return deleted;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serial ports
+
+QString CUtils::getPortNameBySN(QString sn)
+{
+    if (sn.size() != 8)
+        return QString();
+    const QList<CPortEntry> ports = CPortEnumerator::current().ports();
+    for (const CPortEntry& port : ports)
+        if (port.serialNumber.left(8) == sn)
+            return port.portName;
+    return QString();
+}
+
+QString CUtils::getPortNameBySN(QString& sn, int type)
+{
+    if (sn.size() == 8) {
+        const QString name = getPortNameBySN(sn);
+        if (!name.isEmpty())
+            return name;
+    }
+    if (type == 0)
+        return QString();
+    const QString kind = QString::number(type);
+    const QList<CPortEntry> ports = CPortEnumerator::current().ports();
+    for (const CPortEntry& port : ports) {
+        const QString s = port.serialNumber.left(8);
+        if (s.size() == 8 && s.startsWith(kind)) {
+            sn = s;
+            return port.portName;
+        }
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+QByteArray CUtils::rawPrinterBytes(const QString& text, int codePage, int lfCount)
+{
+    QByteArray bytes;
+    switch (codePage) {
+    case 0:
+        TAVRFromQString(text, bytes);
+        break;
+    case 1:
+        CP1251FromQString(text, bytes);
+        break;
+    case 2:
+        bytes = text.toUtf8();
+        break;
+    default:
+        break;
+    }
+    if (lfCount > 0)
+        bytes.append(QByteArray(lfCount, '\n'));
+    return bytes;
+}
+
+bool CUtils::parseNetworkPrinter(const QString& target, QString& address, quint16& port)
+{
+    if (!target.toUpper().startsWith(QLatin1String("IP:")))
+        return false;
+    const QString rest = target.mid(3);
+    const int colon = rest.indexOf(QLatin1Char(':'), 1);
+    int number = 0;
+    if (colon > 0) {
+        address = rest.left(colon);
+        bool ok = false;
+        number = rest.mid(colon + 1).toInt(&ok);
+        if (!ok || number < 0 || number > 65535)
+            number = 0;
+    } else {
+        address = rest;
+    }
+    port = quint16(number == 0 ? 9100 : number);
+    return true;
+}
+
+namespace {
+
+bool printNetwork(const QString& address, quint16 port, const QByteArray& bytes)
+{
+    const QString peer = address + QStringLiteral(":") + QString::number(port);
+    const QHostAddress host(address.trimmed());
+    if (host.isNull()) {
+        error(QStringLiteral("Error connect to printer ") + peer);
+        error(QStringLiteral("Неверный IP-адрес принтера"));
+        return false;
+    }
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(host, port);
+    if (!socket.waitForConnected(3000)) {
+        error(QStringLiteral("Error connect to printer ") + peer);
+        error(socket.errorString());
+        return false;
+    }
+    QDeadlineTimer deadline(30000);
+    if (socket.write(bytes) != bytes.size()) {
+        error(QStringLiteral("Error write to printer ") + peer);
+        error(socket.errorString());
+        return false;
+    }
+    while (socket.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            error(QStringLiteral("Error write to printer ") + peer);
+            error(socket.errorString());
+            return false;
+        }
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(int(qBound<qint64>(1, deadline.remainingTime(), 3000)));
+    return true;
+}
+
+bool printDevice(const QString& path, const QByteArray& bytes)
+{
+    QFile device(path);
+    if (path.isEmpty() || !device.open(QIODevice::WriteOnly)) {
+        error(QStringLiteral("Error open printer ") + path);
+        return false;
+    }
+    const qint64 written = device.write(bytes);
+    const bool flushed = device.flush();
+    device.close();
+    if (written != bytes.size() || !flushed || device.error() != QFileDevice::NoError) {
+        error(QStringLiteral("Error write to printer ") + path);
+        return false;
+    }
+    return true;
+}
+
+bool printSystem(const QString& text)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        error(QStringLiteral("Печать невозможна: нет графической среды"));
+        return false;
+    }
+    QString name = Options.PrinterName;
+    if (name.isEmpty())
+        name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty()) {
+        error(QStringLiteral("Ошибка печати: не выбран принтер и нет принтера по умолчанию"));
+        return false;
+    }
+    const QPrinterInfo printerInfo = QPrinterInfo::printerInfo(name);
+    if (printerInfo.isNull()) {
+        error(QStringLiteral("Ошибка печати: принтер ") + name + QStringLiteral(" не найден"));
+        return false;
+    }
+
+    QTextDocument doc;
+    doc.setDefaultFont(Options.PrinterFont);
+    doc.setPlainText(text);
+
+    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
+    if (lp.isEmpty()) {
+        // Without the CUPS client the job goes straight through the printer object.
+        QPrinter printer(printerInfo, QPrinter::ScreenResolution);
+        printer.setDocName(QStringLiteral("LORVI"));
+        doc.print(&printer);
+        if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
+            error(QStringLiteral("Ошибка печати на принтере ") + name);
+            return false;
+        }
+        return true;
+    }
+
+    // The page is laid out for the chosen printer into a PDF, then handed to CUPS, which tells
+    // whether it accepted the job.
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) {
+        error(QStringLiteral("Ошибка печати: нет временного каталога"));
+        return false;
+    }
+    const QString pdf = tmp.filePath(QStringLiteral("lorvi-print.pdf"));
+    {
+        QPrinter printer(printerInfo, QPrinter::ScreenResolution);
+        const QPageLayout layout = printer.pageLayout();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(layout);
+        printer.setOutputFileName(pdf);
+        printer.setDocName(QStringLiteral("LORVI"));
+        doc.print(&printer);
+    }
+    if (QFileInfo(pdf).size() <= 0) {
+        error(QStringLiteral("Ошибка печати на принтере ") + name);
+        return false;
+    }
+    QProcess proc;
+    proc.start(lp, {QStringLiteral("-d"), name, QStringLiteral("-t"), QStringLiteral("LORVI"), QStringLiteral("--"), pdf});
+    if (!proc.waitForFinished(30000)) {
+        proc.kill();
+        proc.waitForFinished(1000);
+        error(QStringLiteral("Ошибка печати на принтере ") + name + QStringLiteral(": нет ответа системы печати"));
+        return false;
+    }
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+        const QString why = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
+        error(QStringLiteral("Ошибка печати на принтере ") + name + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CUtils::printText(QString text)
+{
+    if (Options.PrinterType == 0)
+        return printSystem(text);
+
+    const QByteArray bytes = rawPrinterBytes(text, Options.PrinterCodePage, Options.PrinterRawLFCount);
+    QString address;
+    quint16 port = 0;
+    if (parseNetworkPrinter(Options.PrinterRaw, address, port))
+        return printNetwork(address, port, bytes);
+    return printDevice(Options.PrinterRaw, bytes);
+}
+
+bool CUtils::printClearText(QString text)
+{
+    return printText(removeService(removeRegisters(text)));
+}
+
+int CUtils::txtGUIWidth(QWidget* widget, int n)
+{
+    return widgetTextWidth(widget, QString(qMax(0, n), QLatin1Char('0')));
 }
