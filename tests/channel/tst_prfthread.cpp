@@ -1,0 +1,350 @@
+// The perforator thread against the RN-3 adapter peer (tools/sim/rn3) on a pseudo-terminal.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+#include "channel/CPrfThread.h"
+#include "core/COptions.h"
+#include "core/CState.h"
+#include "core/mtk2.h"
+#include "platform/CPortEnumerator.h"
+
+namespace {
+
+const QString kSN = QStringLiteral("20000001");
+
+// One rn3 peer: its pty path and the events it recorded.
+class Rn3Peer
+{
+public:
+    explicit Rn3Peer(const QString& recordPath) : m_record(recordPath) {}
+    ~Rn3Peer()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.kill();
+            m_proc.waitForFinished(3000);
+        }
+    }
+
+    bool start(const QStringList& args)
+    {
+        QStringList all = args;
+        all << QStringLiteral("--record") << m_record << QStringLiteral("--time-limit") << QStringLiteral("30");
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start(QStringLiteral(LORVI_SIM_DIR "/rn3"), all);
+        if (!m_proc.waitForStarted(5000))
+            return false;
+        while (!m_proc.canReadLine()) {
+            if (!m_proc.waitForReadyRead(5000))
+                return false;
+        }
+        path = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+        return path.startsWith(QLatin1String("/dev/"));
+    }
+
+    QStringList events() const
+    {
+        QFile f(m_record);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Codes of the recorded events of one kind ("punch", "overflow", "tape").
+    QByteArray codes(const QString& kind) const
+    {
+        QByteArray out;
+        for (const QString& e : events()) {
+            const QStringList parts = e.split(QLatin1Char(' '));
+            if (parts.size() == 2 && parts[0] == kind)
+                out.append(char(parts[1].toInt()));
+        }
+        return out;
+    }
+
+    int count(const QString& event) const { return events().count(event); }
+
+    QString path;
+
+private:
+    QString m_record;
+    QProcess m_proc;
+};
+
+QString decode(const QByteArray& codes)
+{
+    QString text;
+    int reg = 0;
+    QStringFromMTK2(codes, text, reg);
+    return text;
+}
+
+QString withoutShifts(QString text)
+{
+    text.remove(QLatin1Char('|'));
+    text.remove(QLatin1Char('#'));
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+QString sentText(CPrfThread& t)
+{
+    QMutexLocker lock(&t.sendMutex);
+    return t.sentText;
+}
+
+QString sendBuffer(CPrfThread& t)
+{
+    QMutexLocker lock(&t.sendMutex);
+    return t.sendBuffer;
+}
+
+QByteArray codesOf(std::initializer_list<int> list)
+{
+    QByteArray out;
+    for (int c : list)
+        out.append(char(c));
+    return out;
+}
+
+}  // namespace
+
+class TestPrfThread : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_peerNo = 0;
+    std::unique_ptr<CFixedPortEnumerator> m_ports;
+    std::unique_ptr<Rn3Peer> m_peer;
+
+    // Starts a peer with args and lists it under the adapter's serial number.
+    bool startPeer(const QStringList& args)
+    {
+        m_peer.reset(new Rn3Peer(m_dir.filePath(QStringLiteral("rec%1.txt").arg(++m_peerNo))));
+        if (!m_peer->start(args))
+            return false;
+        m_ports.reset(new CFixedPortEnumerator({{m_peer->path, kSN}}));
+        CPortEnumerator::setCurrent(m_ports.get());
+        return true;
+    }
+
+    static bool connectTo(CPrfThread& t, int speed = 0)
+    {
+        if (!t.setRN3(kSN, speed, false))
+            return false;
+        t.start();
+        return QTest::qWaitFor([&] { return t.connected.load(); }, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Options.nationalLanguageUse = 0;
+        initMTK2Table();
+        State.running = true;
+    }
+
+    void cleanup()
+    {
+        CPortEnumerator::setCurrent(nullptr);
+        m_ports.reset();
+        m_peer.reset();
+    }
+
+    void pollByteBySpeed_data()
+    {
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<QString>("poll");
+        QTest::newRow("50") << 0 << "poll 61";
+        QTest::newRow("100") << 1 << "poll 62";
+        QTest::newRow("MAX") << 2 << "poll 63";
+    }
+
+    // The mode/poll byte follows the speed, at opening and after each status byte.
+    void pollByteBySpeed()
+    {
+        QFETCH(int, speed);
+        QFETCH(QString, poll);
+        QVERIFY(startPeer({}));
+        CPrfThread t;
+        QVERIFY(connectTo(t, speed));
+        QCOMPARE(t.getStateText(), QStringLiteral("РН-3 (20000001): Соединено "));
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->count(poll) >= 3, 3000);
+        for (const QString& e : m_peer->events())
+            QVERIFY2(!e.startsWith(QLatin1String("poll")) || e == poll, qPrintable(e));
+    }
+
+    // Status 0x2A (10 places): «ПРИВ» goes out with its shift (5 codes), then «ЕТ».
+    void punchTextInPortions()
+    {
+        QVERIFY(startPeer({"--slots", "10", "--punch-rate", "0"}));
+        CPrfThread t;
+        std::atomic<int> portions{0};
+        connect(&t, &CPrfThread::signalOnSended, &t, [&] { ++portions; }, Qt::DirectConnection);
+        QVERIFY(connectTo(t));
+        t.Send(QStringLiteral("ПРИВЕТ"));
+        QTRY_COMPARE_WITH_TIMEOUT(sentText(t), QStringLiteral("ПРИВЕТ"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->codes("punch"), codesOf({0, 22, 10, 6, 19, 1, 16}), 3000);
+        QCOMPARE(portions.load(), 2);
+        QVERIFY(m_peer->codes("overflow").isEmpty());
+        QVERIFY(sendBuffer(t).isEmpty());
+    }
+
+    void punchNeverOverflows_data()
+    {
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QString>("text");
+        // Every character needs a shift: four characters are eight codes.
+        QTest::newRow("figures and Latin, 5 places") << 5 << "1A2B3C4D5E6F";
+        QTest::newRow("figures and national, 6 places") << 6 << "ЧАЙ 4 ЧАСА 1Я2Б";
+        QTest::newRow("long mixed text, 7 places") << 7 << "ТЕКСТ 12 TEXT 34 Ч.К. <>ABC|ДЕФ#567&XYZ";
+    }
+
+    // Portions count codes, not characters, against the free places; the tape is the text.
+    void punchNeverOverflows()
+    {
+        QFETCH(int, places);
+        QFETCH(QString, text);
+        QVERIFY(startPeer({"--slots", QString::number(places), "--punch-rate", "200"}));
+        CPrfThread t;
+        QVERIFY(connectTo(t));
+        t.Send(text);
+        QTRY_COMPARE_WITH_TIMEOUT(sentText(t), text, 10000);
+        QString expected = withoutShifts(text);
+        expected.replace(QLatin1Char('<'), QLatin1Char('\r')).replace(QLatin1Char('>'), QLatin1Char('\n'));
+        expected.replace(QChar(0x0427), QLatin1Char('4'));
+        QTRY_COMPARE_WITH_TIMEOUT(withoutShifts(decode(m_peer->codes("punch"))), expected, 3000);
+        QCOMPARE(m_peer->codes("overflow"), QByteArray());
+    }
+
+    // Exactly four free places: nothing is punched; stopThread leaves the text queued.
+    void fourSlotsPunchNothing()
+    {
+        QVERIFY(startPeer({"--slots", "4", "--punch-rate", "0"}));
+        CPrfThread t;
+        QVERIFY(connectTo(t));
+        t.Send(QStringLiteral("ПРИВЕТ"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->count(QStringLiteral("poll 61")) >= 20, 3000);
+        QTest::qWait(100);
+        QVERIFY(m_peer->codes("punch").isEmpty());
+        QVERIFY(sentText(t).isEmpty());
+
+        t.stopThread();
+        QVERIFY(t.wait(3000));
+        QCOMPARE(sendBuffer(t), QStringLiteral("ПРИВЕТ"));
+        QCOMPARE(t.getStateText(), QStringLiteral("РН-3 (20000001): Соединено "));
+        QVERIFY(!t.connected);
+    }
+
+    void deactivateWaitsForText_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("punched to its end") << false;
+        QTest::newRow("cleared") << true;
+    }
+
+    // After Deactivate the connection stays until the queue is punched or cleared.
+    void deactivateWaitsForText()
+    {
+        QFETCH(bool, clear);
+        const QString text = QStringLiteral("ЗЦЗЦ 123 ПРОВЕРКА ЛЕНТЫ 456 ПЕРФОРАТОРА НННН");
+        // Cleared: the punch stands still, so the text cannot finish by itself.
+        QVERIFY(startPeer({"--slots", "8", "--punch-rate", clear ? "0" : "60"}));
+        CPrfThread t;
+        int states = 0;
+        connect(&t, &CPrfThread::signalOnState, this, [&] { ++states; });
+        QVERIFY(connectTo(t));
+        t.Send(text);
+        t.Deactivate();
+        QTest::qWait(150);
+        QVERIFY(t.connected);
+        QVERIFY(!sendBuffer(t).isEmpty());
+
+        if (clear)
+            t.clearSend();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.connected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.getStateText(), QStringLiteral("РН-3 (20000001): Ожидание"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(states >= 2, 2000);
+        if (!clear) {
+            QCOMPARE(sentText(t), text);
+            QTRY_COMPARE_WITH_TIMEOUT(withoutShifts(decode(m_peer->codes("punch"))), text, 2000);
+        } else {
+            QVERIFY(sentText(t).size() < text.size());
+        }
+
+        // Paused: no new connection until the next Activate.
+        QTest::qWait(300);
+        QVERIFY(!t.connected);
+        t.Activate();
+        QTRY_VERIFY_WITH_TIMEOUT(t.connected.load(), 3000);
+    }
+
+    // A start queued before the connection goes out on it; tape read between start and
+    // stop arrives in the receive buffer, and nothing more once stopped.
+    void readTapeBetweenStartAndStop()
+    {
+        // «|ПРИВЕТ #123 » then a long run of blanks.
+        QStringList tape = {"0", "22", "10", "6", "19", "1", "16", "4", "27", "23", "19", "1", "4"};
+        for (int i = 0; i < 200; ++i)
+            tape << "4";
+        QVERIFY(startPeer({"--tape-codes", tape.join(','), "--tape-rate", "100"}));
+        CPrfThread t;
+        int received = 0;
+        connect(&t, &CPrfThread::signalOnReceived, this, [&] { ++received; });
+        t.startRead();
+        QVERIFY(connectTo(t));
+
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT((text += t.getAndClearReceive()).startsWith(QStringLiteral("|ПРИВЕТ #123 ")), 3000);
+        QVERIFY(m_peer->count(QStringLiteral("read-start")) == 1);
+        QVERIFY(received > 0);
+
+        t.stopRead();
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->count(QStringLiteral("read-stop")), 1, 2000);
+        const QByteArray sent = m_peer->codes("tape");
+        QVERIFY(sent.size() < tape.size());
+        QTest::qWait(200);
+        QCOMPARE(m_peer->codes("tape"), sent);
+        text += t.getAndClearReceive();
+        QCOMPARE(text, decode(sent));
+        QVERIFY(t.getAndClearReceive().isEmpty());
+    }
+
+    void portLookup_data()
+    {
+        QTest::addColumn<QString>("sn");
+        QTest::addColumn<bool>("autodetect");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("unknown number") << "29999999" << false << "РН-3 (29999999):  Нет устройства";
+        QTest::newRow("autodetect by kind") << "" << true << "РН-3 (20000001): Соединено ";
+    }
+
+    // No exact match: setRN3 refuses; the connection attempt reports or finds the adapter.
+    void portLookup()
+    {
+        QFETCH(QString, sn);
+        QFETCH(bool, autodetect);
+        QFETCH(QString, state);
+        QVERIFY(startPeer({}));
+        CPrfThread t;
+        QVERIFY(!t.setRN3(sn, 0, autodetect));
+        QVERIFY(t.paused);
+        t.start();
+        t.Activate();
+        QTRY_COMPARE_WITH_TIMEOUT(t.getStateText(), state, 3000);
+        QCOMPARE(t.connected.load(), autodetect);
+        if (!autodetect)
+            QCOMPARE(t.retryCountdown.load() > 50, true);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrfThread)
+#include "tst_prfthread.moc"
