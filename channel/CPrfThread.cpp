@@ -11,6 +11,11 @@ LORVI_GLOBAL(LORVI_ORDER_PRFTHREAD) CPrfThread PrfThread;
 
 namespace {
 
+bool portLost(const QSerialPort& port)
+{
+    return port.error() == QSerialPort::ResourceError || port.error() == QSerialPort::ReadError;
+}
+
 const char kStartRead = 'Q';
 const char kStopRead = 'P';
 // Free slots the adapter must report before a portion is punched.
@@ -241,7 +246,7 @@ void CPrfThread::holdConnection(QSerialPort& port)
         } else {
             // The device went away (unplugged adapter): end this connection and look
             // for the port again instead of spinning on a dead handle.
-            if (port.error() == QSerialPort::ResourceError)
+            if (portLost(port))
                 return;
             usleep(10);
         }
@@ -264,7 +269,7 @@ bool CPrfThread::handleInput(QSerialPort& port)
 {
     QByteArray data = port.readAll();
     if (data.isEmpty())
-        return port.error() != QSerialPort::ResourceError;
+        return !portLost(port);
 
     QByteArray codes;
     bool pollNeeded = false;

@@ -341,8 +341,27 @@ private slots:
         t.Activate();
         QTRY_COMPARE_WITH_TIMEOUT(t.getStateText(), state, 3000);
         QCOMPARE(t.connected.load(), autodetect);
-        if (!autodetect)
-            QCOMPARE(t.retryCountdown.load() > 50, true);
+        if (autodetect)
+            return;
+        QVERIFY(t.retryCountdown > 50);
+        // The operator corrects the number: the 60 s wait is cut short.
+        QVERIFY(t.setRN3(kSN, 0, false));
+        QTRY_VERIFY_WITH_TIMEOUT(t.connected.load(), 3000);
+        QCOMPARE(t.getStateText(), QStringLiteral("РН-3 (20000001): Соединено "));
+    }
+
+    // An adapter that goes away ends the connection; the next attempt reports the failure.
+    void adapterLost()
+    {
+        QVERIFY(startPeer({}));
+        CPrfThread t;
+        QVERIFY(connectTo(t));
+        m_peer.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.connected, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(t.retryCountdown > 50, 3000);
+        const QString state = t.getStateText();
+        QVERIFY2(state.startsWith(QStringLiteral("РН-3 (20000001): ")), qPrintable(state));
+        QVERIFY2(!state.endsWith(QStringLiteral("Соединено ")), qPrintable(state));
     }
 };
 
