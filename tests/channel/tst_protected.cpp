@@ -1,0 +1,154 @@
+#include <QtTest>
+
+#include "channel/CTlgThread.h"
+#include "core/mtk2.h"
+
+// Frames of the protected transmission as they arrive: codes decoded like the line does.
+static QString frameText(int sequence, int registerCode, const QByteArray &payload, int check = -1)
+{
+    QByteArray body;
+    body.append(char(payload.size()));
+    body.append(char(registerCode));
+    body.append(payload);
+    if (check < 0)
+        check = CTlgThread::protectedCheckValue(body);
+    QByteArray codes;
+    codes.append(char(31));
+    codes.append(char(27));
+    codes.append(char(sequence * 8 + check));
+    codes.append(body);
+    QString text;
+    int reg = 0;
+    QStringFromMTK2(codes, text, reg);
+    return text;
+}
+
+static QString takeReceived(CTlgThread &t)
+{
+    QMutexLocker lock(&t.receiveBuffer.mutex);
+    return t.receiveBuffer.getDataAndClear(t.receiveBuffer.text.size());
+}
+
+class TestProtected : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initMTK2Table(); }
+
+    void checkValue()
+    {
+        // "&#*3&A": sequence 1, check 1 over the codes 1 (length), 31, 3 ("A").
+        QCOMPARE(CTlgThread::protectedCheckValue(QByteArray("\x01\x1f\x03", 3)), 1);
+        QCOMPARE(frameText(1, 31, QByteArray(1, 3)), QStringLiteral("&#*3&A"));
+        // Bits 3 and 4 of the codes do not count.
+        QCOMPARE(CTlgThread::protectedCheckValue(QByteArray("\x19\x1f\x03", 3)),
+                 CTlgThread::protectedCheckValue(QByteArray("\x01\x1f\x03", 3)));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QStringList>("chunks");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("lastSequence");
+
+        const QString good1 = QStringLiteral("&#*3&A");
+        const QString bad3 = frameText(3, 31, QByteArray(1, 3));
+        QByteArray p25(25, char(3));
+        const QString f25 = frameText(1, 31, p25);
+
+        QTest::newRow("mode off passes everything") << false << QStringList{"AB&#C"} << "AB&#C" << "" << 0;
+        QTest::newRow("plain & splits") << true << QStringList{"AB&CD"} << "AB&CD" << "" << 0;
+        QTest::newRow("trailing & held") << true << QStringList{"XY&"} << "XY" << "&" << 0;
+        QTest::newRow("trailing &# held") << true << QStringList{"XY&#"} << "XY" << "&#" << 0;
+        QTest::newRow("held & completed") << true << QStringList{"XY&", "Z"} << "XY&Z" << "" << 0;
+        QTest::newRow("good frame") << true << QStringList{good1} << "&A" << "" << 1;
+        QTest::newRow("repeat dropped") << true << QStringList{good1, good1} << "&A" << "" << 1;
+        QTest::newRow("frame in pieces") << true << QStringList{"&", "#*", "3&", "A"} << "&A" << "" << 1;
+        QTest::newRow("out of sequence is bad, text passes") << true << QStringList{bad3 + "OK"} << bad3 + "OK" << "" << 0;
+        QTest::newRow("bad check passes") << true << QStringList{frameText(1, 31, QByteArray(1, 3), 6)}
+                                          << frameText(1, 31, QByteArray(1, 3), 6) << "" << 0;
+        QTest::newRow("length 0 bad") << true << QStringList{frameText(1, 31, QByteArray()) + "OK"}
+                                      << frameText(1, 31, QByteArray()) + "OK" << "" << 0;
+        QTest::newRow("length 26 bad") << true << QStringList{frameText(1, 31, QByteArray(26, char(3)))}
+                                       << frameText(1, 31, QByteArray(26, char(3))) << "" << 0;
+        QTest::newRow("length 25 waits for 30 codes") << true << QStringList{f25.left(29)} << "" << f25.left(29) << 0;
+        QTest::newRow("length 25 complete") << true << QStringList{f25.left(29), f25.mid(29)}
+                                            << "&" + QString(25, QLatin1Char('A')) << "" << 1;
+        QTest::newRow("frame then text") << true << QStringList{good1 + "HELLO"} << "&AHELLO" << "" << 1;
+        QTest::newRow("two frames") << true << QStringList{good1 + frameText(2, 27, QByteArray("\x17\x08", 2))}
+                                    << "&A#1\r" << "" << 2;
+        QTest::newRow("acknowledgement prefix does not stall") << true << QStringList{"&|AB"} << "&|AB" << "" << 0;
+        QTest::newRow("acknowledgement at the end") << true << QStringList{"X&|"} << "X&|" << "" << 0;
+    }
+
+    void search()
+    {
+        QFETCH(bool, on);
+        QFETCH(QStringList, chunks);
+        QFETCH(QString, received);
+        QFETCH(QString, held);
+        QFETCH(int, lastSequence);
+
+        CTlgThread t;
+        if (on)
+            QVERIFY(t.startProtectedMode());
+        for (const QString &c : qAsConst(chunks))
+            t.addToReceive(c);
+        QCOMPARE(takeReceived(t), received);
+        QCOMPARE(t.protectedPending, held);
+        QCOMPARE(t.lastRxSequence, lastSequence);
+    }
+
+    void eachMoveCountsOnce()
+    {
+        CTlgThread t;
+        t.startProtectedMode();
+        t.addToReceive(QStringLiteral("AB&CD"));
+        QCOMPARE(int(t.receivedPending), 3);
+        t.receivedPending = 0;
+        t.addToReceive(QStringLiteral("&#*3&A&#*3&A")); // frame + dropped repeat
+        QCOMPARE(int(t.receivedPending), 1);
+    }
+
+    void modeSwitch()
+    {
+        CTlgThread t;
+        QVERIFY(!t.protectedMode);
+        QVERIFY(t.startProtectedMode());
+        QVERIFY(!t.startProtectedMode());
+        t.addToReceive(QStringLiteral("XY&#*"));
+        QCOMPARE(takeReceived(t), QStringLiteral("XY"));
+        // Stopping hands over what was held for the frame search.
+        t.stopProtectedMode();
+        QVERIFY(!t.protectedMode);
+        QCOMPARE(takeReceived(t), QStringLiteral("&#*"));
+        QVERIFY(t.protectedPending.isEmpty());
+        t.addToReceive(QStringLiteral("&#*3&A"));
+        QCOMPARE(takeReceived(t), QStringLiteral("&#*3&A"));
+        // The sequence carries over a switch: sequence 1 again is a repeat.
+        QVERIFY(t.startProtectedMode());
+        t.addToReceive(QStringLiteral("&#*3&A"));
+        QCOMPARE(takeReceived(t), QStringLiteral("&A"));
+        t.stopProtectedMode();
+        QVERIFY(t.startProtectedMode());
+        t.addToReceive(QStringLiteral("&#*3&A"));
+        QCOMPARE(takeReceived(t), QString());
+    }
+
+    void checkLooksAtOneFrameOnly()
+    {
+        CTlgThread t;
+        // A long text after an incomplete frame head: still 0 (waits), not bad.
+        const QString f25 = frameText(1, 31, QByteArray(25, char(3)));
+        QCOMPARE(t.checkProtectedData(f25.left(20)), 0);
+        QCOMPARE(t.checkProtectedData(f25 + QString(500, QLatin1Char('B'))), 30);
+        QCOMPARE(t.decodedFrame, "&" + QString(25, QLatin1Char('A')));
+        QCOMPARE(t.checkProtectedData(QStringLiteral("&#")), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProtected)
+#include "tst_protected.moc"
