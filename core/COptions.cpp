@@ -130,12 +130,12 @@ void readFont(QSettings& s, const QString& key, QFont& field)
 
 void logError(const QString& text)
 {
-    Log.addCacheServiceString(text, ProtocolError, true);
+    Log.addCacheServiceString(text, ProtocolError, false);
 }
 
 // Access-code hashes: "pbkdf2-sha256$<iterations>$<salt base64>$<key base64>".
 const QString hashPrefix = QStringLiteral("pbkdf2-sha256$");
-constexpr int hashIterations = 20000;
+constexpr int hashIterations = 100000;
 constexpr int hashSaltBytes = 16;
 constexpr int hashKeyBytes = 32;
 

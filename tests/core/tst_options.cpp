@@ -1,0 +1,830 @@
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Every field that has a key in the settings file, by name.
+QMap<QString, QVariant> keyedFields(const COptions& o)
+{
+    QMap<QString, QVariant> m;
+#define F(name) m.insert(QStringLiteral(#name), QVariant::fromValue(o.name))
+    F(configuredProcessMode); F(TcpMode); F(VD3_SN); F(autodetectPortVD3); F(tlgBaud); F(tlgSig);
+    F(usePrf); F(autodetectPortRN3); F(RN3_SN); F(prfBaudIndex); F(Host); F(Port); F(TimeOut);
+    F(AsTspSrv); F(startInManualMode); F(checkStopFile); F(CategoryList); F(TZ); F(pathInp); F(pathOut); F(pathPrt);
+    F(scanDirsTimeout); F(appendFileIfExist); F(removeRegisterInInputFiles); F(keepFilesDays);
+    F(protocolFileNoClose); F(markNewFilesInInp); F(markNewFilesInOut);
+    F(markPrintedFiles); F(pathForSaveInInput); F(pathForSaveLoadInEditop); F(redirectInputTlg);
+    F(redirectInputTlgNoHeader); F(autoConfirmRTimeOut); F(waitNote); F(waitNoteTimeOut);
+    F(CKS_autoPrintMode); F(key); F(AO); F(indexCKS); F(CKS_Type); F(CKS_LongAOLengthCustom);
+    F(CKS_LongAOLength); F(timeFormat); F(sendTrys); F(waitErrorReactionAfterConnect);
+    F(afterConnectAskAO); F(sendAskAOAfterTlgText); F(noCheckAOText); F(noCheckAOAbonent);
+    F(stationTimeAfterConnect); F(SKK_noSendCKSAOAfterSendFile); F(SKK_autoPrintMode);
+    F(autoPrintServiceInfo); F(SendConfirmation); F(Direct_autoPrintMode); F(PrinterType);
+    F(PrinterName); F(PrinterRaw); F(PrinterCodePage); F(PrinterRawLFCount); F(mainTitle);
+    F(saveWindowPos); F(fontSizeCorrect); F(geometryMainForm); F(geometryPerforatorOut);
+    F(geometryPerforatorIn); F(geometryPrintTxt); F(geometryOptions); F(geometrySendString);
+    F(geometrySendTlg); F(geometryReSendTlg); F(LogColor_Foreground); F(LogColor_RX);
+    F(LogColor_TX); F(LogColor_Info); F(soundRTlgType); F(soundRTlgFile); F(soundCTlgType);
+    F(soundCTlgFile); F(soundOTlgType); F(soundOTlgFile); F(soundDisconnectType);
+    F(soundDisconnectFile); F(soundSKKInConnectType); F(soundSKKInConnectFile);
+    F(soundSKKInConnectMessageSaveType); F(soundSKKInConnectMessageSaveFile); F(ShowRegisters);
+    F(ShowInfo); F(ShowCmd); F(limitProtocolStringWidth); F(protocolStringWidth);
+    F(noLockButtonInProtocol); F(editorInterfaceMode); F(editorFromString);
+    F(editorWordsCountShablon); F(editorPScriptString); F(editorFKassaString);
+    F(editorFFromString); F(editorUseShablonFiles); F(editorEmptyToOnClear);
+    F(editorEmptyPScriptOnClear); F(editorAllowManualChangeWordsCountAndTime);
+    F(editorDisableSizeLimit); F(editorEnableStringWidth); F(editorStringWidth);
+    F(editorWordWrap); F(useOperators); F(listOperators); F(lastOperator);
+    F(enableAttachFiles); F(enableProtectedSend); F(lastSKKCallNumbers); F(lastCKSCallNumbers);
+    F(lastManualCallNumbers); F(nationalLanguageUse);
+#undef F
+    m.insert(QStringLiteral("protocolFont"), o.protocolFont.toString());
+    m.insert(QStringLiteral("tlgFont"), o.tlgFont.toString());
+    m.insert(QStringLiteral("PrinterFont"), o.PrinterFont.toString());
+    QString modes;
+    for (const EditorMode& e : o.editorModes)
+        modes += e.enabled ? QLatin1Char('1') : QLatin1Char('0');
+    m.insert(QStringLiteral("editorModes"), modes);
+    for (int set = 0; set < callTimingSetsCount; ++set)
+        for (int slot = 0; slot < CallTimings::SlotCount; ++slot)
+            m.insert(QStringLiteral("timing%1_%2").arg(set).arg(slot), o.callTimingSets[set][slot]);
+    QStringList ab;
+    for (const CAbonent& a : o.abonents)
+        ab << a.name << a.number << a.category << a.note << QStringLiteral("/");
+    m.insert(QStringLiteral("abonents"), ab);
+    QStringList al;
+    for (const CAbonentList& l : o.abonentLists)
+        al << l.name << l.numbers.join(QLatin1Char(';')) << QString::number(l.numbers.size()) << l.note
+           << QStringLiteral("/");
+    m.insert(QStringLiteral("abonentLists"), al);
+    return m;
+}
+
+QString errorLines()
+{
+    QStringList r;
+    for (const QString& l : Log.lines)
+        if (l.startsWith(QChar(ProtocolError)))
+            r << l;
+    return r.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* dir = nullptr;
+    QString ini;
+
+    // A fresh store whose settings file lies in the temporary directory.
+    void prepare(COptions& o) const { o.appDir = dir->path() + QLatin1Char('/'); }
+
+    void writeIni(const QByteArray& text) const
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QByteArray readIni() const
+    {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QVariant fileValue(const QString& key) const
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        return s.value(key);
+    }
+
+private slots:
+    void init()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        ini = dir->path() + QStringLiteral("/lorvi.ini");
+        Log.lines.clear();
+        Log.cachedType = 0;
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(QDir::tempPath());
+        delete dir;
+        dir = nullptr;
+    }
+
+    void builtInValues()
+    {
+        COptions o;
+        QCOMPARE(o.TZ, 7);
+        QCOMPARE(o.TimeOut, 8);
+        QCOMPARE(o.sendTrys, 5);
+        QCOMPARE(o.startInManualMode, true);
+        QCOMPARE(o.accessCodeAdmin, QString()); // no built-in code
+        QCOMPARE(o.lastOperator, QStringLiteral("Фамилин"));
+        QCOMPARE(o.CategoryList, QStringLiteral("П,С,А"));
+        QCOMPARE(o.protocolFileCacheTime, 5);
+        QCOMPARE(o.geometryMainForm, QRect(0, 0, 800, 600));
+        QVERIFY(o.geometryOptions.isNull());
+        QCOMPARE(o.iniFileName, QStringLiteral("lorvi.ini"));
+        QCOMPARE(o.stateFileName, QStringLiteral("lorvi_state.ini"));
+        QCOMPARE(o.pathShablons, QStringLiteral("Шаблоны"));
+        QCOMPARE(o.specialMarks.split(QLatin1Char('|')).size(), 6);
+        const QList<int> want{60, 60, 2, 8, 20, 0, 3, 5, 5, 30};
+        for (int i = 0; i < CallTimings::SlotCount; ++i) {
+            QCOMPARE(o.callTimingSets[0][i], want[i]);
+            QCOMPARE(o.callTimingSets[1][i], want[i]);
+        }
+        QCOMPARE(o.callTimingSets[0].Wait_AA, 20);
+        QCOMPARE(&o.callTimingSets[0][CallTimings::SlotIdle_Time_Before_HangUp],
+                 &o.callTimingSets[0].Idle_Time_Before_HangUp);
+        const QStringList names{"Сообщение", "Телеграмма", "Телеграмма с оформлением",
+                                "Международная телеграмма", "KAM250"};
+        const QList<int> masks{6, 3, 3, 3, 2};
+        const QList<bool> enabled{true, true, true, false, false};
+        for (int i = 0; i < editorModesCount; ++i) {
+            QCOMPARE(o.editorModes[i].name, names[i]);
+            QCOMPARE(o.editorModes[i].processModeMask, masks[i]);
+            QCOMPARE(o.editorModes[i].enabled, enabled[i]);
+        }
+    }
+
+    // With no file every keyed field takes its missing-key value.
+    void missingKeyValues_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");
+        auto row = [](const char* f, const QVariant& v) { QTest::newRow(f) << QString::fromLatin1(f) << v; };
+        row("configuredProcessMode", 1);
+        row("TcpMode", true);
+        row("Host", QStringLiteral("127.0.0.1"));
+        row("Port", 5674);
+        row("TimeOut", 30);
+        row("tlgBaud", 50);
+        row("tlgSig", 1);
+        row("usePrf", false);
+        row("pathInp", QStringLiteral("inp"));
+        row("pathOut", QStringLiteral("out"));
+        row("pathPrt", QStringLiteral("prt"));
+        row("scanDirsTimeout", 30);
+        row("appendFileIfExist", true);
+        row("keepFilesDays", 240);
+        row("markNewFilesInInp", true);
+        row("markNewFilesInOut", false);
+        row("waitNoteTimeOut", 10);
+        row("key", QString());
+        row("CKS_Type", 4);
+        row("CKS_LongAOLength", 60);
+        row("timeFormat", QStringLiteral("<> #hh.mm"));
+        row("sendTrys", 3);
+        row("waitErrorReactionAfterConnect", 4);
+        row("afterConnectAskAO", true);
+        row("sendAskAOAfterTlgText", true);
+        row("stationTimeAfterConnect", true);
+        row("SKK_noSendCKSAOAfterSendFile", true);
+        row("lastCKSCallNumbers", QStringList{QString()});
+        row("lastSKKCallNumbers", QStringList{QString()});
+        row("lastManualCallNumbers", QStringList{QString()});
+        row("saveWindowPos", true);
+        row("geometryMainForm", QRect(0, 0, 800, 600));
+        row("geometryOptions", QRect());
+        row("LogColor_Foreground", QStringLiteral("#0000C0"));
+        row("LogColor_RX", QStringLiteral("#F0F0F0"));
+        row("LogColor_TX", QStringLiteral("#F0F000"));
+        row("LogColor_Info", QStringLiteral("#00F000"));
+        row("startInManualMode", false);
+        row("checkStopFile", false);
+        row("PrinterRawLFCount", 2);
+        row("soundRTlgType", 2);
+        row("soundRTlgFile", QStringLiteral("sound/raketa.wav"));
+        row("soundCTlgType", 1);
+        row("soundCTlgFile", QStringLiteral("sound/category.wav"));
+        row("soundOTlgType", 0);
+        row("soundOTlgFile", QStringLiteral("sound/input.wav"));
+        row("soundDisconnectFile", QString());
+        row("useOperators", false);
+        row("lastOperator", QString());
+        row("listOperators", QStringList{QString()});
+        row("ShowInfo", true);
+        row("ShowRegisters", false);
+        row("CategoryList", QStringLiteral("П,С"));
+        row("editorModes", QStringLiteral("11100"));
+        row("editorInterfaceMode", 0);
+        row("editorStringWidth", 69);
+        row("TZ", 0);
+        row("protocolStringWidth", 69);
+        row("nationalLanguageUse", 0);
+        row("abonents", QStringList());
+        row("abonentLists", QStringList());
+        row("timing0_0", 60);
+        row("timing0_1", 60);
+        row("timing0_2", 2);
+        row("timing0_3", 8);
+        row("timing0_4", 12);
+        row("timing0_5", 0);
+        row("timing0_6", 3);
+        row("timing0_7", 3);
+        row("timing0_8", 5);
+        row("timing0_9", 30);
+        row("timing1_4", 12);
+        row("timing1_7", 3);
+    }
+
+    void missingKeyValues()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
+        COptions o;
+        prepare(o);
+        o.Load();
+        const QMap<QString, QVariant> m = keyedFields(o);
+        QVERIFY2(m.contains(field), qPrintable(field));
+        QCOMPARE(m.value(field), expected);
+    }
+
+    void missingKeyOthers()
+    {
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.processMode, 1);
+        QCOMPARE(o.protocolFileCacheTime, 0);
+        QCOMPARE(o.accessCodeAdmin, QString());
+        for (const QFont* f : {&o.protocolFont, &o.tlgFont, &o.PrinterFont}) {
+            QCOMPARE(f->family(), QStringLiteral("Monospace"));
+            QCOMPARE(f->pointSize(), 12);
+            QCOMPARE(f->styleHint(), QFont::TypeWriter);
+        }
+        // fields without a key keep their built-in values
+        QCOMPARE(o.writeDebugToProtocol, false);
+        QVERIFY(o.geometrySendText.isNull());
+        // the working directories are made, the file is not
+        QVERIFY(QFileInfo(dir->path() + "/inp").isDir());
+        QVERIFY(QFileInfo(dir->path() + "/out").isDir());
+        QVERIFY(QFileInfo(dir->path() + "/prt").isDir());
+        QVERIFY(!QFile::exists(ini));
+        QCOMPARE(errorLines(), QString());
+    }
+
+    void processMode_data()
+    {
+        QTest::addColumn<QByteArray>("connect");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("none") << QByteArray() << 1;
+        QTest::newRow("0") << QByteArray("processMode=0\n") << 0;
+        QTest::newRow("1") << QByteArray("processMode=1\nCKSMode=true\n") << 1;
+        QTest::newRow("2 with CKSMode true") << QByteArray("processMode=2\nCKSMode=true\n") << 2;
+        QTest::newRow("3 with CKSMode true") << QByteArray("processMode=3\nCKSMode=true\n") << 0;
+        QTest::newRow("7 without CKSMode") << QByteArray("processMode=7\n") << 1;
+        QTest::newRow("-5 with CKSMode false") << QByteArray("processMode=-5\nCKSMode=false\n") << 1;
+        QTest::newRow("legacy CKSMode only") << QByteArray("CKSMode=true\n") << 0;
+        QTest::newRow("legacy CKSMode 0") << QByteArray("CKSMode=0\n") << 1;
+        QTest::newRow("not a number") << QByteArray("processMode=abc\n") << 0;
+    }
+
+    void processMode()
+    {
+        QFETCH(QByteArray, connect);
+        QFETCH(int, mode);
+        writeIni("[CONNECT]\n" + connect);
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.processMode, mode);
+        QCOMPARE(o.configuredProcessMode, mode);
+    }
+
+    void processModeSavedFromConfigured()
+    {
+        writeIni("[CONNECT]\nCKSMode=true\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.processMode, 0);
+        o.configuredProcessMode = 2;
+        QVERIFY(o.Save());
+        QCOMPARE(o.processMode, 0); // the running procedure stays until restart
+        QCOMPARE(fileValue("CONNECT/processMode").toInt(), 2);
+        QCOMPARE(fileValue("CONNECT/CKSMode").toString(), QStringLiteral("true")); // never written
+        COptions again;
+        prepare(again);
+        again.Load();
+        QCOMPARE(again.processMode, 2);
+    }
+
+    void longAnswerbackLength_data()
+    {
+        QTest::addColumn<QByteArray>("kanr");
+        QTest::addColumn<int>("length");
+        for (int t = 0; t <= 4; ++t) {
+            static const int len[] = {50, 48, 48, 58, 60};
+            QTest::addRow("type %d", t) << QByteArray("CKS_Type=" + QByteArray::number(t)
+                                                      + "\nCKS_LongAOLength=77\n")
+                                       << len[t];
+        }
+        QTest::newRow("type 9") << QByteArray("CKS_Type=9\n") << 50;
+        QTest::newRow("type -1") << QByteArray("CKS_Type=-1\n") << 50;
+        QTest::newRow("custom") << QByteArray("CKS_Type=3\nCKS_LongAOLengthCustom=true\nCKS_LongAOLength=55\n") << 55;
+        QTest::newRow("custom missing") << QByteArray("CKS_Type=3\nCKS_LongAOLengthCustom=true\n") << 50;
+    }
+
+    void longAnswerbackLength()
+    {
+        QFETCH(QByteArray, kanr);
+        QFETCH(int, length);
+        writeIni("[KANR]\n" + kanr);
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.CKS_LongAOLength, length);
+        QVERIFY(o.Save());
+        QCOMPARE(fileValue("KANR/CKS_LongAOLength").toInt(), length);
+        QCOMPARE(fileValue("KANR/CKS_Type").toInt(), o.CKS_Type);
+        QVERIFY(fileValue("KANR/CKS_LongAOLengthCustom").isValid());
+    }
+
+    void fonts()
+    {
+        writeIni("[WINDOW]\nprotocolFont=\ntlgFont=\"Courier New,10,-1,5,75,1,0,0,0,0\"\n"
+                 "[PRINT]\nPrinterFont=Liberation Mono,9,-1,5,50,0,0,0,0,0\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.protocolFont.family(), QStringLiteral("Monospace")); // empty text
+        QCOMPARE(o.protocolFont.pointSize(), 12);
+        QCOMPARE(o.tlgFont.family(), QStringLiteral("Courier New"));
+        QCOMPARE(o.tlgFont.pointSize(), 10);
+        QVERIFY(o.tlgFont.bold());
+        QVERIFY(o.tlgFont.italic());
+        // unquoted in a hand-edited file: the ini reader splits it, the store joins it again
+        QCOMPARE(o.PrinterFont.family(), QStringLiteral("Liberation Mono"));
+        QCOMPARE(o.PrinterFont.pointSize(), 9);
+        QVERIFY(o.Save());
+        QCOMPARE(fileValue("WINDOW/tlgFont").toString(), o.tlgFont.toString());
+    }
+
+    void editorForms_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("two characters") << QByteArray("10") << "10100";
+        QTest::newRow("seven ones") << QByteArray("1111111") << "11111";
+        QTest::newRow("all off") << QByteArray("00000") << "00000";
+        QTest::newRow("other characters are off") << QByteArray("x1y1") << "01010";
+        QTest::newRow("empty") << QByteArray("") << "11100";
+    }
+
+    void editorForms()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, enabled);
+        writeIni("[EDITOR]\neditorInterfaceModes=" + value + "\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(keyedFields(o).value("editorModes").toString(), enabled);
+        QVERIFY(o.Save());
+        QCOMPARE(fileValue("EDITOR/editorInterfaceModes").toString(), enabled);
+    }
+
+    // A damaged entry is skipped with an error line; the entries behind it still load.
+    void addressBookEntries()
+    {
+        writeIni("[ABONENTS]\n"
+                 "A_0=Name|100|P|note|extra\n"
+                 "A_1=Broken|200\n"
+                 "A_2=Third|300||\n"
+                 "A_3=end\n"
+                 "A_4=Stale|400|C|x\n"
+                 "[ABONENTLISTS]\n"
+                 "AL_0=Empty||n\n"
+                 "AL_1=Bad\n"
+                 "AL_2=Two|1,2|\n"
+                 "AL_3=end\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.abonents.size(), 2);
+        QCOMPARE(o.abonents[0], (CAbonent{"Name", "100", "P", "note"}));
+        QCOMPARE(o.abonents[1], (CAbonent{"Third", "300", "", ""}));
+        QCOMPARE(o.abonentLists.size(), 2);
+        QCOMPARE(o.abonentLists[0].numbers, QStringList{QString()});
+        QCOMPARE(o.abonentLists[1], (CAbonentList{"Two", {"1", "2"}, ""}));
+        const QString errors = errorLines();
+        QVERIFY2(errors.contains("A_1"), qPrintable(errors));
+        QVERIFY2(errors.contains("AL_1"), qPrintable(errors));
+        QVERIFY(!errors.contains("A_2"));
+
+        QVERIFY(o.Save());
+        QCOMPARE(fileValue("ABONENTS/A_0").toString(), QStringLiteral("Name|100|P|note"));
+        QCOMPARE(fileValue("ABONENTS/A_1").toString(), QStringLiteral("Third|300||"));
+        QCOMPARE(fileValue("ABONENTS/A_2").toString(), QStringLiteral("end"));
+        QCOMPARE(fileValue("ABONENTS/A_4").toString(), QStringLiteral("Stale|400|C|x")); // behind "end"
+        QCOMPARE(fileValue("ABONENTLISTS/AL_0").toString(), QStringLiteral("Empty||n"));
+        QCOMPARE(fileValue("ABONENTLISTS/AL_1").toString(), QStringLiteral("Two|1,2|"));
+        QCOMPARE(fileValue("ABONENTLISTS/AL_2").toString(), QStringLiteral("end"));
+    }
+
+    void addressBookWithoutEnd()
+    {
+        writeIni("[ABONENTS]\nA_0=a|1|P|\nA_1=b|2|P|\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.abonents.size(), 2);
+    }
+
+    void shrinkingAndEmptyLists()
+    {
+        COptions o;
+        prepare(o);
+        for (int i = 0; i < 5; ++i) {
+            o.abonents.append(CAbonent{QStringLiteral("n%1").arg(i), QString::number(i), "P", ""});
+            o.abonentLists.append(CAbonentList{QStringLiteral("l%1").arg(i), {QString::number(i)}, ""});
+        }
+        QVERIFY(o.Save());
+        o.abonents = o.abonents.mid(0, 2);
+        o.abonentLists.clear();
+        QVERIFY(o.Save());
+        QCOMPARE(fileValue("ABONENTS/A_1").toString(), QStringLiteral("n1|1|P|"));
+        QCOMPARE(fileValue("ABONENTS/A_2").toString(), QStringLiteral("end"));
+        QCOMPARE(fileValue("ABONENTS/A_3").toString(), QStringLiteral("n3|3|P|"));
+        QCOMPARE(fileValue("ABONENTS/A_4").toString(), QStringLiteral("n4|4|P|"));
+        QCOMPARE(fileValue("ABONENTS/A_5").toString(), QStringLiteral("end"));
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.beginGroup("ABONENTLISTS");
+            QCOMPARE(s.childKeys(), QStringList());
+        }
+        COptions again;
+        prepare(again);
+        again.Load();
+        QCOMPARE(again.abonents.size(), 2);
+        QCOMPARE(again.abonentLists.size(), 0);
+    }
+
+    void stringLists_data()
+    {
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("empty") << QStringList();
+        QTest::newRow("one") << QStringList{"100200"};
+        QTest::newRow("one empty") << QStringList{QString()};
+        QTest::newRow("several") << QStringList{"Иванов", "Петров, мл.", ""};
+    }
+
+    void stringLists()
+    {
+        QFETCH(QStringList, list);
+        COptions o;
+        prepare(o);
+        o.listOperators = list;
+        o.lastSKKCallNumbers = list;
+        QVERIFY(o.Save());
+        COptions again;
+        prepare(again);
+        again.Load();
+        QCOMPARE(again.listOperators, list);
+        QCOMPARE(again.lastSKKCallNumbers, list);
+    }
+
+    // Keys written only under a condition, and keys never written, stay as the file has them.
+    void conditionalAndUnwrittenKeys()
+    {
+        writeIni("[CONNECT]\nVD3_SN=10000001\nautodetectPortVD3=true\ntlgBaud=200\n"
+                 "RN3_SN=20000001\nautodetectPortRN3=true\nprfBaudIndex=1\novverrideVD3Port=/dev/ttyS9\n"
+                 "[PATH]\nprotocolFileCacheTime=9\n[OTHER]\ndebugMode=true\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.debugMode, true);
+        QCOMPARE(o.protocolFileCacheTime, 9);
+        QCOMPARE(o.ovverrideVD3Port, QStringLiteral("/dev/ttyS9"));
+        o.TcpMode = true;
+        o.usePrf = false;
+        o.VD3_SN = "19999999";
+        o.tlgBaud = 50;
+        o.RN3_SN = "29999999";
+        o.prfBaudIndex = 0;
+        o.debugMode = false;
+        o.protocolFileCacheTime = 1;
+        o.ovverrideVD3Port.clear();
+        QVERIFY(o.Save());
+        QCOMPARE(fileValue("CONNECT/VD3_SN").toString(), QStringLiteral("10000001"));
+        QCOMPARE(fileValue("CONNECT/autodetectPortVD3").toString(), QStringLiteral("true"));
+        QCOMPARE(fileValue("CONNECT/tlgBaud").toInt(), 200);
+        QCOMPARE(fileValue("CONNECT/RN3_SN").toString(), QStringLiteral("20000001"));
+        QCOMPARE(fileValue("CONNECT/prfBaudIndex").toInt(), 1);
+        QCOMPARE(fileValue("CONNECT/ovverrideVD3Port").toString(), QStringLiteral("/dev/ttyS9"));
+        QCOMPARE(fileValue("PATH/protocolFileCacheTime").toInt(), 9);
+        QCOMPARE(fileValue("OTHER/debugMode").toString(), QStringLiteral("true"));
+        QCOMPARE(fileValue("CONNECT/Host").toString(), QStringLiteral("127.0.0.1"));
+
+        // the other way round: the line adapter and the perforator are written, TCP keys are not
+        writeIni("[CONNECT]\nHost=10.0.0.9\nPort=7000\nTimeOut=99\nAsTspSrv=true\n");
+        COptions p;
+        prepare(p);
+        p.Load();
+        p.TcpMode = false;
+        p.usePrf = true;
+        p.Host = "1.1.1.1";
+        p.Port = 1;
+        p.VD3_SN = "10000002";
+        p.RN3_SN = "20000002";
+        QVERIFY(p.Save());
+        QCOMPARE(fileValue("CONNECT/Host").toString(), QStringLiteral("10.0.0.9"));
+        QCOMPARE(fileValue("CONNECT/Port").toInt(), 7000);
+        QCOMPARE(fileValue("CONNECT/TimeOut").toInt(), 99);
+        QCOMPARE(fileValue("CONNECT/VD3_SN").toString(), QStringLiteral("10000002"));
+        QCOMPARE(fileValue("CONNECT/RN3_SN").toString(), QStringLiteral("20000002"));
+        QVERIFY(!fileValue("OTHER/debugMode").isValid());
+        QVERIFY(!fileValue("PATH/protocolFileCacheTime").isValid());
+        QVERIFY(!fileValue("CONNECT/ovverrideVD3Port").isValid());
+    }
+
+    void clampedOnLoad_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("keepDays");
+        QTest::addColumn<int>("scanTimeout");
+        QTest::newRow("zero") << QByteArray("keepFilesDays=0\nscanDirsTimeout=0\n") << 240 << 1;
+        QTest::newRow("negative") << QByteArray("keepFilesDays=-3\nscanDirsTimeout=-5\n") << 240 << 1;
+        QTest::newRow("not a number") << QByteArray("keepFilesDays=x\nscanDirsTimeout=y\n") << 240 << 1;
+        QTest::newRow("smallest good") << QByteArray("keepFilesDays=1\nscanDirsTimeout=1\n") << 1 << 1;
+        QTest::newRow("large") << QByteArray("keepFilesDays=9999\nscanDirsTimeout=600\n") << 9999 << 600;
+    }
+
+    void clampedOnLoad()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, keepDays);
+        QFETCH(int, scanTimeout);
+        writeIni("[PATH]\n" + path + "[WINDOW]\nfontSizeCorrect=-40\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.keepFilesDays, keepDays);
+        QCOMPARE(o.scanDirsTimeout, scanTimeout);
+        QCOMPARE(o.fontSizeCorrect, -40); // nothing else is range-checked
+    }
+
+    void roundTrip()
+    {
+        COptions o;
+        prepare(o);
+        o.processMode = 0;
+        o.configuredProcessMode = 2;
+        o.TcpMode = true; o.Host = "192.168.7.7"; o.Port = 7001; o.TimeOut = 17; o.AsTspSrv = true;
+        o.tlgSig = 2; o.usePrf = true; o.RN3_SN = "20000077"; o.autodetectPortRN3 = true; o.prfBaudIndex = 2;
+        o.startInManualMode = true; o.checkStopFile = true; o.CategoryList = "П,С,А,Б"; o.TZ = -3;
+        o.pathInp = "входящие"; o.pathOut = "/tmp/исх ящик"; o.pathPrt = "p r t"; o.scanDirsTimeout = 5;
+        o.appendFileIfExist = false; o.removeRegisterInInputFiles = true; o.keepFilesDays = 10;
+        o.protocolFileNoClose = true; o.markNewFilesInInp = false; o.markNewFilesInOut = true;
+        o.markPrintedFiles = true; o.pathForSaveInInput = "C:\\save"; o.pathForSaveLoadInEditop = "=;#x";
+        o.redirectInputTlg = "100500"; o.redirectInputTlgNoHeader = true; o.autoConfirmRTimeOut = 15;
+        o.waitNote = 2; o.waitNoteTimeOut = 33; o.CKS_autoPrintMode = 3; o.key = "00FFA5";
+        o.AO = "123456 ЛОРВИ, РФ"; o.indexCKS = "099"; o.CKS_Type = 2; o.CKS_LongAOLengthCustom = true;
+        o.CKS_LongAOLength = 44; o.timeFormat = " <>#hh:mm "; o.sendTrys = 9;
+        o.waitErrorReactionAfterConnect = 7; o.afterConnectAskAO = false; o.sendAskAOAfterTlgText = false;
+        o.noCheckAOText = true; o.noCheckAOAbonent = true; o.stationTimeAfterConnect = false;
+        o.SKK_noSendCKSAOAfterSendFile = false; o.SKK_autoPrintMode = 6; o.autoPrintServiceInfo = true;
+        o.SendConfirmation = true; o.Direct_autoPrintMode = 1;
+        for (int set = 0; set < callTimingSetsCount; ++set)
+            for (int slot : {2, 3, 4, 5, 6, 7, 9})
+                o.callTimingSets[set][slot] = 100 + 10 * set + slot;
+        o.abonents = {{"Минфин", "100200,100201", "П", "с запятой, и \"кавычками\""}, {"", "", "", ""}};
+        o.abonentLists = {{"Все", {"1", "", "+7"}, "n"}, {"Один", {"5"}, ""}};
+        o.PrinterType = 1; o.PrinterName = "HP (бух)"; o.PrinterRaw = "IP:10.0.0.5:9100";
+        o.PrinterCodePage = 2; o.PrinterRawLFCount = 4;
+        o.PrinterFont = QFont("Liberation Mono", 9);
+        o.mainTitle = "Узел"; o.saveWindowPos = false; o.fontSizeCorrect = 2;
+        o.geometryMainForm = QRect(-5, 3, 1000, 700); o.geometryPerforatorOut = QRect(1, 2, 3, 4);
+        o.geometryPerforatorIn = QRect(5, 6, 7, 8); o.geometryPrintTxt = QRect(9, 10, 11, 12);
+        o.geometryOptions = QRect(13, 14, 15, 16); o.geometrySendString = QRect(17, 18, 19, 20);
+        o.geometrySendTlg = QRect(21, 22, 23, 24); o.geometryReSendTlg = QRect(25, 26, 27, 28);
+        o.LogColor_Foreground = "#010203"; o.LogColor_RX = "#040506"; o.LogColor_TX = "#070809";
+        o.LogColor_Info = "#0A0B0C";
+        o.protocolFont = QFont("DejaVu Sans Mono", 14, QFont::Bold);
+        o.tlgFont = QFont("Courier New", 11, QFont::Normal, true);
+        o.soundRTlgType = 1; o.soundRTlgFile = "a.wav"; o.soundCTlgType = 2; o.soundCTlgFile = "b.wav";
+        o.soundOTlgType = 1; o.soundOTlgFile = "c.wav"; o.soundDisconnectType = 2;
+        o.soundDisconnectFile = "d.wav"; o.soundSKKInConnectType = 1; o.soundSKKInConnectFile = "e.wav";
+        o.soundSKKInConnectMessageSaveType = 2; o.soundSKKInConnectMessageSaveFile = "звук.wav";
+        o.ShowRegisters = true; o.ShowInfo = false; o.ShowCmd = true; o.limitProtocolStringWidth = true;
+        o.protocolStringWidth = 50; o.noLockButtonInProtocol = true;
+        o.editorModes[0].enabled = false; o.editorModes[3].enabled = true;
+        o.editorInterfaceMode = 3; o.editorFromString = "ОТ"; o.editorWordsCountShablon = "СЛ";
+        o.editorPScriptString = "ПОДП"; o.editorFKassaString = "КАССА"; o.editorFFromString = "ФОТ";
+        o.editorUseShablonFiles = true; o.editorEmptyToOnClear = true; o.editorEmptyPScriptOnClear = true;
+        o.editorAllowManualChangeWordsCountAndTime = true; o.editorDisableSizeLimit = true;
+        o.editorEnableStringWidth = true; o.editorStringWidth = 40; o.editorWordWrap = true;
+        o.useOperators = true; o.listOperators = QStringList{"Иванов", "Петров"}; o.lastOperator = "Петров";
+        o.enableAttachFiles = true; o.enableProtectedSend = true;
+        o.lastSKKCallNumbers = QStringList{"1", "2"}; o.lastCKSCallNumbers = QStringList{"3"};
+        o.lastManualCallNumbers = QStringList();
+        o.nationalLanguageUse = 0;
+        QVERIFY(o.Save());
+
+        COptions again;
+        prepare(again);
+        again.Load();
+        QCOMPARE(again.processMode, 2);
+        const QMap<QString, QVariant> want = keyedFields(o);
+        const QMap<QString, QVariant> got = keyedFields(again);
+        for (auto it = want.cbegin(); it != want.cend(); ++it)
+            QVERIFY2(got.value(it.key()) == it.value(),
+                     qPrintable(it.key() + ": " + got.value(it.key()).toString() + " != " + it.value().toString()));
+        QCOMPARE(errorLines(), QString());
+    }
+
+    // A file written by the Windows program: ini escapes, CRLF, "@Rect(...)", fonts as text.
+    void windowsFile()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(LORVI_FIXTURES_DIR "/options/windows_lorvi.ini"), ini));
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.processMode, 0);
+        QCOMPARE(o.TcpMode, false);
+        QCOMPARE(o.VD3_SN, QStringLiteral("10234567"));
+        QCOMPARE(o.autodetectPortVD3, true);
+        QCOMPARE(o.tlgBaud, 100);
+        QCOMPARE(o.Host, QStringLiteral("10.1.2.3"));
+        QCOMPARE(o.TimeOut, 12);
+        QCOMPARE(o.usePrf, true);
+        QCOMPARE(o.RN3_SN, QStringLiteral("20000042"));
+        QCOMPARE(o.prfBaudIndex, 2);
+        QCOMPARE(o.pathInp, QStringLiteral("D:\\tlg\\inp"));
+        QCOMPARE(o.lastOpenFilePath, QStringLiteral("C:\\Users\\оператор\\Документы"));
+        QCOMPARE(o.keepFilesDays, 30);
+        QCOMPARE(o.scanDirsTimeout, 15);
+        QCOMPARE(o.key, QStringLiteral("0123456789ABCDEF0123"));
+        QCOMPARE(o.waitNote, 2);
+        QCOMPARE(o.AO, QStringLiteral("123456 ЛОРВИ РФ"));
+        QCOMPARE(o.CKS_LongAOLength, 58);
+        QCOMPARE(o.SKK_autoPrintMode, 6);
+        QCOMPARE(o.Direct_autoPrintMode, 2);
+        QCOMPARE(o.timeFormat, QStringLiteral("<> #hh.mm"));
+        QCOMPARE(o.callTimingSets[0].Pause_Before_Ask_Who, 3);
+        QCOMPARE(o.callTimingSets[0].Wait_AA, 15);
+        QCOMPARE(o.callTimingSets[1].Wait_AA, 25);
+        QCOMPARE(o.callTimingSets[0].Idle_Time_Before_HangUp, 40);
+        QCOMPARE(o.callTimingSets[1].Idle_Time_Before_HangUp, 30);
+        QCOMPARE(o.lastCKSCallNumbers, (QStringList{"100200", "100201"}));
+        QCOMPARE(o.lastManualCallNumbers, QStringList{"100300"});
+        QCOMPARE(o.lastSKKCallNumbers, QStringList{QString()});
+        QCOMPARE(o.geometryMainForm, QRect(10, 20, 1024, 768));
+        QCOMPARE(o.geometryOptions, QRect(100, 120, 640, 480));
+        QCOMPARE(o.mainTitle, QStringLiteral("Узел 5"));
+        QCOMPARE(o.LogColor_Foreground, QStringLiteral("#000080"));
+        QCOMPARE(o.protocolFont.family(), QStringLiteral("Lucida Console"));
+        QCOMPARE(o.protocolFont.pointSize(), 11);
+        QVERIFY(o.protocolFont.bold());
+        QCOMPARE(o.tlgFont.family(), QStringLiteral("Courier New"));
+        QCOMPARE(o.PrinterFont.pointSize(), 10);
+        QCOMPARE(o.PrinterName, QStringLiteral("HP LaserJet (бухгалтерия)"));
+        QCOMPARE(o.PrinterRawLFCount, 3);
+        QCOMPARE(o.soundRTlgFile, QStringLiteral("sound/ракета.wav"));
+        QCOMPARE(o.soundRTlgType, 1);
+        QCOMPARE(o.startInManualMode, true);
+        QCOMPARE(o.ShowInfo, false);
+        QCOMPARE(o.ShowCmd, true);
+        QCOMPARE(o.useOperators, true);
+        QCOMPARE(o.lastOperator, QStringLiteral("Иванов"));
+        QCOMPARE(o.listOperators, (QStringList{"Иванов", "Петров"}));
+        QCOMPARE(o.CategoryList, QStringLiteral("П,С,А"));
+        QCOMPARE(keyedFields(o).value("editorModes").toString(), QStringLiteral("11001"));
+        QCOMPARE(o.editorInterfaceMode, 2);
+        QCOMPARE(o.editorFromString, QStringLiteral("ЛОРВИ"));
+        QCOMPARE(o.editorStringWidth, 64);
+        QCOMPARE(o.editorWordWrap, true);
+        QCOMPARE(o.TZ, 3);
+        QVERIFY(COptions::checkAccessCode("123456", o.accessCodeAdmin));
+        QVERIFY(COptions::checkAccessCode("1111", o.accessCodeUser));
+        QCOMPARE(o.abonents.size(), 2);
+        QCOMPARE(o.abonents[0], (CAbonent{"Минфин", "100200", "П", "заметка"}));
+        QCOMPARE(o.abonents[1], (CAbonent{"Почтамт", "100201,100202", "С", ""}));
+        QCOMPARE(o.abonentLists.size(), 1);
+        QCOMPARE(o.abonentLists[0], (CAbonentList{"Все районы", {"100200", "100201", "+7"}, "еженедельно"}));
+        QCOMPARE(errorLines(), QString());
+
+        // written back and read again, it loads the same
+        const QMap<QString, QVariant> before = keyedFields(o);
+        QVERIFY(o.Save());
+        COptions again;
+        prepare(again);
+        again.Load();
+        QCOMPARE(keyedFields(again), before);
+    }
+
+    void accessCodes()
+    {
+        writeIni("[OTHER]\naccessCodeUser=1111\naccessCodeAdmin=98765432\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        // legacy plain values are accepted as they are
+        QVERIFY(COptions::checkAccessCode("98765432", o.accessCodeAdmin));
+        QVERIFY(COptions::checkAccessCode("1111", o.accessCodeUser));
+        QVERIFY(o.Save());
+        const QByteArray file = readIni();
+        QVERIFY(!file.contains("98765432"));
+        QVERIFY(!file.contains("=1111"));
+        const QString storedAdmin = fileValue("OTHER/accessCodeAdmin").toString();
+        QVERIFY(storedAdmin.startsWith(QStringLiteral("pbkdf2-sha256$")));
+        QVERIFY(COptions::isAccessCodeHashed(storedAdmin));
+        QCOMPARE(o.accessCodeAdmin, storedAdmin); // no plain code stays in memory either
+
+        COptions again;
+        prepare(again);
+        again.Load();
+        QVERIFY(COptions::checkAccessCode("98765432", again.accessCodeAdmin));
+        QVERIFY(COptions::checkAccessCode("1111", again.accessCodeUser));
+        QVERIFY(!COptions::checkAccessCode("98765433", again.accessCodeAdmin));
+        QVERIFY(!COptions::checkAccessCode("1111", again.accessCodeAdmin));
+        QVERIFY(!COptions::checkAccessCode(QString(), again.accessCodeAdmin));
+        QVERIFY(!COptions::checkAccessCode(storedAdmin, again.accessCodeAdmin)); // the hash is no code
+        // a hash is not hashed again by the next save
+        QVERIFY(again.Save());
+        QCOMPARE(fileValue("OTHER/accessCodeAdmin").toString(), storedAdmin);
+
+        // a code not set matches nothing, also an empty entry
+        QVERIFY(!COptions::checkAccessCode(QString(), QString()));
+        QVERIFY(!COptions::checkAccessCode("x", QString()));
+        // salted: the same code gives different hashes, both valid
+        const QString h1 = COptions::hashAccessCode("1234"), h2 = COptions::hashAccessCode("1234");
+        QVERIFY(h1 != h2);
+        QVERIFY(COptions::checkAccessCode("1234", h1) && COptions::checkAccessCode("1234", h2));
+        // a damaged hash matches nothing
+        QVERIFY(!COptions::checkAccessCode("1234", h1.left(h1.size() - 4)));
+        QVERIFY(!COptions::checkAccessCode("pbkdf2-sha256$", QStringLiteral("pbkdf2-sha256$")));
+        QCOMPARE(COptions::hashAccessCode(QString()), QString());
+        // an empty code is written empty
+        again.accessCodeUser.clear();
+        QVERIFY(again.Save());
+        QCOMPARE(fileValue("OTHER/accessCodeUser").toString(), QString());
+    }
+
+    void fileModeAndSecrets()
+    {
+        COptions o;
+        prepare(o);
+        o.key = "C0FFEE1234";
+        QVERIFY(o.Save());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(ini).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+
+        // an existing file readable by others is narrowed on the next save
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        o.Load();
+        QCOMPARE(o.key, QStringLiteral("C0FFEE1234"));
+        QVERIFY(o.Save());
+        QCOMPARE(::stat(QFile::encodeName(ini).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+        QVERIFY(!Log.lines.join('\n').contains("C0FFEE1234"));
+    }
+
+    void saveFailureIsReported()
+    {
+        // the settings file cannot be made where a plain file stands in the path
+        QFile blocker(dir->path() + QStringLiteral("/blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        COptions o;
+        o.appDir = blocker.fileName() + QStringLiteral("/");
+        QVERIFY(!o.Save());
+        QVERIFY(errorLines().contains(QStringLiteral("Не удалось записать файл настроек")));
+    }
+
+    void checkAndMakeFolders()
+    {
+        COptions o;
+        o.pathInp = "a/b";
+        o.pathOut = "out";
+        o.pathPrt = dir->path() + "/prt";
+        o.CheckAndMakeFolders();
+        QVERIFY(!QFileInfo::exists("a"));
+        QVERIFY(QFileInfo("out").isDir());
+        QVERIFY(QFileInfo(dir->path() + "/prt").isDir());
+        o.CheckAndMakeFolders(); // all present: nothing changes
+        QVERIFY(QFileInfo("out").isDir());
+    }
+};
+
+QTEST_MAIN(TestOptions)
+#include "tst_options.moc"
