@@ -1,5 +1,6 @@
 #include "platform/CSoundBackendQt.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSoundEffect>
 #include <QUrl>
@@ -29,10 +30,12 @@ public:
 
     void start() override
     {
-        if (effect.status() == QSoundEffect::Error)
+        if (effect.status() == QSoundEffect::Error) {
             ended = true;
-        else
-            effect.play();
+            return;
+        }
+        effect.play();
+        sinceStart.start();
     }
 
     void stop() override
@@ -43,11 +46,18 @@ public:
 
     bool isFinished() const override
     {
-        return ended || effect.status() == QSoundEffect::Error;
+        if (ended || effect.status() == QSoundEffect::Error)
+            return true;
+        // Without an audio device or sound server the effect never gets ready (it keeps
+        // loading and claims to play): nothing is heard, so the sound counts as finished.
+        return sinceStart.isValid() && effect.status() != QSoundEffect::Ready
+               && sinceStart.elapsed() > noDeviceMs;
     }
 
 private:
+    static constexpr qint64 noDeviceMs = 3000;
     QSoundEffect effect;
+    QElapsedTimer sinceStart;
     bool begun = false;
     bool ended = false;
 };

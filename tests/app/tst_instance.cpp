@@ -1,0 +1,127 @@
+// The program itself as a second process: start line, single-instance guard against a running
+// instance, stop request and orderly exit.
+#include "core/startup.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Today's protocol lines of a working directory, without type marks and time stamps.
+QStringList protocolTexts(const QString &workDir)
+{
+    QStringList result;
+    const QStringList files = QDir(workDir + QStringLiteral("/prt")).entryList({"*.prt"}, QDir::Files);
+    for (const QString &name : files) {
+        const QStringList lines = readAll(workDir + QStringLiteral("/prt/") + name).split(QLatin1Char('\n'));
+        for (QString line : lines) {
+            line.remove(QRegularExpression(QStringLiteral("[\\x01-\\x04\\r]")));
+            line.remove(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d ?")));
+            result << line;
+        }
+    }
+    return result;
+}
+
+bool waitFor(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondInstanceAgainstRunningProgram()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("work")));
+        const QString work = tmp.path() + QStringLiteral("/work");
+        {
+            QFile ini(work + QStringLiteral("/lorvi.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[CONNECT]\nprocessMode=0\n[START]\ncheckStopFile=true\n");
+        }
+
+        // A relative "-d=" is taken from the directory the program was started in.
+        QProcess first;
+        first.setWorkingDirectory(tmp.path());
+        first.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=work")});
+        QVERIFY(first.waitForStarted(5000));
+        const QString expected = startLine(0, QStringLiteral("2026.10.20"), buildDateText());
+        const bool started = waitFor([&] { return protocolTexts(work).contains(expected); }, 30000);
+        QVERIFY2(started, qPrintable(protocolTexts(work).join('\n') + first.readAllStandardError()));
+        QVERIFY(QFile::exists(work + QStringLiteral("/lorvi.lck")));
+
+        const QString dir = work + QStringLiteral("/");
+        const QString stopFile = work + QStringLiteral("/lorvi.unlck");
+        QLockFile lock(work + QStringLiteral("/lorvi.lck"));
+        {
+            // Guard off: refused with the box, the first instance goes on.
+            ScriptedPrompt prompt;
+            prompt.answers << true;
+            QVERIFY(!takeInstanceLock(lock, dir, false, prompt));
+            QCOMPARE(prompt.count(QStringLiteral("warning")), 1);
+            QCOMPARE(prompt.count(QStringLiteral("question")), 0);
+        }
+        {
+            // Guard on, answer No: refused, no request left behind.
+            ScriptedPrompt prompt;
+            prompt.answers << false;
+            QVERIFY(!takeInstanceLock(lock, dir, true, prompt));
+            QCOMPARE(prompt.count(QStringLiteral("question")), 1);
+            QVERIFY(!QFile::exists(stopFile));
+        }
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // Answer Yes: the running instance sees the request, closes, and this one holds the lock.
+        ScriptedPrompt prompt;
+        prompt.answers << true;
+        QVERIFY(takeInstanceLock(lock, dir, true, prompt));
+        QVERIFY(lock.isLocked());
+        QCOMPARE(prompt.count(QStringLiteral("question")), 1);
+        QCOMPARE(prompt.count(QStringLiteral("warning")), 0);
+        QVERIFY(!QFile::exists(stopFile));
+
+        QVERIFY(first.waitForFinished(10000));
+        const QString err = QString::fromLocal8Bit(first.readAllStandardError());
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(first.exitCode() == 0, qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("QThread: Destroyed")), qPrintable(err));
+        // Qt's own messages in the handler's format.
+        const QRegularExpression format(QStringLiteral("^[DWCF?]: .* \\(.*:\\d+, .*\\)$"));
+        for (const QString &line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(format.match(line).hasMatch(), qPrintable(line));
+
+        const QStringList texts = protocolTexts(work);
+        const int request = texts.indexOf(QStringLiteral("Запрос на остановку приложения"));
+        const int exit = texts.lastIndexOf(QStringLiteral("Выход"));
+        QVERIFY2(request > texts.indexOf(expected) && exit > request, qPrintable(texts.join('\n')));
+        QVERIFY(QFile::exists(work + QStringLiteral("/lorvi_state.ini")));
+    }
+};
+
+QTEST_MAIN(TestInstance)
+#include "tst_instance.moc"

@@ -1,0 +1,354 @@
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "core/startup.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString alreadyRunning = QStringLiteral(
+    "Приложение ЛОРВИ уже запущено.\nРазрешено запускать только один экземпляр приложения.");
+const QString stopQuestion = QStringLiteral("Приложение уже запущено. Остановить предыдущий экземпляр?");
+
+InstanceGuardTiming fastTiming()
+{
+    InstanceGuardTiming t;
+    t.lockWaitMs = 100;
+    t.stopPollMs = 20;
+    t.stopPollCount = 3;
+    return t;
+}
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Protocol lines with the type marks and the time stamp taken off.
+QStringList protocolTexts(const QString &file)
+{
+    QStringList result;
+    const QStringList lines = readAll(file).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line.remove(QRegularExpression(QStringLiteral("[\\x01-\\x04\\r]")));
+        line.remove(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d ?")));
+        result << line;
+    }
+    return result;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void workDir_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("appDir");
+        QTest::addColumn<QString>("argument");
+
+        QTest::newRow("no argument: program's directory") << QStringList() << "/opt/lorvi/" << "";
+        QTest::newRow("-dc") << QStringList{"-dc"} << "/home/op/" << "-dc";
+        QTest::newRow("-d=") << QStringList{"-d=/srv/tlg"} << "/srv/tlg/" << "-d=/srv/tlg";
+        QTest::newRow("-dc then -d=") << QStringList{"-dc", "-d=/srv/tlg"} << "/srv/tlg/"
+                                      << "-d=/srv/tlg";
+        QTest::newRow("-d= then -dc") << QStringList{"-d=/srv/tlg", "-dc"} << "/home/op/" << "-dc";
+        QTest::newRow("-dcx changes nothing") << QStringList{"-dcx"} << "/opt/lorvi/" << "";
+        QTest::newRow("-d alone changes nothing") << QStringList{"-d"} << "/opt/lorvi/" << "";
+        QTest::newRow("others ignored") << QStringList{"-x", "-d=/a", "file", "-DC"} << "/a/"
+                                        << "-d=/a";
+        QTest::newRow("relative -d= from the start directory") << QStringList{"-d=work/one"}
+                                                               << "/home/op/work/one/"
+                                                               << "-d=work/one";
+        QTest::newRow("trailing separator gets a second one") << QStringList{"-d=/srv/tlg/"}
+                                                              << "/srv/tlg//" << "-d=/srv/tlg/";
+        QTest::newRow("empty -d= is the start directory") << QStringList{"-d="} << "/home/op/"
+                                                          << "-d=";
+    }
+    void workDir()
+    {
+        QFETCH(QStringList, args);
+        const WorkDirChoice c = workDirFromArgs(args, QStringLiteral("/opt/lorvi"),
+                                                QStringLiteral("/home/op"));
+        QTEST(c.appDir, "appDir");
+        QTEST(c.argument, "argument");
+    }
+
+    void enterWorkDir_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("existing") << true;
+        QTest::newRow("missing") << false;
+    }
+    void enterWorkDir()
+    {
+        QFETCH(bool, exists);
+        QTemporaryDir tmp;
+        const QString before = QDir::currentPath();
+        const QString dir = tmp.path() + (exists ? QStringLiteral("/") : QStringLiteral("/none/"));
+        ScriptedPrompt prompt;
+        QCOMPARE(::enterWorkDir(dir, prompt), exists);
+        if (exists) {
+            QCOMPARE(QDir::currentPath(), QDir(tmp.path()).canonicalPath());
+            QCOMPARE(prompt.calls.size(), 0);
+        } else {
+            QCOMPARE(QDir::currentPath(), before);
+            QCOMPARE(prompt.texts(QStringLiteral("warning")),
+                     QStringList{QStringLiteral("Нет доступа к каталогу ") + dir});
+        }
+        QDir::setCurrent(before);
+    }
+
+    void startLineText_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("CKS") << 0 << "Запуск ------------ ЦКС ------------ V:2026.10.20 B:Oct 20 2026";
+        QTest::newRow("SKK") << 1 << "Запуск ------------ СКК ------------ V:2026.10.20 B:Oct 20 2026";
+        QTest::newRow("direct") << 2 << "Запуск ------------ ПС ------------ V:2026.10.20 B:Oct 20 2026";
+        QTest::newRow("other") << 7 << "Запуск ------------ ПС ------------ V:2026.10.20 B:Oct 20 2026";
+    }
+    void startLineText()
+    {
+        QFETCH(int, mode);
+        QTEST(startLine(mode, QStringLiteral("2026.10.20"), QStringLiteral("Oct 20 2026")), "line");
+        QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} [1-9]\\d? \\d{4}$"))
+                    .match(buildDateText())
+                    .hasMatch());
+    }
+
+    void messageFormat_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("withContext");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("debug") << int(QtDebugMsg) << true << QByteArray("D: текст (a.cpp:12, f())\n");
+        QTest::newRow("warning") << int(QtWarningMsg) << true << QByteArray("W: текст (a.cpp:12, f())\n");
+        QTest::newRow("critical") << int(QtCriticalMsg) << true << QByteArray("C: текст (a.cpp:12, f())\n");
+        QTest::newRow("fatal") << int(QtFatalMsg) << true << QByteArray("F: текст (a.cpp:12, f())\n");
+        QTest::newRow("info") << int(QtInfoMsg) << true << QByteArray("?: текст (a.cpp:12, f())\n");
+        QTest::newRow("no context") << int(QtWarningMsg) << false << QByteArray("W: текст (:0, )\n");
+    }
+    void messageFormat()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, withContext);
+        const QMessageLogContext context = withContext
+                                               ? QMessageLogContext("a.cpp", 12, "f()", nullptr)
+                                               : QMessageLogContext();
+        QTEST(messageLine(QtMsgType(type), context, QStringLiteral("текст")), "line");
+    }
+
+    void restart_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("restartArgs");
+        QTest::newRow("program's directory") << QStringList() << QStringList();
+        QTest::newRow("relative -d=") << QStringList{"-d=work"} << QStringList{"-d=/home/op/work"};
+        QTest::newRow("-dc") << QStringList{"-dc"} << QStringList{"-d=/home/op"};
+        QTest::newRow("trailing separator") << QStringList{"-d=/srv/tlg/"} << QStringList{"-d=/srv/tlg"};
+    }
+    void restart()
+    {
+        QFETCH(QStringList, args);
+        const WorkDirChoice c = workDirFromArgs(args, QStringLiteral("/opt/lorvi"),
+                                                QStringLiteral("/home/op"));
+        const RestartCommand r = restartCommand(QStringLiteral("/opt/lorvi/lorvi"), c);
+        QCOMPARE(r.program, QStringLiteral("/opt/lorvi/lorvi"));
+        QTEST(r.arguments, "restartArgs");
+        QCOMPARE(r.workingDirectory, c.appDir);
+    }
+
+    void guardFreeLock()
+    {
+        QTemporaryDir tmp;
+        QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
+        ScriptedPrompt prompt;
+        QVERIFY(takeInstanceLock(lock, tmp.path() + QStringLiteral("/"), true, prompt, fastTiming()));
+        QVERIFY(lock.isLocked());
+        QCOMPARE(prompt.calls.size(), 0);
+    }
+
+    void guardCheckStopFileOff()
+    {
+        QTemporaryDir tmp;
+        QLockFile holder(tmp.filePath(QStringLiteral("lorvi.lck")));
+        QVERIFY(holder.tryLock(0));
+        QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
+        ScriptedPrompt prompt;
+        prompt.answers << true;
+        QVERIFY(!takeInstanceLock(lock, tmp.path() + QStringLiteral("/"), false, prompt, fastTiming()));
+        QCOMPARE(prompt.texts(QStringLiteral("warning")), QStringList{alreadyRunning});
+        QCOMPARE(prompt.calls[0].title, QString());
+        QCOMPARE(prompt.count(QStringLiteral("question")), 0);
+        QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("lorvi.unlck"))));
+    }
+
+    void guardAnswerNo()
+    {
+        QTemporaryDir tmp;
+        const QString stopFile = tmp.filePath(QStringLiteral("lorvi.unlck"));
+        writeFile(stopFile, QByteArray()); // left over from an earlier request
+        QLockFile holder(tmp.filePath(QStringLiteral("lorvi.lck")));
+        QVERIFY(holder.tryLock(0));
+        QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
+        ScriptedPrompt prompt;
+        bool fileAtQuestion = true;
+        prompt.onQuestion = [&](const ScriptedPrompt::Call &) { fileAtQuestion = QFile::exists(stopFile); };
+        prompt.answers << false;
+        QVERIFY(!takeInstanceLock(lock, tmp.path() + QStringLiteral("/"), true, prompt, fastTiming()));
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(prompt.calls[0].kind, QStringLiteral("question"));
+        QCOMPARE(prompt.calls[0].title, QStringLiteral("ЛОРВИ"));
+        QCOMPARE(prompt.calls[0].text, stopQuestion);
+        QVERIFY(!fileAtQuestion);
+        QVERIFY(!QFile::exists(stopFile));
+        QVERIFY(!lock.isLocked());
+    }
+
+    // The running instance does not react: after the wait the operator is asked again.
+    void guardAsksAgainWhenNotStopped()
+    {
+        QTemporaryDir tmp;
+        const QString stopFile = tmp.filePath(QStringLiteral("lorvi.unlck"));
+        QLockFile holder(tmp.filePath(QStringLiteral("lorvi.lck")));
+        QVERIFY(holder.tryLock(0));
+        QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
+        ScriptedPrompt prompt;
+        QList<bool> requestSeen;
+        prompt.onQuestion = [&](const ScriptedPrompt::Call &) { requestSeen << QFile::exists(stopFile); };
+        prompt.answers << true << false;
+        QVERIFY(!takeInstanceLock(lock, tmp.path() + QStringLiteral("/"), true, prompt, fastTiming()));
+        QCOMPARE(prompt.count(QStringLiteral("question")), 2);
+        QCOMPARE(prompt.count(QStringLiteral("warning")), 0);
+        QCOMPARE(requestSeen, (QList<bool>{false, false})); // removed again before each question
+        QVERIFY(!QFile::exists(stopFile));
+    }
+
+    // The request disappears. releaseLock: the old instance has also released the lock.
+    void guardAfterRequestTaken_data()
+    {
+        QTest::addColumn<bool>("releaseLock");
+        QTest::newRow("old instance ended") << true;
+        QTest::newRow("request removed but lock still held") << false;
+    }
+    void guardAfterRequestTaken()
+    {
+        QFETCH(bool, releaseLock);
+        QTemporaryDir tmp;
+        const QString stopFile = tmp.filePath(QStringLiteral("lorvi.unlck"));
+        QLockFile holder(tmp.filePath(QStringLiteral("lorvi.lck")));
+        QVERIFY(holder.tryLock(0));
+        std::atomic<bool> done{false};
+        std::thread oldInstance([&] {
+            while (!done && !QFile::exists(stopFile))
+                QThread::msleep(5);
+            QFile::remove(stopFile);
+            if (releaseLock)
+                holder.unlock();
+        });
+        QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
+        ScriptedPrompt prompt;
+        prompt.answers << true << false;
+        const bool ok = takeInstanceLock(lock, tmp.path() + QStringLiteral("/"), true, prompt,
+                                         fastTiming());
+        done = true;
+        oldInstance.join();
+        QCOMPARE(ok, releaseLock);
+        QCOMPARE(lock.isLocked(), releaseLock);
+        QCOMPARE(prompt.count(QStringLiteral("question")), 1);
+        QCOMPARE(prompt.texts(QStringLiteral("warning")),
+                 releaseLock ? QStringList() : QStringList{alreadyRunning});
+    }
+
+    void guardLockErrors()
+    {
+        QTemporaryDir tmp;
+        ScriptedPrompt prompt;
+        {
+            // The lock file cannot be created at all.
+            QLockFile lock(tmp.filePath(QStringLiteral("none/lorvi.lck")));
+            QVERIFY(!takeInstanceLock(lock, tmp.path() + QStringLiteral("/none/"), true, prompt,
+                                      fastTiming()));
+            QCOMPARE(prompt.texts(QStringLiteral("warning")),
+                     QStringList{QStringLiteral("Ошибка создания файла lorvi.lck\n")});
+        }
+        if (::geteuid() == 0)
+            QSKIP("root may write into a read-only directory");
+        prompt.calls.clear();
+        QDir(tmp.path()).mkdir(QStringLiteral("ro"));
+        QFile::setPermissions(tmp.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
+        QLockFile lock(tmp.filePath(QStringLiteral("ro/lorvi.lck")));
+        const QString dir = tmp.path() + QStringLiteral("/ro/");
+        QVERIFY(!takeInstanceLock(lock, dir, true, prompt, fastTiming()));
+        QCOMPARE(prompt.texts(QStringLiteral("warning")),
+                 QStringList{QStringLiteral("Нет прав записи в каталог ") + dir + QStringLiteral(".\n")});
+    }
+
+    // The saving steps of shut-down, on real files in a working directory.
+    void finishRunSavesAndLogs_data()
+    {
+        QTest::addColumn<bool>("checkStopFile");
+        QTest::newRow("stop-request guard on") << true;
+        QTest::newRow("stop-request guard off") << false;
+    }
+    void finishRunSavesAndLogs()
+    {
+        QFETCH(bool, checkStopFile);
+        QTemporaryDir tmp;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tmp.path()));
+        Options.appDir = tmp.path() + QStringLiteral("/");
+        Options.Load();
+        Options.checkStopFile = checkStopFile;
+        Time.start();
+        State.Load();
+        Log.Load();
+        Log.addCacheServiceString(QStringLiteral("строка до выхода"), ProtocolInfo, false);
+        writeFile(QStringLiteral("lorvi.unlck"), QByteArray());
+
+        finishRun(Options.appDir, Options.checkStopFile);
+        Time.timer.stop();
+
+        QVERIFY(QFile::exists(QStringLiteral("lorvi.ini")));
+        QVERIFY(QFile::exists(QStringLiteral("lorvi_state.ini")));
+        QCOMPARE(QFile::exists(QStringLiteral("lorvi.unlck")), !checkStopFile);
+        const QString prt = Options.pathPrt + QStringLiteral("/") + Time.strYYYYMMDD + QStringLiteral(".prt");
+        QStringList texts = protocolTexts(prt);
+        while (!texts.isEmpty() && texts.last().isEmpty() && texts.size() > 2
+               && texts[texts.size() - 2].isEmpty())
+            texts.removeLast();
+        const int exitLine = texts.lastIndexOf(QStringLiteral("Выход"));
+        QVERIFY2(exitLine > 0, qPrintable(readAll(prt)));
+        QCOMPARE(texts[exitLine - 1], QStringLiteral("строка до выхода"));
+        QVERIFY(texts.mid(exitLine + 1).join(QString()).trimmed().isEmpty());
+        QVERIFY(exitLine + 1 < texts.size()); // the empty line after "Выход"
+        QVERIFY(!Log.file.isOpen());
+        QDir::setCurrent(before);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
