@@ -361,7 +361,9 @@ void CTlgThread::tcpReceiveText(TcpLink &link, QByteArray data)
             data.remove(0, at);
         }
         const int zero = data.indexOf('\0');
-        const QByteArray head = zero < 0 ? data : data.left(zero);
+        QByteArray head = zero < 0 ? data : data.left(zero);
+        // Measured one character per byte; "*" travels as 0x05 in the code page.
+        head.replace('\x05', '*');
         int n = testCmdLength(QString::fromLatin1(head));
         if (n == 0) {
             if (zero < 0 && data.size() <= kMaxLeftover) {

@@ -1,0 +1,271 @@
+// The line thread as TCP client of the simulated centre (tools/sim/centre --listen).
+
+#include <QtTest>
+
+#include "tst_tcp_peer.h"
+
+namespace {
+const QString kHost = QStringLiteral("127.0.0.1");
+}
+
+class TestTcpClient : public QObject
+{
+    Q_OBJECT
+
+    // Starts the line thread against the centre's port; waits for ": Соединено ".
+    bool connectTo(CTlgThread &t, StateLog &log, int port, int divisor = 20)
+    {
+        log.attach(t);
+        t.timeDivisor = divisor;
+        t.setTcp(kHost, port, false);
+        t.start();
+        const QString want = QStringLiteral("TCP (127.0.0.1:%1): Соединено ").arg(port);
+        QElapsedTimer timer;
+        timer.start();
+        while (!log.has(want) && timer.elapsed() < 10000)
+            QThread::msleep(5);
+        return log.has(want);
+    }
+
+private slots:
+    void init()
+    {
+        State.running = true;
+        Options.processMode = 0;
+        Options.TimeOut = 8;
+        Options.key.clear();
+        Options.nationalLanguageUse = 0;
+    }
+
+    // Before the centre sends anything the watch is not armed and text goes out in pieces
+    // of 32 characters, in the centre's code page; the centre's text reaches receiveBuffer.
+    void plainPiecesBeforeFirstData()
+    {
+        CentrePeer peer;
+        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        CTlgThread t;
+        QMutex m;
+        QList<int> sentLengths;
+        connect(
+            &t, &CTlgThread::signalOnSended, &t,
+            [&] {
+                const int n = bufferText(t.sentText).size();
+                QMutexLocker l(&m);
+                sentLengths << n;
+            },
+            Qt::DirectConnection);
+        StateLog log;
+        QVERIFY(connectTo(t, log, peer.port));
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+
+        const QString text = QStringLiteral("ЗЦЗЦ 001 ПРИВЕТ ОТ ПУНКТА 12345 ") + QString(38, QLatin1Char('A'));
+        QCOMPARE(text.size(), 70);
+        queueText(t, text);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.textSince(), text, 5000);
+        QTRY_COMPARE(bufferText(t.sentText), text);
+        {
+            QMutexLocker l(&m);
+            QCOMPARE(sentLengths, (QList<int>{32, 64, 70}));
+        }
+        QCOMPARE(t.synCountdown, 0);
+
+        peer.cmd(QStringLiteral("send ЗЦЗЦ 002 ТЕКСТ*<>"));
+        QTRY_COMPARE_WITH_TIMEOUT(bufferText(t.receiveBuffer), QStringLiteral("ЗЦЗЦ 002 ТЕКСТ*<>"), 5000);
+        stopLine(t);
+    }
+
+    // After the first data nothing goes out without an allowance; 0xB3 lets exactly six
+    // characters through once and is acknowledged with 0xBF; of two allowances in one read
+    // both are acknowledged and the later one counts. A SYN is answered with a SYN.
+    void allowancesRationWrites()
+    {
+        CentrePeer peer;
+        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        CTlgThread t;
+        StateLog log;
+        QVERIFY(connectTo(t, log, peer.port));
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+
+        peer.cmd(QStringLiteral("syn"));
+        QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
+        QTRY_COMPARE(t.synCountdown, 8);
+        queueText(t, QStringLiteral("0123456789ABCDEFGHIJ"));
+        QTest::qWait(300);
+        QVERIFY(peer.linesFrom(QStringLiteral("TEXT")).isEmpty());
+        QVERIFY(bufferText(t.sentText).isEmpty());
+
+        peer.cmd(QStringLiteral("raw B3"));
+        QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT 012345"));
+        QTest::qWait(300);
+        QCOMPARE(bufferText(t.sentText), QStringLiteral("012345"));
+        QCOMPARE(t.reportedFreeSlots.load(), 6);
+
+        peer.cmd(QStringLiteral("raw B5 B2"));
+        QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
+        QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT 6789"));
+        QTest::qWait(300);
+        QCOMPARE(bufferText(t.sentText), QStringLiteral("0123456789"));
+        QCOMPARE(t.reportedFreeSlots.load(), 4);
+        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("ABCDEFGHIJ"));
+        stopLine(t);
+    }
+
+    // SYN re-arms the watch; with no data for TimeOut ticks the link reports the time-out,
+    // closes, and the next attempt comes after the client's 10-turn wait.
+    void synWatchTimesOut()
+    {
+        Options.TimeOut = 3;
+        CentrePeer peer;
+        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        CTlgThread t;
+        StateLog log;
+        QVERIFY(connectTo(t, log, peer.port, 50));
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+
+        peer.cmd(QStringLiteral("syn"));
+        QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
+        QVERIFY(tick(t));
+        QVERIFY(tick(t));
+        QCOMPARE(t.synCountdown, 1);
+        peer.cmd(QStringLiteral("syn"));
+        QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
+        QTRY_COMPARE(t.synCountdown, 3);
+        QVERIFY(tick(t));
+        QVERIFY(tick(t));
+        QVERIFY(t.connected);
+        const QString label = QStringLiteral("TCP (127.0.0.1:%1)").arg(peer.port);
+        QVERIFY(!log.has(label + QStringLiteral(": Таймаут SYN 3сек")));
+        QVERIFY(tick(t));
+        QTRY_VERIFY(log.has(label + QStringLiteral(": Таймаут SYN 3сек")));
+        QVERIFY(!peer.waitLine(QStringLiteral("CLOSED")).isEmpty());
+        QTRY_VERIFY(log.has(label + QStringLiteral(": Соединение закрыто")));
+        QVERIFY(!t.connected);
+        const QStringList s = log.all();
+        QCOMPARE(s.mid(s.indexOf(label + QStringLiteral(": Таймаут SYN 3сек"))),
+                 (QStringList{label + QStringLiteral(": Таймаут SYN 3сек"),
+                              label + QStringLiteral(": Отсоединение "),
+                              label + QStringLiteral(": Соединение закрыто")}));
+        // The wait before the next connection: 10 turns of 20 ms at this divisor.
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED"), 5000).isEmpty());
+        QVERIFY2(timer.elapsed() >= 180, qPrintable(QString::number(timer.elapsed())));
+        stopLine(t);
+    }
+
+    // A refused connect is reported once, and the waits grow 60, 120 ... turns.
+    void connectFailureBacksOff()
+    {
+        const int port = freePort();
+        CTlgThread t;
+        StateLog log;
+        log.attach(t);
+        t.timeDivisor = 200;
+        t.setTcp(kHost, port, false);
+        t.start();
+        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects, 2, 5000);
+        QVERIFY(t.retryCountdown > 50);
+        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects, 3, 5000);
+        QVERIFY(t.retryCountdown > 110);
+        QVERIFY(!t.connected);
+        const QStringList s = log.all();
+        QCOMPARE(s.size(), 1);
+        QVERIFY2(s.at(0).startsWith(QStringLiteral("TCP (127.0.0.1:%1):").arg(port)), qPrintable(s.at(0)));
+        QVERIFY(s.at(0).size() > QStringLiteral("TCP (127.0.0.1:%1):").arg(port).size());
+
+        // restartThread reports again and tries at once.
+        t.restartThread();
+        QTRY_COMPARE_WITH_TIMEOUT(log.all().size(), 2, 3000);
+        stopLine(t);
+    }
+
+    // A peer that drops the link within the first second: reset text, the failure counts.
+    void connectionGoneWithinSecond()
+    {
+        CentrePeer peer;
+        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        CTlgThread t;
+        StateLog log;
+        QVERIFY(connectTo(t, log, peer.port, 1));
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        peer.cmd(QStringLiteral("close"));
+        const QString reset = QStringLiteral("TCP (127.0.0.1:%1): Сброшено соединение / ").arg(peer.port);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.all().filter(reset).isEmpty(), 5000);
+        QCOMPARE(t.failedConnects, 2);
+        QVERIFY(t.retryCountdown >= 59);
+        QVERIFY(!t.connected);
+        stopLine(t);
+    }
+
+    // SKK mode: "@" sequences from the centre. "@dd*" sets the free slots (also when cut
+    // over two reads), the next write takes at most half of them; other sequences pass as
+    // received text; an unfinished sequence is held at most 64 bytes.
+    void skkSequences()
+    {
+        Options.processMode = 1;
+        CentrePeer peer;
+        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mode"),
+                            QStringLiteral("skk")}));
+        CTlgThread t;
+        StateLog log;
+        QVERIFY(connectTo(t, log, peer.port));
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+
+        peer.cmd(QStringLiteral("send @0"));
+        QTRY_VERIFY(t.synCountdown != 0);
+        QTest::qWait(100);
+        QCOMPARE(t.freeSlots.load(), 32);
+        QVERIFY(bufferText(t.receiveBuffer).isEmpty());
+        peer.cmd(QStringLiteral("send 7*"));
+        QTRY_COMPARE(t.freeSlots.load(), 7);
+        peer.cmd(QStringLiteral("raw BF"));
+        QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
+        queueText(t, QStringLiteral("ABCDEFGH"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT ABC"));
+        QTRY_COMPARE(t.freeSlots.load(), 32);
+        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("DEFGH"));
+
+        peer.cmd(QStringLiteral("send ТЕКСТ@HДАЛЕЕ@12*КОНЕЦ"));
+        QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("ТЕКСТ@HДАЛЕЕКОНЕЦ"));
+        QCOMPARE(t.freeSlots.load(), 12);
+        {
+            QMutexLocker l(&t.receiveBuffer.mutex);
+            t.receiveBuffer.text.clear();
+        }
+        // "@N" and digits never finished: held, then passed on as text once past 64 bytes.
+        const QString digits(40, QLatin1Char('1'));
+        peer.cmd(QStringLiteral("send @N") + digits);
+        QTest::qWait(150);
+        QVERIFY(bufferText(t.receiveBuffer).isEmpty());
+        peer.cmd(QStringLiteral("send ") + digits);
+        QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("@N") + digits + digits);
+        stopLine(t);
+    }
+
+    // Commands in the send buffer go out as plain text in the code page, whole, without
+    // waiting for the budget; a lone "@" waits for more.
+    void commandsGoAsText()
+    {
+        Options.processMode = 1;
+        CentrePeer peer;
+        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mode"),
+                            QStringLiteral("skk")}));
+        CTlgThread t;
+        StateLog log;
+        QVERIFY(connectTo(t, log, peer.port));
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        queueText(t, QStringLiteral("@N123@"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT @N123@"));
+        queueText(t, QStringLiteral("@"));
+        QTest::qWait(150);
+        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("@"));
+        queueText(t, QStringLiteral("C"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT @C"));
+        stopLine(t);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTcpClient)
+#include "tst_tcpclient.moc"
