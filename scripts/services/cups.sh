@@ -18,7 +18,11 @@ main() {
      && lpstat -h "$sock" -a "$printer" >/dev/null 2>&1; then
     echo "cups.sh: already running"; return 0
   fi
-  [ -f "$dir/cupsd.pid" ] && kill "$(cat "$dir/cupsd.pid")" 2>/dev/null
+  # A server of an earlier run that no longer answers.
+  if [ -s "$dir/cupsd.pid" ]; then
+    kill "$(cat "$dir/cupsd.pid")" 2>/dev/null && sleep 0.5
+  fi
+  rm -f "$sock"
   rm -f "$dir/env"
 
   mkdir -p "$dir"/{etc/ppd,spool/tmp,cache,state,tmp,log,pdf,cups-pdf-spool} || return 0
@@ -69,17 +73,28 @@ TitlePref 0
 LogType 1
 CONF
 
-  cupsd -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" || { echo "cups.sh: cupsd did not start"; return 0; }
+  # In the foreground of its own session, so that its process id is known exactly.
+  setsid cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" </dev/null >/dev/null 2>&1 &
+  echo $! >"$dir/cupsd.pid"
   for _ in $(seq 1 50); do
     lpstat -h "$sock" -r 2>/dev/null | grep -q 'is running' && break
     sleep 0.1
   done
-  pgrep -f -n "cupsd -c $dir/etc/cupsd.conf" >"$dir/cupsd.pid" 2>/dev/null
+  lpstat -h "$sock" -r 2>/dev/null | grep -q 'is running' || { echo "cups.sh: cupsd did not start"; return 0; }
   lpadmin -h "$sock" -p "$printer" -E -v cups-pdf:/lorvi -P "$ppd" || { echo "cups.sh: lpadmin failed"; return 0; }
   lpadmin -h "$sock" -d "$printer" || true
   # The PostScript step of the filter chain keeps the text readable (pdftotext) only through
   # pdftocairo.
   command -v pdftocairo >/dev/null && lpadmin -h "$sock" -p "$printer" -o pdftops-renderer-default=pdftocairo
+  # One probe job: the printer counts as ready only when a PDF comes out.
+  rm -f "$dir"/pdf/lorvi_probe*.pdf
+  echo probe | lp -h "$sock" -d "$printer" -t lorvi_probe >/dev/null 2>&1 || { echo "cups.sh: probe job refused"; return 0; }
+  for _ in $(seq 1 200); do
+    ls "$dir"/pdf/lorvi_probe*.pdf >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  ls "$dir"/pdf/lorvi_probe*.pdf >/dev/null 2>&1 || { echo "cups.sh: no PDF from the probe job"; return 0; }
+  rm -f "$dir"/pdf/lorvi_probe*.pdf
   printf 'CUPS_SERVER=%s\nLORVI_CUPS_PRINTER=%s\nLORVI_CUPS_PDF_DIR=%s\n' "$sock" "$printer" "$dir/pdf" >"$dir/env"
   echo "cups.sh: $printer on $sock, PDF files in $dir/pdf"
 }
