@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QtGlobal>
 
+#include <cstring>
+
 LORVI_GLOBAL(LORVI_ORDER_LOG) CProtocol Log;
 
 namespace {
@@ -84,6 +86,7 @@ void CProtocol::syncLastLine()
     trackedCount = count;
     trackedLastSize = lastSize;
     fileInSync = false;
+    unsaved = true;
     tail.clear();
 }
 
@@ -191,13 +194,14 @@ void CProtocol::Load()
 {
     syncLastLine();
     // What the file being left does not hold yet goes there first.
-    if (!lines.isEmpty() && (!fileInSync || syncedName != fileName || !tail.isEmpty()))
+    if (!lines.isEmpty() && (unsaved || !tail.isEmpty()))
         Save();
     closeFile();
 
     setFileDate(Time.date);
     lines.clear();
     tail.clear();
+    unsaved = false;
 
     QByteArray raw;
     bool exists = false;
@@ -214,11 +218,10 @@ void CProtocol::Load()
             int end = raw.indexOf('\n', pos);
             if (end < 0)
                 end = size;
-            int cut = end;
-            const int nul = raw.indexOf('\0', pos);
-            if (nul >= 0 && nul < end)
-                cut = nul;
-            lines.append(QString::fromUtf8(raw.constData() + pos, cut - pos).trimmed());
+            const char *begin = raw.constData() + pos;
+            const void *nul = std::memchr(begin, '\0', size_t(end - pos));
+            const int len = nul ? int(static_cast<const char *>(nul) - begin) : end - pos;
+            lines.append(QString::fromUtf8(begin, len).trimmed());
             pos = end + 1;
         }
     } else {
@@ -252,6 +255,7 @@ void CProtocol::closeFile()
 void CProtocol::writeFailedNow()
 {
     fileInSync = false;
+    unsaved = true;
     if (file.isOpen())
         file.close();
     if (!writeFailed)
@@ -278,6 +282,7 @@ bool CProtocol::writeAll()
     writtenBytes = data.size();
     tail.clear();
     writeFailed = false;
+    unsaved = false;
     return true;
 }
 
@@ -301,6 +306,7 @@ bool CProtocol::appendTail(bool keepOpen)
         writtenBytes += data.size();
         tail.clear();
     }
+    unsaved = false;
     return true;
 }
 

@@ -72,6 +72,7 @@ private:
     QString syncedName;         // the file the above refers to
     qint64 writtenBytes = 0;    // size of the file as written by us
     bool writeFailed = false;   // the last write to the file failed (reported once)
+    bool unsaved = false;       // the lines hold more than the file has been given
 };
 
 extern CProtocol Log;
