@@ -1,0 +1,125 @@
+#pragma once
+
+// Shared by the line thread tests against the line adapter peer (tools/sim/vd3).
+
+#include <QtTest>
+
+#include "channel/CTlgThread.h"
+#include "core/COptions.h"
+#include "core/CState.h"
+#include "core/mtk2.h"
+#include "platform/CPortEnumerator.h"
+#include "tests/support/SimPeer.h"
+
+// Receives the thread's signals on the GUI thread the way the main window does: copies the
+// state text, takes the received and the transmitted text out of their buffers.
+class TlgRecorder : public QObject
+{
+public:
+    explicit TlgRecorder(CTlgThread &thread)
+        : t(thread)
+    {
+        connect(&t, &CTlgThread::signalOnState, this, [this] {
+            QMutexLocker lock(&t.stateText.mutex);
+            states.append(t.stateText.text);
+            connectedAt.append(t.connected);
+        });
+        connect(&t, &CTlgThread::signalOnReceived, this, [this] {
+            ++receivedSignals;
+            QMutexLocker lock(&t.receiveBuffer.mutex);
+            received += t.receiveBuffer.getDataAndClear(t.receiveBuffer.text.size());
+        });
+        connect(&t, &CTlgThread::signalOnSended, this, [this] {
+            ++sentSignals;
+            QMutexLocker lock(&t.sentText.mutex);
+            sent += t.sentText.text;
+            t.sentText.text.clear();
+        });
+    }
+
+    // Waits until a state from index `from` on ends with suffix; returns its index or -1.
+    int waitState(const QString &suffix, int timeoutMs, int from = 0)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            for (int i = from; i < states.size(); ++i) {
+                if (states.at(i).endsWith(suffix))
+                    return i;
+            }
+            if (timer.elapsed() > timeoutMs)
+                return -1;
+            QTest::qWait(5);
+        }
+    }
+
+    void queue(const QString &text)
+    {
+        QMutexLocker lock(&t.sendBuffer.mutex);
+        t.sendBuffer.text += text;
+    }
+
+    CTlgThread &t;
+    QStringList states;
+    QList<bool> connectedAt;
+    QString received;
+    QString sent;
+    int receivedSignals = 0;
+    int sentSignals = 0;
+};
+
+// One line adapter peer, the port list pointing at it, and a line thread on it.
+struct TlgRig
+{
+    explicit TlgRig(const QStringList &peerArgs, int divisor = 20, const QString &portPath = QString())
+        : peer(QStringLiteral(LORVI_SIM_DIR "/vd3"), peerArgs)
+        , rec(thread)
+    {
+        thread.timeDivisor = divisor;
+        linkPath = portPath;
+    }
+
+    ~TlgRig() { finish(); }
+
+    // Starts the peer and the thread; false (with a message) when the peer does not start.
+    bool start(const QString &sn = QStringLiteral("10000001"), int speed = 50)
+    {
+        if (!peer.start()) {
+            error = peer.errorText();
+            return false;
+        }
+        const QString port = linkPath.isEmpty() ? peer.endpoint() : linkPath;
+        ports.reset(new CFixedPortEnumerator(QList<CPortEntry>{{port, sn}}));
+        CPortEnumerator::setCurrent(ports.data());
+        State.running = true;
+        if (!thread.setVD3(sn, speed, false)) {
+            error = QStringLiteral("no port for ") + sn;
+            return false;
+        }
+        thread.start();
+        return true;
+    }
+
+    void finish()
+    {
+        if (thread.isRunning()) {
+            thread.stopThread();
+            thread.wait(10000);
+        }
+        peer.stop();
+        CPortEnumerator::setCurrent(nullptr);
+    }
+
+    QString takeSending()
+    {
+        QMutexLocker lock(&thread.sendingText.mutex);
+        return thread.sendingText.text;
+    }
+
+    SimPeer peer;
+    CTlgThread thread;
+    TlgRecorder rec;
+    QScopedPointer<CFixedPortEnumerator> ports;
+    QString linkPath;
+    QString error;
+};

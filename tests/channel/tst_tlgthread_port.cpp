@@ -1,0 +1,299 @@
+#include "tests/channel/tlgthread_fixture.h"
+
+// The line thread against the line adapter peer on a pseudo-terminal, with the thread's
+// waits shortened (the real waits are covered by tst_tlgthread_timing).
+
+class TestTlgThreadPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initMTK2Table(); }
+    void init()
+    {
+        Options.processMode = ProcessModeCKS;
+        Options.autodetectPortVD3 = false;
+    }
+
+    void handshakePauseRestart()
+    {
+        TlgRig rig({});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        const QString path = rig.peer.endpoint();
+        QVERIFY(rig.rec.waitState(": Подключение", 3000) >= 0);
+        QVERIFY(rig.rec.waitState(": Соединено ", 3000) >= 0);
+        const int v = rig.rec.waitState(": " + path + " (V 20231111)", 3000);
+        QVERIFY(v >= 0);
+        QCOMPARE(rig.rec.states.at(v), "ВД-3 (10000001): " + path + " (V 20231111)");
+        QVERIFY(rig.thread.connected);
+        QCOMPARE(int(rig.thread.lineStatus), 0);
+        // Mode byte for 50 baud, the version request, then the poll byte after status bytes.
+        QVERIFY(rig.peer.waitForLine("rx 5b"));
+        QVERIFY(rig.peer.rxHex().startsWith("65 5b"));
+        QVERIFY(QTest::qWaitFor([&] { return rig.peer.rxHex().startsWith("65 5b 65 65"); }, 2000));
+        QTRY_COMPARE(int(rig.thread.reportedFreeSlots), 15);
+
+        // Pause: the port is closed within a pass, connected is clear before the signal.
+        const int before = rig.rec.states.size();
+        rig.thread.pauseThread();
+        const int closed = rig.rec.waitState(": Порт закрыт", 2000, before);
+        QVERIFY(closed >= 0);
+        QCOMPARE(rig.rec.connectedAt.at(closed), false);
+        QVERIFY(rig.peer.waitForLine("rx 60"));
+        // Paused: nothing is opened.
+        QTest::qWait(400);
+        QCOMPARE(rig.rec.states.size(), closed + 1);
+
+        // Restart: a new connection; the version is asked only after setVD3.
+        rig.thread.restartThread();
+        QVERIFY(rig.rec.waitState(": Соединено ", 3000, closed) >= 0);
+        QTest::qWait(200);
+        QCOMPARE(rig.peer.rxHex().count("5b"), 1);
+
+        // Stopping does not overwrite the state text.
+        const int last = rig.rec.states.size();
+        rig.thread.stopThread();
+        QVERIFY(rig.thread.wait(3000));
+        QTest::qWait(50);
+        for (int i = last; i < rig.rec.states.size(); ++i)
+            QVERIFY(!rig.rec.states.at(i).endsWith(": Порт закрыт"));
+        QVERIFY(!rig.thread.connected);
+    }
+
+    // Older firmware reports text as sent once written; newer firmware echoes each code.
+    void firmwareEcho_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("echo");
+        QTest::addColumn<QString>("stateVersion");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("20231110, echoes ignored") << "23.11.10" << "on" << "20231110" << "ABC";
+        QTest::newRow("no version reply") << "none" << "on" << "" << "ABC";
+        QTest::newRow("20231111 by echoes") << "23.11.11" << "on" << "20231111" << "ABC";
+        QTest::newRow("20231111 without echoes") << "23.11.11" << "off" << "20231111" << "";
+    }
+    void firmwareEcho()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, echo);
+        QFETCH(QString, stateVersion);
+        QFETCH(QString, sent);
+        TlgRig rig({"--version", version, "--echo", echo, "--cps", "20"});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(": Соединено ", 3000) >= 0);
+        const int connectedAt = rig.rec.states.size();
+        // The version request times out after 20 empty waits when unanswered.
+        QVERIFY(QTest::qWaitFor([&] { return rig.rec.states.size() > connectedAt; }, 3000));
+        if (!stateVersion.isEmpty())
+            QVERIFY(rig.rec.states.last().endsWith(" (V " + stateVersion + ")"));
+        else
+            QVERIFY(rig.rec.states.last().endsWith(": Соединено "));
+        rig.rec.queue("ABC");
+        QVERIFY(rig.peer.waitForLine("line 03", 3000));
+        if (stateVersion.toInt() > 20231110)
+            QVERIFY(rig.rec.sent.size() < 3); // still on its way while the codes go out
+        else
+            QTRY_COMPARE(rig.rec.sent, QStringLiteral("ABC"));
+        QVERIFY(rig.peer.waitForLine("line 0e", 3000));
+        QTRY_VERIFY(rig.thread.transmitDone);
+        QTest::qWait(150);
+        QCOMPARE(rig.rec.sent, sent);
+        QCOMPARE(rig.takeSending(), QString());
+    }
+
+    // Flow control counts MTK-2 codes: shifts and Ч take room too.
+    void flowControlByCodes()
+    {
+        TlgRig rig({"--version", "23.11.10", "--free", "3", "--cps", "60", "--status-ms", "40"});
+        rig.rec.queue(QStringLiteral("ПОЧТА 12")); // queued before any connection
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.peer.waitForLine("line 13", 8000));
+        QStringList line;
+        for (const QString &l : rig.peer.lines()) {
+            if (l.startsWith("line "))
+                line << l.mid(5);
+            QVERIFY2(!l.startsWith("overflow"), qPrintable(l));
+        }
+        QCOMPARE(line.join(' '), QStringLiteral("00 16 18 1b 0a 00 10 03 04 1b 17 13"));
+        QTRY_COMPARE(rig.rec.sent, QStringLiteral("ПОЧТА 12"));
+        QVERIFY(rig.rec.sentSignals >= 3); // resumed at later status bytes, piece by piece
+    }
+
+    void lineEventsSkk()
+    {
+        Options.processMode = ProcessModeSKK;
+        TlgRig rig({});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20231111)", 3000) >= 0);
+        QVERIFY(rig.peer.rxHex().startsWith("69 5b"));
+        rig.peer.command("send 4f 4f");
+        QTRY_COMPARE(rig.rec.received, QStringLiteral("^"));
+        QCOMPARE(int(rig.thread.lineStatus), 1);
+        rig.peer.command("send 03 4f");
+        QTRY_COMPARE(rig.rec.received, QStringLiteral("^A^"));
+        rig.peer.command("send 41");
+        QTRY_COMPARE(rig.rec.received, QStringLiteral("^A^@H"));
+        rig.peer.command("send 5e");
+        QVERIFY(rig.rec.waitState(": Нет входного сигнала ", 2000) >= 0);
+        QTRY_COMPARE(int(rig.thread.lineStatus), 0); // the next status with free slots
+        QVERIFY(rig.rec.waitState(": Адаптер подключен", 2000) >= 0);
+    }
+
+    void commandsSkk()
+    {
+        Options.processMode = ProcessModeSKK;
+        TlgRig rig({"--free", "5", "--cps", "200", "--version", "23.11.10"});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20231110)", 3000) >= 0);
+        rig.rec.queue("@N123@");
+        QVERIFY(rig.peer.waitForLine("dial N 123"));
+        QVERIFY(rig.peer.rxHex().contains("5d 42 01 02 03 40"));
+        QTRY_COMPARE(rig.rec.sent, QStringLiteral("@N123@"));
+        rig.rec.sent.clear();
+        // "@L" has no byte in SKK mode; the text goes first, the command follows at once.
+        rig.rec.queue("@LABC@H");
+        QVERIFY(rig.peer.waitForLine("rx 41"));
+        const QString rx = rig.peer.rxHex();
+        QVERIFY(!rx.contains("5a"));
+        QVERIFY(rx.indexOf("03 19 0e") >= 0);
+        QVERIFY(rx.indexOf("03 19 0e") < rx.lastIndexOf("41"));
+        QTRY_COMPARE(rig.rec.sent, QStringLiteral("ABC@H"));
+    }
+
+    void commandsCks()
+    {
+        TlgRig rig({});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20231111)", 3000) >= 0);
+        rig.rec.queue("@C@12*@L@N12@X");
+        QVERIFY(rig.peer.waitForLine("rx 5a"));
+        QVERIFY(rig.peer.waitForLine("line 1d")); // "X" after the lone "@" went out as text
+        const QString rx = rig.peer.rxHex();
+        QVERIFY(!rx.contains("43"));
+        QVERIFY(!rx.contains("5d"));
+        QTRY_VERIFY(rig.rec.sent.startsWith("@L"));
+        QVERIFY(!rig.rec.sent.contains("@C"));
+        // An incomplete dialling command waits for the rest.
+        QTest::qWait(100);
+        QMutexLocker lock(&rig.thread.sendBuffer.mutex);
+        QCOMPARE(rig.thread.sendBuffer.text, QString());
+    }
+
+    void incompleteCommandWaits()
+    {
+        Options.processMode = ProcessModeSKK;
+        TlgRig rig({});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20231111)", 3000) >= 0);
+        rig.rec.queue("@N12");
+        QTest::qWait(200);
+        {
+            QMutexLocker lock(&rig.thread.sendBuffer.mutex);
+            QCOMPARE(rig.thread.sendBuffer.text, QStringLiteral("@N12"));
+        }
+        rig.rec.queue("3@");
+        QVERIFY(rig.peer.waitForLine("dial N 123"));
+    }
+
+    void oneSignalPerPass()
+    {
+        TlgRig rig({});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20231111)", 3000) >= 0);
+        QVERIFY(rig.thread.startProtectedMode());
+        // "AB&CD" in one read: three additions to the received text, one signal.
+        rig.peer.command("send 03 19 1f 0e 09");
+        QTRY_COMPARE(rig.rec.received, QStringLiteral("AB&CD"));
+        QTest::qWait(50);
+        QCOMPARE(rig.rec.receivedSignals, 1);
+    }
+
+    void silenceReconnects()
+    {
+        TlgRig rig({});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        const int up = rig.rec.waitState(" (V 20231111)", 3000);
+        QVERIFY(up >= 0);
+        rig.peer.command("silent on");
+        QVERIFY(rig.peer.waitForLine("silent"));
+        // 31 heartbeat ticks without a byte.
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, &rig.thread, &CTlgThread::slotOnSec);
+        ticks.start(15);
+        const int lost = rig.rec.waitState(": Адаптер не отвечает", 3000, up);
+        QVERIFY(lost >= 0);
+        ticks.stop();
+        QCOMPARE(rig.rec.connectedAt.at(lost), false);
+        QVERIFY(!rig.peer.rxHex().endsWith("60")); // no closing byte to a silent adapter
+        rig.peer.command("silent off");
+        QVERIFY(rig.rec.waitState(": Соединено ", 3000, lost) >= 0);
+    }
+
+    void peerClosingReconnects()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("vd3");
+        TlgRig rig({"--reopen", "--link", link}, 20, link);
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        const int up = rig.rec.waitState(" (V 20231111)", 3000);
+        QVERIFY(up >= 0);
+        rig.peer.command("close");
+        QVERIFY(rig.peer.waitForLine("reopened"));
+        const int failed = rig.rec.waitState("", 2000, up + 1);
+        QVERIFY(failed >= 0);
+        QVERIFY2(!rig.rec.states.at(failed).endsWith(": Порт закрыт"), qPrintable(rig.rec.states.at(failed)));
+        QVERIFY(rig.rec.states.at(failed).startsWith("ВД-3 (10000001):"));
+        QVERIFY(rig.rec.waitState(": Соединено ", 3000, failed) >= 0);
+    }
+
+    // A failure to find or open the port is reported once per run of failures.
+    void openFailureReportedOnce_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("no port") << false << "  Нет устройства";
+        QTest::newRow("port does not open") << true << "";
+    }
+    void openFailureReportedOnce()
+    {
+        QFETCH(bool, listed);
+        QFETCH(QString, state);
+        CFixedPortEnumerator first(QList<CPortEntry>{{"/nonexistent/ttyVD3", "10000001"}});
+        CFixedPortEnumerator none(QList<CPortEntry>{});
+        CPortEnumerator::setCurrent(&first);
+        CTlgThread t;
+        TlgRecorder rec(t);
+        t.timeDivisor = 200;
+        QVERIFY(t.setVD3("10000001", 50, false));
+        if (!listed)
+            CPortEnumerator::setCurrent(&none);
+        State.running = true;
+        t.start();
+        // ": Подключение" and the failure follow at once (the slot sees the later text twice).
+        QVERIFY(QTest::qWaitFor([&] { return rec.states.size() >= 2; }, 2000));
+        QTest::qWait(20);
+        const int failed = rec.states.size() - 1;
+        QCOMPARE(failed, 1);
+        QVERIFY(rec.states.at(failed).startsWith("ВД-3 (10000001):" + state));
+        QVERIFY(!rec.states.at(failed).endsWith(": Подключение"));
+        // Further attempts (every 60 turns) stay quiet.
+        int lowest = 60;
+        bool rearmed = false;
+        QVERIFY(QTest::qWaitFor([&] {
+            lowest = qMin(lowest, int(t.retryCountdown));
+            rearmed = rearmed || (lowest < 20 && t.retryCountdown > 50);
+            return rearmed;
+        }, 3000));
+        QCOMPARE(rec.states.size(), failed + 1);
+        // A restart reports again.
+        t.restartThread();
+        QVERIFY(QTest::qWaitFor([&] { return rec.states.size() >= failed + 3; }, 2000));
+        QCOMPARE(rec.states.at(failed + 2), rec.states.at(failed));
+        t.stopThread();
+        QVERIFY(t.wait(3000));
+        CPortEnumerator::setCurrent(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTlgThreadPort)
+#include "tst_tlgthread_port.moc"
