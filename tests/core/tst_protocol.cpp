@@ -260,6 +260,25 @@ private slots:
         QCOMPARE(inodeOf(prtFile), ino);
     }
 
+    // At the day change the text still held in the open file's buffer reaches the old day's
+    // file, and the new day starts empty in its own file.
+    void dayChangeWithFileKeptOpen()
+    {
+        Options.protocolFileNoClose = true;
+        Log.add(QStringLiteral("AB\n"), ProtocolRX);
+        Log.add(QStringLiteral("CD"), ProtocolTX); // not flushed
+        const QByteArray oldDay = joined();
+        Time.date = QDate(2026, 12, 19);
+        Log.Load();
+        QVERIFY(Log.lines.isEmpty());
+        QCOMPARE(readFile(prtFile), oldDay);
+        Log.add(QStringLiteral("E"), ProtocolRX);
+        Log.flushPending = true;
+        Log.Save();
+        QCOMPARE(Log.file.fileName(), QStringLiteral("prt/20261219.prt"));
+        QCOMPARE(readFile(QStringLiteral("prt/20261219.prt")), joined());
+    }
+
     void missingFileIsEmptyDay()
     {
         Time.date = QDate(2026, 12, 19);
