@@ -1,4 +1,5 @@
 #include "channel/CPrfThread.h"
+#include "channel/CTlgThread.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CSound.h"
@@ -8,11 +9,6 @@
 #include "core/startup.h"
 #include "mainwindow/FormMain.h"
 #include "platform/CPrompt.h"
-
-#if __has_include("channel/CTlgThread.h")
-#include "channel/CTlgThread.h"
-#define LORVI_MAIN_HAS_TLGTHREAD 1
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -50,8 +46,7 @@ static void terminateIfRunning(QThread &thread)
 {
     if (!thread.isRunning())
         return;
-    QThread::sleep(1);
-    if (!thread.isRunning())
+    if (thread.wait(1000))
         return;
     thread.terminate();
     if (!thread.wait(100))
@@ -60,16 +55,12 @@ static void terminateIfRunning(QThread &thread)
 
 static void stopThreads()
 {
-#ifdef LORVI_MAIN_HAS_TLGTHREAD
     TlgThread.stopThread();
-#endif
     PrfThread.stopThread();
-#ifdef LORVI_MAIN_HAS_TLGTHREAD
     // Up to three seconds for the line thread to end by itself.
     for (int i = 0; i < 3 && TlgThread.isRunning(); ++i)
         TlgThread.wait(1000);
     terminateIfRunning(TlgThread);
-#endif
     // The perforator thread has no loop to poll: it gets one second.
     terminateIfRunning(PrfThread);
 }

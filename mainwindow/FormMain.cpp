@@ -1,16 +1,12 @@
 #include "mainwindow/FormMain.h"
 
 #include "channel/CPrfThread.h"
+#include "channel/CTlgThread.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "core/startup.h"
-
-#if __has_include("channel/CTlgThread.h")
-#include "channel/CTlgThread.h"
-#define LORVI_FORMMAIN_HAS_TLGTHREAD 1
-#endif
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,9 +38,7 @@ void FormMain::slot_on_1sec()
     if (State.stopCountdown != 0) {
         --State.stopCountdown;
         if (State.stopCountdown <= 1) {
-#ifdef LORVI_FORMMAIN_HAS_TLGTHREAD
             TlgThread.stopThread();
-#endif
             PrfThread.stopThread();
         }
         if (State.stopCountdown == 0) {

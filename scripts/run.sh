@@ -12,9 +12,13 @@ mkdir -p "$work"
 [ -f "$work/lorvi.ini" ] || cp "$root/scripts/demo/lorvi.ini" "$work/lorvi.ini"
 chmod 600 "$work/lorvi.ini"
 cp -rn "$root/sound" "$work/" 2>/dev/null || true
+# The centre listens where the working directory's settings send the program (Port in
+# [CONNECT], 5674 when the key is missing).
+port=$(sed -n 's/^Port=\([0-9][0-9]*\).*/\1/p' "$work/lorvi.ini" | head -n 1)
+port=${port:-5674}
 peer=""
-if [ -x "$root/tools/sim/centre" ]; then
-  python3 "$root/tools/sim/centre" --listen 127.0.0.1:7300 --forever >"$work/centre.log" 2>&1 &
+if [ -f "$root/tools/sim/centre" ]; then
+  python3 "$root/tools/sim/centre" --listen "127.0.0.1:$port" --forever </dev/null >"$work/centre.log" 2>&1 &
   peer=$!
 fi
 trap '[ -n "$peer" ] && kill "$peer" 2>/dev/null || true' EXIT
