@@ -273,20 +273,22 @@ void CTlgThread::tcpSession(QTcpSocket &sock, TcpLink &link)
             return;
         emitPendingSignals();
         if (secondTick) {
-            secondTick = false;
             if (synCountdown != 0) {
                 --synCountdown;
                 if (synCountdown == 0) {
+                    secondTick = false;
                     setState(link.label, QStringLiteral(": Таймаут SYN ") + QString::number(Options.TimeOut)
                                              + QStringLiteral("сек"));
                     return;
                 }
                 if (link.server && !tcpWrite(sock, QByteArray(1, kAck))) {
+                    secondTick = false;
                     connected = false;
                     setState(link.label, QStringLiteral(": Ошибка отправки данных"));
                     return;
                 }
             }
+            secondTick = false;
         }
         if (sock.bytesAvailable() > 0 || sock.waitForReadyRead(10)) {
             const QByteArray bytes = sock.readAll();
