@@ -244,6 +244,28 @@ private slots:
         stopLine(t);
     }
 
+    // The demo centre: keep-alive and allowances keep the link going both ways, and its
+    // greeting arrives as received text.
+    void demoCentre()
+    {
+        CentrePeer peer;
+        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--forever"),
+                            QStringLiteral("--greet"), QStringLiteral("0.2"), QStringLiteral("--syn"),
+                            QStringLiteral("0.3")}));
+        CTlgThread t;
+        StateLog log;
+        QVERIFY(connectTo(t, log, peer.port));
+        QTRY_VERIFY_WITH_TIMEOUT(bufferText(t.receiveBuffer).startsWith(QStringLiteral(
+                                     "ЗЦЗЦ ССС ДЕМОНСТРАЦИОННЫЙ ЦКС НА СВЯЗИ\r\nНННН  #")),
+                                 5000);
+        QVERIFY(t.synCountdown != 0);
+        const QString out = QStringLiteral("ЗЦЗЦ 001 ПРОВЕРКА СВЯЗИ С ДЕМОНСТРАЦИОННЫМ ЦКС НННН  ");
+        queueText(t, out);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.textSince(), out, 5000);
+        QVERIFY(!peer.linesFrom(QStringLiteral("SYN-RX")).isEmpty());
+        stopLine(t);
+    }
+
     // Commands in the send buffer go out as plain text in the code page, whole, without
     // waiting for the budget; a lone "@" waits for more.
     void commandsGoAsText()
