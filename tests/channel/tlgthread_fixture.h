@@ -11,8 +11,9 @@
 #include "platform/CPortEnumerator.h"
 #include "tests/support/SimPeer.h"
 
-// Receives the thread's signals on the GUI thread the way the main window does: copies the
-// state text, takes the received and the transmitted text out of their buffers.
+// Receives the thread's signals on the GUI thread the way the main window does: takes the
+// received and the transmitted text out of their buffers. State texts are recorded as they
+// are emitted (on the line thread), so that none is missed when two follow at once.
 class TlgRecorder : public QObject
 {
 public:
@@ -20,10 +21,15 @@ public:
         : t(thread)
     {
         connect(&t, &CTlgThread::signalOnState, this, [this] {
-            QMutexLocker lock(&t.stateText.mutex);
-            states.append(t.stateText.text);
-            connectedAt.append(t.connected);
-        });
+            QString text;
+            {
+                QMutexLocker lock(&t.stateText.mutex);
+                text = t.stateText.text;
+            }
+            QMutexLocker lock(&m_mutex);
+            m_states.append(text);
+            m_connected.append(t.connected);
+        }, Qt::DirectConnection);
         connect(&t, &CTlgThread::signalOnReceived, this, [this] {
             ++receivedSignals;
             QMutexLocker lock(&t.receiveBuffer.mutex);
@@ -43,8 +49,9 @@ public:
         QElapsedTimer timer;
         timer.start();
         for (;;) {
-            for (int i = from; i < states.size(); ++i) {
-                if (states.at(i).endsWith(suffix))
+            const QStringList all = states();
+            for (int i = from; i < all.size(); ++i) {
+                if (all.at(i).endsWith(suffix))
                     return i;
             }
             if (timer.elapsed() > timeoutMs)
@@ -59,13 +66,28 @@ public:
         t.sendBuffer.text += text;
     }
 
+    QStringList states()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_states;
+    }
+    // connected as it was when each state was emitted
+    QList<bool> connectedAt()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_connected;
+    }
+
     CTlgThread &t;
-    QStringList states;
-    QList<bool> connectedAt;
     QString received;
     QString sent;
     int receivedSignals = 0;
     int sentSignals = 0;
+
+private:
+    QMutex m_mutex;
+    QStringList m_states;
+    QList<bool> m_connected;
 };
 
 // One line adapter peer, the port list pointing at it, and a line thread on it.

@@ -24,7 +24,7 @@ private slots:
         QVERIFY(rig.rec.waitState(": Соединено ", 3000) >= 0);
         const int v = rig.rec.waitState(": " + path + " (V 20231111)", 3000);
         QVERIFY(v >= 0);
-        QCOMPARE(rig.rec.states.at(v), "ВД-3 (10000001): " + path + " (V 20231111)");
+        QCOMPARE(rig.rec.states().at(v), "ВД-3 (10000001): " + path + " (V 20231111)");
         QVERIFY(rig.thread.connected);
         QCOMPARE(int(rig.thread.lineStatus), 0);
         // Mode byte for 50 baud, the version request, then the poll byte after status bytes.
@@ -34,15 +34,15 @@ private slots:
         QTRY_COMPARE(int(rig.thread.reportedFreeSlots), 15);
 
         // Pause: the port is closed within a pass, connected is clear before the signal.
-        const int before = rig.rec.states.size();
+        const int before = rig.rec.states().size();
         rig.thread.pauseThread();
         const int closed = rig.rec.waitState(": Порт закрыт", 2000, before);
         QVERIFY(closed >= 0);
-        QCOMPARE(rig.rec.connectedAt.at(closed), false);
+        QCOMPARE(rig.rec.connectedAt().at(closed), false);
         QVERIFY(rig.peer.waitForLine("rx 60"));
         // Paused: nothing is opened.
         QTest::qWait(400);
-        QCOMPARE(rig.rec.states.size(), closed + 1);
+        QCOMPARE(rig.rec.states().size(), closed + 1);
 
         // Restart: a new connection; the version is asked only after setVD3.
         rig.thread.restartThread();
@@ -51,12 +51,12 @@ private slots:
         QCOMPARE(rig.peer.rxHex().count("5b"), 1);
 
         // Stopping does not overwrite the state text.
-        const int last = rig.rec.states.size();
+        const int last = rig.rec.states().size();
         rig.thread.stopThread();
         QVERIFY(rig.thread.wait(3000));
         QTest::qWait(50);
-        for (int i = last; i < rig.rec.states.size(); ++i)
-            QVERIFY(!rig.rec.states.at(i).endsWith(": Порт закрыт"));
+        for (int i = last; i < rig.rec.states().size(); ++i)
+            QVERIFY(!rig.rec.states().at(i).endsWith(": Порт закрыт"));
         QVERIFY(!rig.thread.connected);
     }
 
@@ -81,13 +81,13 @@ private slots:
         TlgRig rig({"--version", version, "--echo", echo, "--cps", "20"});
         QVERIFY2(rig.start(), qPrintable(rig.error));
         QVERIFY(rig.rec.waitState(": Соединено ", 3000) >= 0);
-        const int connectedAt = rig.rec.states.size();
+        const int connectedAt = rig.rec.states().size();
         // The version request times out after 20 empty waits when unanswered.
-        QVERIFY(QTest::qWaitFor([&] { return rig.rec.states.size() > connectedAt; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.rec.states().size() > connectedAt; }, 3000));
         if (!stateVersion.isEmpty())
-            QVERIFY(rig.rec.states.last().endsWith(" (V " + stateVersion + ")"));
+            QVERIFY(rig.rec.states().last().endsWith(" (V " + stateVersion + ")"));
         else
-            QVERIFY(rig.rec.states.last().endsWith(": Соединено "));
+            QVERIFY(rig.rec.states().last().endsWith(": Соединено "));
         rig.rec.queue("ABC");
         QVERIFY(rig.peer.waitForLine("line 03", 3000));
         if (stateVersion.toInt() > 20231110)
@@ -125,6 +125,7 @@ private slots:
         TlgRig rig({});
         QVERIFY2(rig.start(), qPrintable(rig.error));
         QVERIFY(rig.rec.waitState(" (V 20231111)", 3000) >= 0);
+        QVERIFY(rig.peer.waitForLine("rx 5b"));
         QVERIFY(rig.peer.rxHex().startsWith("69 5b"));
         rig.peer.command("send 4f 4f");
         QTRY_COMPARE(rig.rec.received, QStringLiteral("^"));
@@ -133,8 +134,12 @@ private slots:
         QTRY_COMPARE(rig.rec.received, QStringLiteral("^A^"));
         rig.peer.command("send 41");
         QTRY_COMPARE(rig.rec.received, QStringLiteral("^A^@H"));
+        rig.peer.command("free 0");
         rig.peer.command("send 5e");
-        QVERIFY(rig.rec.waitState(": Нет входного сигнала ", 2000) >= 0);
+        QVERIFY2(rig.rec.waitState(": Нет входного сигнала ", 2000) >= 0, qPrintable(rig.rec.states().join("|") + rig.peer.lines().join(",").right(300)));
+        QTest::qWait(250); // status bytes without free slots keep it
+        QCOMPARE(int(rig.thread.lineStatus), 3);
+        rig.peer.command("free 15");
         QTRY_COMPARE(int(rig.thread.lineStatus), 0); // the next status with free slots
         QVERIFY(rig.rec.waitState(": Адаптер подключен", 2000) >= 0);
     }
@@ -223,7 +228,7 @@ private slots:
         const int lost = rig.rec.waitState(": Адаптер не отвечает", 3000, up);
         QVERIFY(lost >= 0);
         ticks.stop();
-        QCOMPARE(rig.rec.connectedAt.at(lost), false);
+        QCOMPARE(rig.rec.connectedAt().at(lost), false);
         QVERIFY(!rig.peer.rxHex().endsWith("60")); // no closing byte to a silent adapter
         rig.peer.command("silent off");
         QVERIFY(rig.rec.waitState(": Соединено ", 3000, lost) >= 0);
@@ -241,8 +246,9 @@ private slots:
         QVERIFY(rig.peer.waitForLine("reopened"));
         const int failed = rig.rec.waitState("", 2000, up + 1);
         QVERIFY(failed >= 0);
-        QVERIFY2(!rig.rec.states.at(failed).endsWith(": Порт закрыт"), qPrintable(rig.rec.states.at(failed)));
-        QVERIFY(rig.rec.states.at(failed).startsWith("ВД-3 (10000001):"));
+        QVERIFY2(!rig.rec.states().at(failed).endsWith(": Порт закрыт"), qPrintable(rig.rec.states().at(failed)));
+        QVERIFY(rig.rec.states().at(failed).startsWith("ВД-3 (10000001):"));
+        QVERIFY(!rig.rec.states().at(failed).endsWith(": Подключение"));
         QVERIFY(rig.rec.waitState(": Соединено ", 3000, failed) >= 0);
     }
 
@@ -269,13 +275,11 @@ private slots:
             CPortEnumerator::setCurrent(&none);
         State.running = true;
         t.start();
-        // ": Подключение" and the failure follow at once (the slot sees the later text twice).
-        QVERIFY(QTest::qWaitFor([&] { return rec.states.size() >= 2; }, 2000));
-        QTest::qWait(20);
-        const int failed = rec.states.size() - 1;
-        QCOMPARE(failed, 1);
-        QVERIFY(rec.states.at(failed).startsWith("ВД-3 (10000001):" + state));
-        QVERIFY(!rec.states.at(failed).endsWith(": Подключение"));
+        QVERIFY(QTest::qWaitFor([&] { return rec.states().size() >= 2; }, 2000));
+        QCOMPARE(rec.states().at(0), QStringLiteral("ВД-3 (10000001): Подключение"));
+        const int failed = 1;
+        QVERIFY(rec.states().at(failed).startsWith("ВД-3 (10000001):" + state));
+        QVERIFY(!rec.states().at(failed).endsWith(": Подключение"));
         // Further attempts (every 60 turns) stay quiet.
         int lowest = 60;
         bool rearmed = false;
@@ -284,11 +288,12 @@ private slots:
             rearmed = rearmed || (lowest < 20 && t.retryCountdown > 50);
             return rearmed;
         }, 3000));
-        QCOMPARE(rec.states.size(), failed + 1);
+        QCOMPARE(rec.states().size(), failed + 1);
         // A restart reports again.
         t.restartThread();
-        QVERIFY(QTest::qWaitFor([&] { return rec.states.size() >= failed + 3; }, 2000));
-        QCOMPARE(rec.states.at(failed + 2), rec.states.at(failed));
+        QVERIFY(QTest::qWaitFor([&] { return rec.states().size() >= failed + 3; }, 2000));
+        QCOMPARE(rec.states().at(failed + 1), rec.states().at(0));
+        QCOMPARE(rec.states().at(failed + 2), rec.states().at(failed));
         t.stopThread();
         QVERIFY(t.wait(3000));
         CPortEnumerator::setCurrent(nullptr);
