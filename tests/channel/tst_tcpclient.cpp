@@ -181,6 +181,21 @@ private slots:
         stopLine(t);
     }
 
+    // A host name is not looked up: only a numeric address is connected to.
+    void hostNameIsNotLookedUp()
+    {
+        CTlgThread t;
+        StateLog log;
+        log.attach(t);
+        t.timeDivisor = 200;
+        t.setTcp(QStringLiteral("localhost"), freePort(), false);
+        t.start();
+        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects, 2, 5000);
+        QCOMPARE(log.all().size(), 1);
+        QVERIFY(!t.connected);
+        stopLine(t);
+    }
+
     // A peer that drops the link within the first second: reset text, the failure counts.
     void connectionGoneWithinSecond()
     {
