@@ -9,7 +9,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -120,6 +124,42 @@ private slots:
         const int exit = texts.lastIndexOf(QStringLiteral("Выход"));
         QVERIFY2(request > texts.indexOf(expected) && exit > request, qPrintable(texts.join('\n')));
         QVERIFY(QFile::exists(work + QStringLiteral("/lorvi_state.ini")));
+    }
+
+    // The restart command of a run started with a relative "-d=" starts the program again
+    // on the same working directory.
+    void restartStartsOnSameWorkDir()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("start/work")));
+        const QString work = tmp.path() + QStringLiteral("/start/work");
+        {
+            QFile ini(work + QStringLiteral("/lorvi.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[CONNECT]\nprocessMode=1\n[START]\ncheckStopFile=true\n");
+        }
+        const WorkDirChoice choice = workDirFromArgs({QStringLiteral("-d=work")},
+                                                     QStringLiteral("/nonexistent"),
+                                                     tmp.path() + QStringLiteral("/start"));
+        const RestartCommand command = restartCommand(QStringLiteral(LORVI_BINARY), choice);
+
+        qint64 pid = 0;
+        auto stopIt = qScopeGuard([&] {
+            QFile request(work + QStringLiteral("/lorvi.unlck"));
+            if (request.open(QIODevice::WriteOnly))
+                request.close();
+            if (!waitFor([&] { return !QFile::exists(work + QStringLiteral("/lorvi.lck")); }, 20000)
+                && pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+        });
+        QVERIFY(startDetached(command));
+        const QString expected = startLine(1, QStringLiteral("2026.10.20"), buildDateText());
+        QVERIFY2(waitFor([&] { return protocolTexts(work).contains(expected); }, 30000),
+                 qPrintable(protocolTexts(work).join('\n')));
+        QLockFile probe(work + QStringLiteral("/lorvi.lck"));
+        QString host, app;
+        QVERIFY(probe.getLockInfo(&pid, &host, &app));
+        QVERIFY(pid > 0);
     }
 };
 
