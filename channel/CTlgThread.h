@@ -126,7 +126,9 @@ public:
     // --- used by the connection routines and tests (line thread) ---
     // The one way received text enters receiveBuffer (frame search in protected mode).
     void addToReceive(const QString &text);
-    // Frame at the head of text: characters taken (> 0), 0 incomplete, -1 bad.
+    // Frame at the head of text: characters taken (> 0), 0 incomplete, -1 bad. Looks at
+    // the first 30 characters only; updates the frame state (addToReceive calls it under
+    // the frame lock).
     int checkProtectedData(const QString &text);
     // 3-bit check value of frame codes.
     static int protectedCheckValue(const QByteArray &codes);
