@@ -119,6 +119,20 @@ private slots:
         QVERIFY(rig.rec.sentSignals >= 3); // resumed at later status bytes, piece by piece
     }
 
+    void noFreeSlotsHoldsText()
+    {
+        TlgRig rig({"--free", "0", "--version", "23.11.10"});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20231110)", 3000) >= 0);
+        rig.rec.queue("AB");
+        rig.peer.pump(300);
+        QVERIFY(!rig.peer.lines().join(',').contains("line "));
+        QCOMPARE(rig.rec.sent, QString());
+        rig.peer.command("free 5");
+        QVERIFY(rig.peer.waitForLine("line 19"));
+        QTRY_COMPARE(rig.rec.sent, QStringLiteral("AB"));
+    }
+
     void lineEventsSkk()
     {
         Options.processMode = ProcessModeSKK;
