@@ -126,6 +126,25 @@ private slots:
         QVERIFY(QFile::exists(work + QStringLiteral("/lorvi_state.ini")));
     }
 
+    // The lock left behind by an instance that was killed does not stop the next start.
+    void lockOfKilledInstanceIsTaken()
+    {
+        QTemporaryDir tmp;
+        QProcess first;
+        first.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + tmp.path()});
+        QVERIFY(first.waitForStarted(5000));
+        const QString lockPath = tmp.filePath(QStringLiteral("lorvi.lck"));
+        QVERIFY(waitFor([&] { return !protocolTexts(tmp.path()).isEmpty(); }, 30000));
+        first.kill();
+        QVERIFY(first.waitForFinished(5000));
+        QVERIFY(QFile::exists(lockPath));
+
+        QLockFile lock(lockPath);
+        ScriptedPrompt prompt;
+        QVERIFY(takeInstanceLock(lock, tmp.path() + QStringLiteral("/"), false, prompt));
+        QCOMPARE(prompt.calls.size(), 0);
+    }
+
     // The restart command of a run started with a relative "-d=" starts the program again
     // on the same working directory.
     void restartStartsOnSameWorkDir()

@@ -206,6 +206,21 @@ private slots:
         QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("lorvi.unlck"))));
     }
 
+    // A running instance's lock stays valid when it is older than the stale-lock time.
+    void guardOldLockOfLiveInstance()
+    {
+        QTemporaryDir tmp;
+        QLockFile holder(tmp.filePath(QStringLiteral("lorvi.lck")));
+        QVERIFY(holder.tryLock(0));
+        QTest::qWait(50);
+        QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
+        lock.setStaleLockTime(10);
+        ScriptedPrompt prompt;
+        QVERIFY(!takeInstanceLock(lock, tmp.path() + QStringLiteral("/"), false, prompt, fastTiming()));
+        QCOMPARE(prompt.texts(QStringLiteral("warning")), QStringList{alreadyRunning});
+        QVERIFY(holder.isLocked());
+    }
+
     void guardAnswerNo()
     {
         QTemporaryDir tmp;
