@@ -116,8 +116,13 @@ void Lorvi_MessageOutput(QtMsgType type, const QMessageLogContext &context, cons
 bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, CPrompt &prompt,
                       const InstanceGuardTiming &timing)
 {
-    if (lock.tryLock(timing.lockWaitMs))
+    const QString stopFile = QDir(dir).filePath(QString::fromLatin1(unlockFileName));
+    if (lock.tryLock(timing.lockWaitMs)) {
+        // No instance ran here: a stop request still lying about is left over from an instance
+        // that never ended normally, and would make this one close itself.
+        QFile::remove(stopFile);
         return true;
+    }
 
     switch (lock.error()) {
     case QLockFile::LockFailedError:
@@ -139,7 +144,6 @@ bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, C
         return false;
     }
 
-    const QString stopFile = QDir(dir).filePath(QString::fromLatin1(unlockFileName));
     for (;;) {
         QFile::remove(stopFile);
         if (!prompt.question(nullptr, QStringLiteral("ЛОРВИ"),

@@ -181,14 +181,18 @@ private slots:
         QCOMPARE(r.workingDirectory, c.appDir);
     }
 
+    // No instance runs: the lock is taken at once, and a stop request left over from an
+    // instance that did not end normally is cleared (it would close this one).
     void guardFreeLock()
     {
         QTemporaryDir tmp;
+        writeFile(tmp.filePath(QStringLiteral("lorvi.unlck")), QByteArray());
         QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
         ScriptedPrompt prompt;
         QVERIFY(takeInstanceLock(lock, tmp.path() + QStringLiteral("/"), true, prompt, fastTiming()));
         QVERIFY(lock.isLocked());
         QCOMPARE(prompt.calls.size(), 0);
+        QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("lorvi.unlck"))));
     }
 
     void guardCheckStopFileOff()

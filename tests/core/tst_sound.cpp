@@ -120,6 +120,16 @@ private slots:
         QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
     }
 
+    // A sound played once is reported finished soon after, with or without an audio device
+    // (without one nothing is heard, and it must not count as playing for ever).
+    void qtBackendOnceSoundFinishes()
+    {
+        CSound real;
+        real.setBackend(new CSoundBackendQt);
+        real.play(QStringLiteral(LORVI_SOURCE_DIR "/sound/input.wav"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(real.playingFileName(), QString(), 5000);
+    }
+
     void shippedSoundsArePcmWav()
     {
         for (const char *name : {"raketa.wav", "category.wav", "input.wav"}) {
