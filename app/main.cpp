@@ -16,7 +16,6 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QStyleFactory>
-#include <QThread>
 
 #include <clocale>
 
@@ -39,31 +38,6 @@ CompiledResources::CompiledResources()
 }
 
 LORVI_GLOBAL(LORVI_ORDER_RESOURCES) static CompiledResources compiledResources;
-
-// A thread asked to stop that is still running after its grace time is terminated; exit must
-// not leave a QThread running when the globals are destroyed.
-static void terminateIfRunning(QThread &thread)
-{
-    if (!thread.isRunning())
-        return;
-    if (thread.wait(1000))
-        return;
-    thread.terminate();
-    if (!thread.wait(100))
-        thread.wait(2000);
-}
-
-static void stopThreads()
-{
-    TlgThread.stopThread();
-    PrfThread.stopThread();
-    // Up to three seconds for the line thread to end by itself.
-    for (int i = 0; i < 3 && TlgThread.isRunning(); ++i)
-        TlgThread.wait(1000);
-    terminateIfRunning(TlgThread);
-    // The perforator thread has no loop to poll: it gets one second.
-    terminateIfRunning(PrfThread);
-}
 
 int main(int argc, char *argv[])
 {
@@ -115,7 +89,8 @@ int main(int argc, char *argv[])
     const int code = app.exec();
     State.running = false;
 
-    stopThreads();
+    stopWorkerThreads(TlgThread, [] { TlgThread.stopThread(); }, PrfThread,
+                      [] { PrfThread.stopThread(); });
     // Nothing of the event loop may outlive the application object.
     Time.timer.stop();
     delete mainWindow;

@@ -168,6 +168,34 @@ bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, C
     return false;
 }
 
+namespace {
+
+// Terminates a thread still running after one more wait. The globals outlive the application
+// object: a QThread must not be left running when they are destroyed.
+void terminateIfRunning(QThread &thread, const ThreadStopTiming &timing)
+{
+    if (!thread.isRunning() || thread.wait(static_cast<unsigned long>(timing.waitMs)))
+        return;
+    thread.terminate();
+    if (!thread.wait(static_cast<unsigned long>(timing.terminateWaitMs)))
+        thread.wait(static_cast<unsigned long>(20 * timing.terminateWaitMs));
+}
+
+} // namespace
+
+void stopWorkerThreads(QThread &lineThread, const std::function<void()> &stopLine,
+                       QThread &prfThread, const std::function<void()> &stopPrf,
+                       const ThreadStopTiming &timing)
+{
+    stopLine();
+    stopPrf();
+    for (int i = 0; i < timing.lineWaits && lineThread.isRunning(); ++i)
+        lineThread.wait(static_cast<unsigned long>(timing.waitMs));
+    terminateIfRunning(lineThread, timing);
+    // The perforator thread has no loop that polls the request: it gets one wait.
+    terminateIfRunning(prfThread, timing);
+}
+
 void finishRun(const QString &dir, bool checkStopFile)
 {
     State.Save();

@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 class CPrompt;
+class QThread;
 
 // Start-up and shut-down steps of the program that need no window: the working directory from
 // the command line, the single-instance guard, the start line, the diagnostic message handler,
@@ -60,6 +63,21 @@ struct InstanceGuardTiming
 // With checkStopFile on, asks whether the running instance should stop and waits for it.
 bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, CPrompt &prompt,
                       const InstanceGuardTiming &timing = InstanceGuardTiming());
+
+// Grace times of the worker threads on the way out (tests shorten them).
+struct ThreadStopTiming
+{
+    int lineWaits = 3;         // waits for the line thread before its last second
+    int waitMs = 1000;         // one wait
+    int terminateWaitMs = 100; // after terminate
+};
+
+// Asks both threads to stop (stopLine, then stopPrf), gives the line thread up to
+// lineWaits + 1 waits and the perforator thread one before terminating what still runs.
+// A thread that was never started costs no time. Returns when neither runs any more.
+void stopWorkerThreads(QThread &lineThread, const std::function<void()> &stopLine,
+                       QThread &prfThread, const std::function<void()> &stopPrf,
+                       const ThreadStopTiming &timing = ThreadStopTiming());
 
 // The steps of shut-down after both threads have ended: state and settings saved, "Выход" and an
 // empty line logged, today's protocol rewritten and closed, the sound stopped, the stop-request

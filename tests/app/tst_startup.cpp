@@ -6,6 +6,8 @@
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -55,6 +57,29 @@ void writeFile(const QString &path, const QByteArray &data)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
+
+// A worker thread that ends when asked (or, stubborn, never by itself).
+class WorkerThread : public QThread
+{
+public:
+    explicit WorkerThread(bool stubborn_, int endDelayMs_ = 0)
+        : stubborn(stubborn_), endDelayMs(endDelayMs_) {}
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> endedNormally{false};
+
+protected:
+    void run() override
+    {
+        while (stubborn || !stopRequested)
+            QThread::msleep(5);
+        QThread::msleep(static_cast<unsigned long>(endDelayMs));
+        endedNormally = true;
+    }
+
+private:
+    bool stubborn;
+    int endDelayMs;
+};
 
 } // namespace
 
@@ -324,6 +349,57 @@ private slots:
         QVERIFY(!takeInstanceLock(lock, dir, true, prompt, fastTiming()));
         QCOMPARE(prompt.texts(QStringLiteral("warning")),
                  QStringList{QStringLiteral("Нет прав записи в каталог ") + dir + QStringLiteral(".\n")});
+    }
+
+    void stopThreads_data()
+    {
+        QTest::addColumn<bool>("startLine");
+        QTest::addColumn<bool>("lineStubborn");
+        QTest::addColumn<int>("lineEndMs");
+        QTest::addColumn<bool>("startPrf");
+        QTest::addColumn<bool>("prfStubborn");
+        QTest::addColumn<int>("minMs");
+        QTest::addColumn<int>("maxMs");
+        // Grace time unit below: 300 ms (three waits for the line thread, then one more).
+        QTest::newRow("never started: no delay") << false << false << 0 << false << false << 0 << 250;
+        QTest::newRow("line thread ends when asked") << true << false << 150 << false << false << 150 << 800;
+        QTest::newRow("line thread terminated after four waits")
+            << true << true << 0 << false << false << 1200 << 3500;
+        QTest::newRow("perforator thread terminated after one wait")
+            << false << false << 0 << true << true << 300 << 2000;
+        QTest::newRow("both end when asked") << true << false << 0 << true << false << 0 << 800;
+    }
+    void stopThreads()
+    {
+        QFETCH(bool, startLine);
+        QFETCH(bool, lineStubborn);
+        QFETCH(int, lineEndMs);
+        QFETCH(bool, startPrf);
+        QFETCH(bool, prfStubborn);
+        WorkerThread line(lineStubborn, lineEndMs);
+        WorkerThread prf(prfStubborn);
+        if (startLine)
+            line.start();
+        if (startPrf)
+            prf.start();
+        QStringList order;
+        ThreadStopTiming timing;
+        timing.waitMs = 300;
+        timing.terminateWaitMs = 50;
+        QElapsedTimer t;
+        t.start();
+        stopWorkerThreads(
+            line, [&] { order << "line"; line.stopRequested = true; },
+            prf, [&] { order << "prf"; prf.stopRequested = true; }, timing);
+        const qint64 elapsed = t.elapsed();
+        QCOMPARE(order, (QStringList{"line", "prf"}));
+        QVERIFY(!line.isRunning());
+        QVERIFY(!prf.isRunning());
+        QCOMPARE(bool(line.endedNormally), startLine && !lineStubborn);
+        QCOMPARE(bool(prf.endedNormally), startPrf && !prfStubborn);
+        QFETCH(int, minMs);
+        QFETCH(int, maxMs);
+        QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
     }
 
     // The saving steps of shut-down, on real files in a working directory.
