@@ -123,10 +123,10 @@ QString CPrfThread::getAndClearReceive()
     return text;
 }
 
-QString CPrfThread::getStateText() const
+QString CPrfThread::getStateText()
 {
-    QMutexLocker lock(&stateMutex);
-    return stateText;
+    QMutexLocker lock(&stateText.mutex);
+    return stateText.text;
 }
 
 QString CPrfThread::getAdapterSN() const
@@ -143,10 +143,7 @@ QString CPrfThread::getPortName() const
 
 void CPrfThread::setState(const QString& text)
 {
-    {
-        QMutexLocker lock(&stateMutex);
-        stateText = m_label + text;
-    }
+    stateText.mSet(m_label + text);
     emit signalOnState();
 }
 
@@ -181,12 +178,16 @@ void CPrfThread::run()
         }
 
         restartPending = false;
-        QString sn = getAdapterSN();
+        const QString asked = getAdapterSN();
+        QString sn = asked;
         QString name = CUtils::getPortNameBySN(sn, autodetect ? 2 : 0);
         {
+            // A setRN3 during the lookup wins; its restart request ends this attempt.
             QMutexLocker lock(&paramMutex);
-            adapterSN = sn;
-            portName = name;
+            if (adapterSN == asked) {
+                adapterSN = sn;
+                portName = name;
+            }
         }
         m_label = QStringLiteral("РН-3 (") + sn + QStringLiteral(")");
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "channel/CTlgThread.h"  // CMutexString
 #include "core/globals.h"
 
 class QSerialPort;
@@ -37,7 +38,7 @@ public:
     void stopRead();                 // queue the tape reader's stop command "P"
 
     QString getAndClearReceive();    // receiveBuffer, emptied (under receiveMutex)
-    QString getStateText() const;    // copy of stateText (under stateMutex)
+    QString getStateText();          // copy of stateText (under its mutex)
     QString getAdapterSN() const;    // copy of adapterSN (under paramMutex)
     QString getPortName() const;     // copy of portName (under paramMutex)
 
@@ -49,7 +50,7 @@ public:
     QString adapterSN;  // serial number of the adapter, first digit 2 (under paramMutex)
     std::atomic<bool> autodetect{false};  // find the port by the kind digit when no exact match
     std::atomic<int> speedIndex{0};       // punch speed: 0 "50", 1 "100", 2 "MAX"
-    QString stateText;  // connection state text (under stateMutex)
+    CMutexString stateText;  // connection state text, written by the thread
     std::atomic<bool> stopRequest{false};
     std::atomic<bool> restartPending{false};  // end the connection once nothing is left to punch
     std::atomic<bool> paused{true};           // no connection is to be held
@@ -64,7 +65,6 @@ public:
     QString sentText;       // text punched so far (progress of the punch dialog)
     QString receiveBuffer;  // text read from tape
 
-    mutable QMutex stateMutex;  // guards stateText
     mutable QMutex paramMutex;  // guards portName and adapterSN
 
 signals:

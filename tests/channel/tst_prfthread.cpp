@@ -305,6 +305,9 @@ private slots:
         QString text;
         QTRY_VERIFY_WITH_TIMEOUT((text += t.getAndClearReceive()).startsWith(QStringLiteral("|ПРИВЕТ #123 ")), 3000);
         QVERIFY(m_peer->count(QStringLiteral("read-start")) == 1);
+        // Written in the first pass: behind the opening poll and at most one answered poll.
+        const int at = m_peer->events().indexOf(QStringLiteral("read-start"));
+        QVERIFY2(at >= 1 && at <= 2, qPrintable(m_peer->events().mid(0, 4).join(", ")));
         QVERIFY(received > 0);
 
         t.stopRead();
