@@ -3,6 +3,7 @@
 #include "core/COptions.h"
 #include "core/CState.h"
 #include "core/CTime.h"
+#include "core/CUtils.h"
 #include "core/globals.h"
 
 #include <QDir>
@@ -16,10 +17,11 @@ LORVI_GLOBAL(LORVI_ORDER_LOG) CProtocol Log;
 
 namespace {
 
-bool isHidden(ushort u)
+// Not counted as visible: the marks of received and transmitted text, register and line marks.
+inline bool isHidden(QChar ch)
 {
-    return u == ProtocolRX || u == ProtocolTX || u == '|' || u == '#' || u == '&' || u == '"'
-           || u == '<' || u == '>';
+    const ushort u = ch.unicode();
+    return u == ProtocolRX || u == ProtocolTX || CUtils::isRegister(ch);
 }
 
 int lastMarkOf(const QString &line)
@@ -61,7 +63,7 @@ int CProtocol::visibleLength(const QString &line)
 {
     int n = 0;
     for (const QChar ch : line)
-        if (!isHidden(ch.unicode()))
+        if (!isHidden(ch))
             ++n;
     return n;
 }
@@ -95,11 +97,10 @@ void CProtocol::appendToLast(const QString &s)
     lines.last().append(s);
     tail.append(s);
     for (const QChar ch : s) {
-        const ushort u = ch.unicode();
-        if (!isHidden(u))
+        if (!isHidden(ch))
             ++lastVisible;
-        if (u < 10)
-            lastMark = u;
+        if (ch.unicode() < 10)
+            lastMark = ch.unicode();
     }
     trackedLastSize += s.size();
 }
@@ -254,8 +255,10 @@ void CProtocol::closeFile()
 
 void CProtocol::writeFailedNow()
 {
+    // The next save writes the whole file, so no tail needs keeping meanwhile.
     fileInSync = false;
     unsaved = true;
+    tail.clear();
     if (file.isOpen())
         file.close();
     if (!writeFailed)
@@ -321,6 +324,7 @@ void CProtocol::Save()
 
     if (rewriteAll) {
         rewriteAll = false;
+        flushPending = false;
         writeAll();
         return;
     }

@@ -152,7 +152,8 @@ bool CState::Save()
     s.setValue(QStringLiteral("EditorN"), EditorN);
     s.endGroup();
     s.sync();
-    if (s.status() == QSettings::NoError)
+    // A format error only says that the old file was damaged when it was read; it is written.
+    if (s.status() != QSettings::AccessError)
         return true;
     Log.addCacheServiceString(QStringLiteral("Ошибка записи файла состояния ") + Options.stateFileName
                                   + QStringLiteral(" (ПК вх ") + QString::number(PK_in)

@@ -172,6 +172,23 @@ private slots:
         QCOMPARE(Log.lines, QStringList({s({RX, "X>"}), s({INFO, "10:00:00 held"}), QString()}));
     }
 
+    // A line held before the day's protocol is opened (start-up) is not dropped by the
+    // opening: it goes out ahead of the next service line, into the day's file.
+    void heldLineSurvivesLoad()
+    {
+        Log.lines.clear();
+        Log.Load();
+        Log.addCacheServiceString(QStringLiteral("held"), ProtocolError, true);
+        Time.date = QDate(2026, 12, 19);
+        Time.strHH_MM_SS = QStringLiteral("10:00:05");
+        Log.Load();
+        QCOMPARE(Log.cachedType, 4);
+        Log.addCacheServiceString(QStringLiteral("start"), ProtocolInfo, false);
+        QCOMPARE(Log.lines, QStringList({s({ERR, "10:00:00 held"}), s({INFO, "10:00:05 start"}), QString()}));
+        QCOMPARE(Log.cachedType, 0);
+        QCOMPARE(readFile(QStringLiteral("prt/20261219.prt")), joined());
+    }
+
     // Bytes 1 to 4 from a peer must not act as type marks; control characters in service
     // text do not split the line.
     void noForgedMarks()
@@ -218,8 +235,10 @@ private slots:
         QCOMPARE(inodeOf(prtFile), first);
 
         Log.rewriteAll = true;
+        Log.flushPending = true;
         Log.Save();
         QVERIFY(!Log.rewriteAll);
+        QVERIFY(!Log.flushPending);
         QVERIFY(!Log.file.isOpen());
         QCOMPARE(readFile(prtFile), joined());
         QVERIFY(inodeOf(prtFile) != first);

@@ -179,6 +179,23 @@ private slots:
         QCOMPARE(State.incOut(), 43); // the counter still advances
     }
 
+    // Writing over a damaged state file is no write failure: no error line.
+    void damagedFileIsWritten()
+    {
+        {
+            QFile f(QStringLiteral("lorvi_state.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[STATE\nPK_in=5\nPK_out=6\n");
+        }
+        State.PK_out = 8;
+        QVERIFY(State.Save());
+        QVERIFY(serviceTexts().isEmpty());
+        CState b;
+        b.Load();
+        QCOMPARE(b.PK_out, 8);
+        QCOMPARE(b.YYYYMMDD, State.YYYYMMDD);
+    }
+
     void incWrapsAt999()
     {
         State.PK_in = 999;
