@@ -150,8 +150,7 @@ void CTlgThread::TcpIPThread()
     // End of the connection.
     if (sock.state() == QAbstractSocket::ConnectedState) {
         sock.disconnectFromHost();
-        if (!stopRequest)
-            setState(link.label, QStringLiteral(": Отсоединение "));
+        setState(link.label, QStringLiteral(": Отсоединение "));
         sleepMs(1000);
     }
     sleepMs(1000);
@@ -408,12 +407,12 @@ bool CTlgThread::tcpSendStep(QTcpSocket &sock, TcpLink &link)
         return true;
 
     int budget = 32; // nothing received yet: pieces of 32 characters
-    bool fromAllowance = false;
     if (synCountdown != 0) {
         budget = sendAllowance;
         if (budget == 0)
             return true;
-        fromAllowance = true;
+        // One allowance serves one turn, also when the peer's free slots leave it nothing.
+        sendAllowance = 0;
     }
     if (freeSlots != 32) {
         budget = qMin(budget, freeSlots / 2);
@@ -436,9 +435,7 @@ bool CTlgThread::tcpSendStep(QTcpSocket &sock, TcpLink &link)
         }
     }
     if (taken.isEmpty())
-        return true; // an allowance that sent nothing stays for the next pass
-    if (fromAllowance)
-        sendAllowance = 0;
+        return true;
 
     QByteArray bytes;
     TAVRFromQString(taken, bytes);

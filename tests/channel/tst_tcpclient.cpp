@@ -109,7 +109,9 @@ private slots:
         QCOMPARE(bufferText(t.sentText), QStringLiteral("0123456789"));
         QCOMPARE(t.reportedFreeSlots.load(), 4);
         QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("ABCDEFGHIJ"));
+        // Ended by a stop: the disconnect is shown, the closed state is not.
         stopLine(t);
+        QCOMPARE(log.all().constLast(), QStringLiteral("TCP (127.0.0.1:%1): Отсоединение ").arg(peer.port));
     }
 
     // SYN re-arms the watch; with no data for TimeOut ticks the link reports the time-out,
@@ -245,6 +247,14 @@ private slots:
         peer.cmd(QStringLiteral("send ТЕКСТ@HДАЛЕЕ@12*КОНЕЦ"));
         QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("ТЕКСТ@HДАЛЕЕКОНЕЦ"));
         QCOMPARE(t.freeSlots.load(), 12);
+        // An allowance read together with "@00*": the turn it serves takes nothing, and
+        // the text waits for the next allowance.
+        peer.cmd(QStringLiteral("raw BF 40 30 30 05"));
+        QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("DEFGH"));
+        peer.cmd(QStringLiteral("allow 4"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT DEFG"));
         {
             QMutexLocker l(&t.receiveBuffer.mutex);
             t.receiveBuffer.text.clear();
@@ -256,6 +266,15 @@ private slots:
         QVERIFY(bufferText(t.receiveBuffer).isEmpty());
         peer.cmd(QStringLiteral("send ") + digits);
         QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("@N") + digits + digits);
+        // A zero byte ends an unfinished sequence: it goes on as text, and so does what follows.
+        {
+            QMutexLocker l(&t.receiveBuffer.mutex);
+            t.receiveBuffer.text.clear();
+        }
+        peer.cmd(QStringLiteral("raw 40 4E 31 00 41"));
+        QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("@N1A"));
+        peer.cmd(QStringLiteral("send Б"));
+        QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("@N1AБ"));
         stopLine(t);
     }
 
