@@ -61,9 +61,9 @@ void CTlgThread::addToReceive(const QString &text)
             moveToReceive(protectedPending.left(amp));
             protectedPending.remove(0, amp);
         }
-        // "&" at the head.
-        if (protectedPending.size() < 2)
-            return; // the next character decides
+        // "&" at the head: with fewer than three characters wait for the next call.
+        if (protectedPending.size() < 3)
+            return;
         if (protectedPending.at(1) == QLatin1Char('#')) {
             const int r = checkProtectedData(protectedPending);
             if (r == 0)
@@ -114,13 +114,16 @@ int CTlgThread::checkProtectedData(const QString &text)
         for (int k = 0; k < one.size(); ++k)
             charsUpTo.append(i + 1);
     }
+    // Short of codes although more text follows: a character without a code (a line
+    // break "^") sits inside, so this is no frame; waiting would hold the search for good.
+    const int incomplete = text.size() > maxFrameCodes ? -1 : 0;
     if (codes.size() < 4)
-        return 0;
+        return incomplete;
     const int length = static_cast<unsigned char>(codes.at(3));
     if (length == 0 || length > maxPayload)
         return -1;
     if (codes.size() < length + 5)
-        return 0;
+        return incomplete;
     const int head = static_cast<unsigned char>(codes.at(2));
     const int sequence = head / 8;
     const int check = head % 8;

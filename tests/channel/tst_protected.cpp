@@ -63,13 +63,14 @@ private slots:
         QTest::newRow("plain & splits") << true << QStringList{"AB&CD"} << "AB&CD" << "" << 0;
         QTest::newRow("trailing & held") << true << QStringList{"XY&"} << "XY" << "&" << 0;
         QTest::newRow("trailing &# held") << true << QStringList{"XY&#"} << "XY" << "&#" << 0;
-        QTest::newRow("held & completed") << true << QStringList{"XY&", "Z"} << "XY&Z" << "" << 0;
+        QTest::newRow("& and one more held") << true << QStringList{"XY&Z"} << "XY" << "&Z" << 0;
+        QTest::newRow("held & completed") << true << QStringList{"XY&", "Z", "W"} << "XY&ZW" << "" << 0;
         QTest::newRow("good frame") << true << QStringList{good1} << "&A" << "" << 1;
         QTest::newRow("repeat dropped") << true << QStringList{good1, good1} << "&A" << "" << 1;
         QTest::newRow("frame in pieces") << true << QStringList{"&", "#*", "3&", "A"} << "&A" << "" << 1;
         QTest::newRow("out of sequence is bad, text passes") << true << QStringList{bad3 + "OK"} << bad3 + "OK" << "" << 0;
-        QTest::newRow("bad check passes") << true << QStringList{frameText(1, 31, QByteArray(1, 3), 6)}
-                                          << frameText(1, 31, QByteArray(1, 3), 6) << "" << 0;
+        QTest::newRow("bad check passes") << true << QStringList{frameText(1, 31, QByteArray(1, 3), 6) + "OK"}
+                                          << frameText(1, 31, QByteArray(1, 3), 6) + "OK" << "" << 0;
         QTest::newRow("length 0 bad") << true << QStringList{frameText(1, 31, QByteArray()) + "OK"}
                                       << frameText(1, 31, QByteArray()) + "OK" << "" << 0;
         QTest::newRow("length 26 bad") << true << QStringList{frameText(1, 31, QByteArray(26, char(3)))}
@@ -81,7 +82,10 @@ private slots:
         QTest::newRow("two frames") << true << QStringList{good1 + frameText(2, 27, QByteArray("\x17\x08", 2))}
                                     << "&A#1\r" << "" << 2;
         QTest::newRow("acknowledgement prefix does not stall") << true << QStringList{"&|AB"} << "&|AB" << "" << 0;
-        QTest::newRow("acknowledgement at the end") << true << QStringList{"X&|"} << "X&|" << "" << 0;
+        QTest::newRow("acknowledgement held, then passed") << true << QStringList{"X&|", "B"} << "X&|B" << "" << 0;
+        // A line break inside a frame leaves it a code short: bad, not waiting for good.
+        const QString broken = f25.left(10) + "^" + f25.mid(10) + "OK";
+        QTest::newRow("line break inside a frame does not stall") << true << QStringList{broken} << broken << "" << 0;
     }
 
     void search()
