@@ -18,9 +18,11 @@ main() {
      && lpstat -h "$sock" -a "$printer" >/dev/null 2>&1; then
     echo "cups.sh: already running"; return 0
   fi
-  # A server of an earlier run that no longer answers.
+  # A server of an earlier run that no longer answers; the id is ended only while it still
+  # names a cupsd (an id left from a reboot may belong to another process by now).
   if [ -s "$dir/cupsd.pid" ]; then
-    kill "$(cat "$dir/cupsd.pid")" 2>/dev/null && sleep 0.5
+    old=$(cat "$dir/cupsd.pid")
+    [ "$(cat "/proc/$old/comm" 2>/dev/null)" = cupsd ] && kill "$old" 2>/dev/null && sleep 0.5
   fi
   rm -f "$sock"
   rm -f "$dir/env"
