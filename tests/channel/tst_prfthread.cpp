@@ -260,7 +260,8 @@ private slots:
         QVERIFY(startPeer({"--slots", "8", "--punch-rate", clear ? "0" : "60"}));
         CPrfThread t;
         int states = 0;
-        connect(&t, &CPrfThread::signalOnState, this, [&] { ++states; });
+        // Context t: calls still queued when t goes are dropped with it, not run later.
+        connect(&t, &CPrfThread::signalOnState, &t, [&] { ++states; });
         QVERIFY(connectTo(t));
         t.Send(text);
         t.Deactivate();
@@ -298,7 +299,7 @@ private slots:
         QVERIFY(startPeer({"--tape-codes", tape.join(','), "--tape-rate", "100"}));
         CPrfThread t;
         int received = 0;
-        connect(&t, &CPrfThread::signalOnReceived, this, [&] { ++received; });
+        connect(&t, &CPrfThread::signalOnReceived, &t, [&] { ++received; });
         t.startRead();
         QVERIFY(connectTo(t));
 
@@ -353,18 +354,22 @@ private slots:
         QCOMPARE(t.getStateText(), QStringLiteral("РН-3 (20000001): Соединено "));
     }
 
-    // An adapter that goes away ends the connection; the next attempt reports the failure.
+    // An unplugged adapter ends the connection; the next attempt reports it missing.
     void adapterLost()
     {
         QVERIFY(startPeer({}));
+        // Outlives the thread: it is the list the thread looks in after the unplugging.
+        CFixedPortEnumerator unplugged({});
         CPrfThread t;
         QVERIFY(connectTo(t));
+        // The port leaves the list before its pty is freed, so the thread cannot reopen a
+        // pty number that another test has taken since.
+        CPortEnumerator::setCurrent(&unplugged);
         m_peer.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!t.connected, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(t.retryCountdown > 50, 3000);
-        const QString state = t.getStateText();
-        QVERIFY2(state.startsWith(QStringLiteral("РН-3 (20000001): ")), qPrintable(state));
-        QVERIFY2(!state.endsWith(QStringLiteral("Соединено ")), qPrintable(state));
+        QTRY_COMPARE_WITH_TIMEOUT(t.getStateText(), QStringLiteral("РН-3 (20000001):  Нет устройства"), 3000);
+        QVERIFY(t.retryCountdown > 50);
+        QVERIFY(!t.connected);
     }
 };
 
