@@ -278,7 +278,9 @@ private slots:
     {
         QFETCH(bool, listed);
         QFETCH(QString, state);
-        CFixedPortEnumerator first(QList<CPortEntry>{{"/nonexistent/ttyVD3", "10000001"}});
+        // Own name per process: the serial port's lock file is named after it.
+        const QString missing = "/nonexistent/ttyVD3-" + QString::number(QCoreApplication::applicationPid());
+        CFixedPortEnumerator first(QList<CPortEntry>{{missing, "10000001"}});
         CFixedPortEnumerator none(QList<CPortEntry>{});
         CPortEnumerator::setCurrent(&first);
         CTlgThread t;
