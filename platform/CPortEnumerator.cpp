@@ -1,6 +1,7 @@
 #include "platform/CPortEnumerator.h"
 
 #include <QSerialPortInfo>
+#include <QStringList>
 
 #include <atomic>
 
@@ -21,6 +22,15 @@ QList<CPortEntry> CPortEnumerator::ports() const
     const auto infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : infos)
         list.append(CPortEntry{info.portName(), info.serialNumber()});
+    // Simulated adapters on pseudo-terminals, which the system list never shows:
+    // LORVI_SIM_PORTS="/dev/pts/5=10000001,/tmp/rn3=20000001".
+    const QString sim = qEnvironmentVariable("LORVI_SIM_PORTS");
+    const QStringList items = sim.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& item : items) {
+        const int eq = item.lastIndexOf(QLatin1Char('='));
+        if (eq > 0)
+            list.append(CPortEntry{item.left(eq).trimmed(), item.mid(eq + 1).trimmed()});
+    }
     return list;
 }
 

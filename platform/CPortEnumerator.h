@@ -16,7 +16,8 @@ class CPortEnumerator
 {
 public:
     virtual ~CPortEnumerator();
-    virtual QList<CPortEntry> ports() const;  // QSerialPortInfo::availablePorts()
+    // QSerialPortInfo::availablePorts(), then the simulated ports named in LORVI_SIM_PORTS.
+    virtual QList<CPortEntry> ports() const;
 
     // The enumerator in use (thread-safe to read).
     static const CPortEnumerator& current();
