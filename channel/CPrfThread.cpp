@@ -161,6 +161,13 @@ void CPrfThread::run()
         }
     };
 
+    // 60 s before the next attempt; a new request (setRN3, Activate) made during this
+    // attempt is not kept waiting behind it.
+    auto failureWait = [this] {
+        retryCountdown = restartPending ? 0 : 60;
+        reportFailure = false;
+    };
+
     for (;;) {
         if (stopRequest || !State.running)
             break;
@@ -182,7 +189,7 @@ void CPrfThread::run()
         QString sn = asked;
         QString name = CUtils::getPortNameBySN(sn, autodetect ? 2 : 0);
         {
-            // A setRN3 during the lookup wins; its restart request ends this attempt.
+            // A setRN3 during the lookup wins; its restart request starts a new attempt.
             QMutexLocker lock(&paramMutex);
             if (adapterSN == asked) {
                 adapterSN = sn;
@@ -194,8 +201,7 @@ void CPrfThread::run()
         if (name.isEmpty()) {
             if (reportFailure)
                 setState(QStringLiteral(":  Нет устройства"));
-            retryCountdown = 60;
-            reportFailure = false;
+            failureWait();
             continue;
         }
 
@@ -205,8 +211,7 @@ void CPrfThread::run()
         if (!port.open(QIODevice::ReadWrite)) {
             if (reportFailure)
                 setState(QStringLiteral(": ") + port.errorString());
-            retryCountdown = 60;
-            reportFailure = false;
+            failureWait();
             continue;
         }
 
