@@ -852,7 +852,11 @@ bool COptions::Save()
     initMTK2Table();
 
     s.sync();
-    bool ok = s.status() == QSettings::NoError;
+    // A format error found while reading the old file outlasts the write; the file was then
+    // written when it now reads back without one.
+    bool ok = s.status() == QSettings::NoError
+        || (s.status() == QSettings::FormatError
+            && QSettings(path, QSettings::IniFormat).status() == QSettings::NoError);
     if (QFileInfo::exists(path) && !QFile::setPermissions(path, ownerOnly))
         ok = false;
     if (!ok)

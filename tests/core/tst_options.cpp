@@ -799,6 +799,106 @@ private slots:
         QVERIFY(!Log.lines.join('\n').contains("C0FFEE1234"));
     }
 
+    // The names Save writes, section by section, as the file is laid out.
+    void writtenKeys_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<bool>("prf");
+        QTest::newRow("TCP link, perforator") << true << true;
+        QTest::newRow("line adapter, no perforator") << false << false;
+    }
+
+    void writtenKeys()
+    {
+        QFETCH(bool, tcp);
+        QFETCH(bool, prf);
+        COptions o;
+        prepare(o);
+        o.TcpMode = tcp;
+        o.usePrf = prf;
+        o.abonents = {{"a", "1", "П", ""}};
+        o.abonentLists = {{"l", {"1"}, ""}};
+        QVERIFY(o.Save());
+
+        QStringList want{"CONNECT/processMode", "CONNECT/TcpMode", "CONNECT/tlgSig", "CONNECT/usePrf"};
+        if (tcp)
+            want << "CONNECT/Host" << "CONNECT/AsTspSrv" << "CONNECT/Port" << "CONNECT/TimeOut";
+        else
+            want << "CONNECT/VD3_SN" << "CONNECT/autodetectPortVD3" << "CONNECT/tlgBaud";
+        if (prf)
+            want << "CONNECT/RN3_SN" << "CONNECT/autodetectPortRN3" << "CONNECT/prfBaudIndex";
+        const auto section = [&want](const char* name, const char* keys) {
+            for (const QString& k : QString::fromLatin1(keys).split(QLatin1Char(' ')))
+                want << QString::fromLatin1(name) + QLatin1Char('/') + k;
+        };
+        section("PATH", "pathInp pathOut pathPrt scanDirsTimeout protocolFileNoClose appendFileIfExist "
+                        "removeRegisterInInputFiles keepFilesDays lastOpenFilePath lastSaveFilePath "
+                        "markNewFilesInInp markNewFilesInOut markPrintedFiles pathForSaveInInput "
+                        "pathForSaveLoadInEditop");
+        section("TAVR", "waitNote waitNoteTimeOut autoConfirmRTimeOut autoPrintMode autoPrintServiceInfo "
+                        "redirectInputTlg redirectInputTlgNoHeader key");
+        section("KANR", "AO indexCKS CKS_Type CKS_LongAOLengthCustom CKS_LongAOLength timeFormat "
+                        "autoPrintMode sendTrys waitErrorReactionAfterConnect sendAskAOAfterTlgText "
+                        "afterConnectAskAO noCheckAOAbonent noCheckAOText stationTimeAfterConnect "
+                        "SKK_noSendCKSAOAfterSendFile lastCKSCallNumbers lastSKKCallNumbers "
+                        "lastManualCallNumbers");
+        for (const char* t : {"Pause_Before_Ask_Who", "Pause_Before_Ask_Who2", "Wait_AA", "Pause_Before_Send_File",
+                              "Pause_Before_Send_AA", "Pause_Before_Send_Answer_AA", "Idle_Time_Before_HangUp"})
+            want << QStringLiteral("KANR/%1_0").arg(t) << QStringLiteral("KANR/%1_1").arg(t);
+        section("Direct", "SendConfirmation autoPrintMode");
+        section("WINDOW", "mainTitle saveWindowPos geometryMainForm geometryPerforatorOut geometryPerforatorIn "
+                          "geometryPrintTxt geometryOptions geometrySendString geometrySendTlg "
+                          "geometryReSendTlg fontSizeCorrect LogColor_Foreground LogColor_RX LogColor_TX "
+                          "LogColor_Info protocolFont tlgFont");
+        section("START", "startInManualMode checkStopFile");
+        section("PRINT", "PrinterType PrinterName PrinterFont PrinterRaw PrinterCodePage PrinterRawLFCount");
+        section("SOUND", "soundRTlgType soundRTlgFile soundCTlgType soundCTlgFile soundOTlgType soundOTlgFile "
+                         "soundDisconnectType soundDisconnectFile soundSKKInConnectType soundSKKInConnectFile "
+                         "soundSKKInConnectMessageSaveType soundSKKInConnectMessageSaveFile");
+        section("OPERATOR", "useOperators lastOperator listOperators");
+        section("PROTOCOL", "ShowRegisters ShowInfo ShowCmd noLockButtonInProtocol");
+        section("EDITOR", "CategoryList editorInterfaceModes editorInterfaceMode editorFromString "
+                          "editorFKassaString editorFFromString editorWordsCountShablon editorPScriptString "
+                          "editorUseShablonFiles editorEmptyToOnClear editorEmptyPScriptOnClear "
+                          "editorAllowManualChangeWordsCountAndTime editorDisableSizeLimit "
+                          "editorEnableStringWidth editorStringWidth editorWordWrap");
+        section("OTHER", "TZ accessCodeUser accessCodeAdmin enableAttachFiles limitProtocolStringWidth "
+                         "protocolStringWidth nationalLanguageUse enableProtectedSend");
+        section("ABONENTS", "A_0 A_1");
+        section("ABONENTLISTS", "AL_0 AL_1");
+
+        QSettings s(ini, QSettings::IniFormat);
+        QStringList got = s.allKeys();
+        got.sort();
+        want.sort();
+        QCOMPARE(got, want);
+    }
+
+    // A file with a format error loads what it can, and a save writes it whole and says so,
+    // also when the file was damaged after it had been loaded.
+    void damagedFileIsRewritten()
+    {
+        writeIni("[CONNECT\nprocessMode=2\n[OTHER]\nTZ=5\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.TZ, 5);
+        QVERIFY(errorLines().contains(QStringLiteral("Не удалось прочитать файл настроек")));
+        Log.lines.clear();
+        QVERIFY(o.Save());
+        QCOMPARE(errorLines(), QString());
+
+        writeIni("[OTHER\nTZ=6\n[PATH]\nkeepFilesDays=9\n");
+        COptions p;
+        prepare(p);
+        p.TZ = 4;
+        QVERIFY(p.Save());
+        QCOMPARE(errorLines(), QString());
+        QSettings s(ini, QSettings::IniFormat);
+        QCOMPARE(s.status(), QSettings::NoError);
+        QCOMPARE(s.value("OTHER/TZ").toInt(), 4);
+    }
+
     void saveFailureIsReported()
     {
         // the settings file cannot be made where a plain file stands in the path
