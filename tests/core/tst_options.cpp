@@ -685,7 +685,7 @@ private slots:
         QCOMPARE(o.callTimingSets[1].Idle_Time_Before_HangUp, 30);
         QCOMPARE(o.lastCKSCallNumbers, (QStringList{"100200", "100201"}));
         QCOMPARE(o.lastManualCallNumbers, QStringList{"100300"});
-        QCOMPARE(o.lastSKKCallNumbers, QStringList{QString()});
+        QCOMPARE(o.lastSKKCallNumbers, QStringList()); // "@Invalid()": an empty list
         QCOMPARE(o.geometryMainForm, QRect(10, 20, 1024, 768));
         QCOMPARE(o.geometryOptions, QRect(100, 120, 640, 480));
         QCOMPARE(o.mainTitle, QStringLiteral("Узел 5"));
@@ -704,11 +704,13 @@ private slots:
         QCOMPARE(o.ShowCmd, true);
         QCOMPARE(o.useOperators, true);
         QCOMPARE(o.lastOperator, QStringLiteral("Иванов"));
-        QCOMPARE(o.listOperators, (QStringList{"Иванов", "Петров"}));
+        QCOMPARE(o.listOperators, (QStringList{"Иванов", "Петров, мл."}));
         QCOMPARE(o.CategoryList, QStringLiteral("П,С,А"));
         QCOMPARE(keyedFields(o).value("editorModes").toString(), QStringLiteral("11001"));
         QCOMPARE(o.editorInterfaceMode, 2);
         QCOMPARE(o.editorFromString, QStringLiteral("ЛОРВИ"));
+        QCOMPARE(o.editorFKassaString, QStringLiteral("КАССА1")); // a digit escaped after a letter
+        QCOMPARE(o.editorWordsCountShablon, QStringLiteral(" СЛ "));
         QCOMPARE(o.editorStringWidth, 64);
         QCOMPARE(o.editorWordWrap, true);
         QCOMPARE(o.TZ, 3);
