@@ -75,7 +75,15 @@ int main(int argc, char *argv[])
         QApplication::setFont(font);
     }
 
+    // Service lines written before today's protocol was open (a damaged entry of the settings
+    // file, say) are kept in today's protocol too, not only in "startup.prt".
+    const QStringList earlyLines = Log.lines;
     Log.Load();
+    for (const QString &line : earlyLines) {
+        const ushort mark = line.isEmpty() ? 0 : line.at(0).unicode();
+        if (mark >= ProtocolRX && mark <= ProtocolError)
+            Log.addServiceString(line.mid(1), static_cast<ProtocolTypes>(mark));
+    }
     QCoreApplication::setApplicationName(QString::fromLatin1(lorviApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(lorviApplicationVersion));
     Log.addCacheServiceString(startLine(Options.processMode, QCoreApplication::applicationVersion(),

@@ -126,6 +126,28 @@ private slots:
         QVERIFY(QFile::exists(work + QStringLiteral("/lorvi_state.ini")));
     }
 
+    // An error found while the settings load, before today's protocol is open, reaches
+    // today's protocol ahead of the start line.
+    void settingsErrorInTodaysProtocol()
+    {
+        QTemporaryDir work;
+        {
+            QFile ini(work.path() + QStringLiteral("/lorvi.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[ABONENTS]\nA_0=broken\nA_1=end\n");
+        }
+        QProcess p;
+        p.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + work.path()});
+        QVERIFY(p.waitForStarted(5000));
+        const auto guard = qScopeGuard([&] { p.kill(); p.waitForFinished(5000); });
+        const QRegularExpression start(QStringLiteral("Запуск .*"));
+        QVERIFY2(waitFor([&] { return protocolTexts(work.path()).indexOf(start) >= 0; }, 30000),
+                 qPrintable(protocolTexts(work.path()).join(QLatin1Char(10)) + p.readAllStandardError()));
+        const QStringList texts = protocolTexts(work.path());
+        const int error = texts.indexOf(QRegularExpression(QStringLiteral(".* A_0 .*")));
+        QVERIFY2(error >= 0 && error < texts.indexOf(start), qPrintable(texts.join('\n')));
+    }
+
     // The lock left behind by an instance that was killed does not stop the next start.
     void lockOfKilledInstanceIsTaken()
     {
