@@ -144,6 +144,7 @@ void CTlgThread::TcpIPThread()
     failedConnects = 1;
     tcpHandshake(sock, link);
     freeSlots = 32;
+    sendAllowance = 0; // an allowance of the previous connection is not this peer's
     link.leftover.clear();
     tcpSession(sock, link);
 
@@ -224,6 +225,7 @@ void CTlgThread::TcpIPSrvThread()
     setState(link.label, QStringLiteral(": Соединено "));
     tcpHandshake(*sock, link);
     freeSlots = 32;
+    sendAllowance = 0; // an allowance of the previous connection is not this peer's
     link.leftover.clear();
     tcpSession(*sock, link);
 

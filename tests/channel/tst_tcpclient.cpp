@@ -114,6 +114,32 @@ private slots:
         QCOMPARE(log.all().constLast(), QStringLiteral("TCP (127.0.0.1:%1): Отсоединение ").arg(peer.port));
     }
 
+    // An allowance granted on one connection is not used on the next one.
+    void allowanceEndsWithConnection()
+    {
+        CentrePeer peer;
+        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        CTlgThread t;
+        StateLog log;
+        QVERIFY(connectTo(t, log, peer.port, 50));
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        peer.cmd(QStringLiteral("raw BF"));
+        QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
+        QTRY_COMPARE(t.sendAllowance, 30);
+
+        peer.cmd(QStringLiteral("close"));
+        QVERIFY(!peer.waitLine(QStringLiteral("CLOSED")).isEmpty());
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED"), 10000).isEmpty());
+        peer.cmd(QStringLiteral("syn"));
+        QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
+        queueText(t, QStringLiteral("ABC"));
+        QTest::qWait(300);
+        QVERIFY(peer.linesFrom(QStringLiteral("TEXT")).isEmpty());
+        peer.cmd(QStringLiteral("allow 2"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT AB"));
+        stopLine(t);
+    }
+
     // SYN re-arms the watch; with no data for TimeOut ticks the link reports the time-out,
     // closes, and the next attempt comes after the client's 10-turn wait.
     void synWatchTimesOut()
