@@ -1,7 +1,6 @@
 // The perforator thread against the RN-3 adapter peer (tools/sim/rn3) on a pseudo-terminal.
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,38 +12,29 @@
 #include "core/CState.h"
 #include "core/mtk2.h"
 #include "platform/CPortEnumerator.h"
+#include "tests/support/SimPeer.h"
 
 namespace {
 
 const QString kSN = QStringLiteral("20000001");
 
-// One rn3 peer: its pty path and the events it recorded.
-class Rn3Peer
+// One rn3 peer: its pty path and the events it recorded. It does not read stdin, so it is
+// killed at the end; it stops by itself after 30 s at the latest.
+class Rn3Peer : public SimPeer
 {
 public:
-    explicit Rn3Peer(const QString& recordPath) : m_record(recordPath) {}
-    ~Rn3Peer()
+    explicit Rn3Peer(const QString& recordPath)
+        : SimPeer(QStringLiteral(LORVI_SIM_DIR "/rn3"))
+        , m_record(recordPath)
     {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.kill();
-            m_proc.waitForFinished(3000);
-        }
+        setQuitCommand(QString());
     }
 
     bool start(const QStringList& args)
     {
-        QStringList all = args;
-        all << QStringLiteral("--record") << m_record << QStringLiteral("--time-limit") << QStringLiteral("30");
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start(QStringLiteral(LORVI_SIM_DIR "/rn3"), all);
-        if (!m_proc.waitForStarted(5000))
-            return false;
-        while (!m_proc.canReadLine()) {
-            if (!m_proc.waitForReadyRead(5000))
-                return false;
-        }
-        path = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
-        return path.startsWith(QLatin1String("/dev/"));
+        setArguments(args + QStringList{QStringLiteral("--record"), m_record, QStringLiteral("--time-limit"),
+                                        QStringLiteral("30")});
+        return SimPeer::start(5000) && endpoint().startsWith(QLatin1String("/dev/"));
     }
 
     QStringList events() const
@@ -69,11 +59,8 @@ public:
 
     int count(const QString& event) const { return events().count(event); }
 
-    QString path;
-
 private:
     QString m_record;
-    QProcess m_proc;
 };
 
 QString decode(const QByteArray& codes)
@@ -130,7 +117,7 @@ private:
         m_peer.reset(new Rn3Peer(m_dir.filePath(QStringLiteral("rec%1.txt").arg(++m_peerNo))));
         if (!m_peer->start(args))
             return false;
-        m_ports.reset(new CFixedPortEnumerator({{m_peer->path, kSN}}));
+        m_ports.reset(new CFixedPortEnumerator({{m_peer->endpoint(), kSN}}));
         CPortEnumerator::setCurrent(m_ports.get());
         return true;
     }

@@ -3,12 +3,9 @@
 // Helpers of the TCP link tests: the simulated centre (tools/sim/centre) driven through
 // its stdin and read line by line from its stdout, and a line thread set up for a test.
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTcpServer>
 #include <QThread>
@@ -16,78 +13,22 @@
 #include "channel/CTlgThread.h"
 #include "core/COptions.h"
 #include "core/CState.h"
+#include "tests/support/SimPeer.h"
 
-class CentrePeer
+// The simulated centre, stopped by itself after 50 s at the latest.
+class CentrePeer : public SimPeer
 {
 public:
-    CentrePeer() = default;
-    CentrePeer(const CentrePeer &) = delete;
-    CentrePeer &operator=(const CentrePeer &) = delete;
-    ~CentrePeer()
+    CentrePeer()
+        : SimPeer(QStringLiteral(LORVI_SIM_DIR "/centre"))
     {
-        if (proc.state() != QProcess::NotRunning) {
-            cmd(QStringLiteral("quit"));
-            if (!proc.waitForFinished(2000)) {
-                proc.kill();
-                proc.waitForFinished(2000);
-            }
-        }
     }
 
-    // Starts the centre with args; returns the port of its first stdout line (0 on failure).
+    // Starts the centre with args; returns the port of its first line "PORT <n>" (0 on failure).
     int start(const QStringList &args)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-        env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
-        proc.setProcessEnvironment(env);
-        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc.start(QStringLiteral("python3"),
-                   QStringList{QStringLiteral(LORVI_SIM_DIR "/centre"), QStringLiteral("--time-limit"),
-                               QStringLiteral("50")}
-                       + args);
-        if (!proc.waitForStarted(5000))
-            return 0;
-        const QString first = waitLine(QStringLiteral("PORT "), 10000);
-        port = first.mid(5).toInt();
-        return port;
-    }
-
-    void cmd(const QString &line)
-    {
-        proc.write((line + QLatin1Char('\n')).toUtf8());
-        proc.waitForBytesWritten(1000);
-    }
-
-    // Next line (after the last one waited for) that begins with prefix; empty on time-out.
-    QString waitLine(const QString &prefix, int ms = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            pump();
-            for (int i = cursor; i < lines.size(); ++i) {
-                if (lines.at(i).startsWith(prefix)) {
-                    cursor = i + 1;
-                    return lines.at(i);
-                }
-            }
-            if (timer.elapsed() > ms)
-                return QString();
-            proc.waitForReadyRead(20);
-            QCoreApplication::processEvents();
-        }
-    }
-
-    // Lines after the cursor that begin with prefix, reading what has come meanwhile.
-    QStringList linesFrom(const QString &prefix)
-    {
-        pump();
-        QStringList out;
-        for (int i = cursor; i < lines.size(); ++i)
-            if (lines.at(i).startsWith(prefix))
-                out << lines.at(i);
-        return out;
+        setArguments(QStringList{QStringLiteral("--time-limit"), QStringLiteral("50")} + args);
+        return SimPeer::start() ? port() : 0;
     }
 
     // All text the centre received after the cursor, joined.
@@ -98,28 +39,6 @@ public:
             all += l.mid(5);
         return all;
     }
-
-    void skipToEnd()
-    {
-        pump();
-        cursor = lines.size();
-    }
-
-    void pump()
-    {
-        partial += proc.readAllStandardOutput();
-        int nl;
-        while ((nl = partial.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(partial.left(nl));
-            partial.remove(0, nl + 1);
-        }
-    }
-
-    QProcess proc;
-    QStringList lines;
-    QByteArray partial;
-    int cursor = 0;
-    int port = 0;
 };
 
 // Records the state texts of a line thread as they are set (on the line thread).
@@ -153,6 +72,15 @@ public:
     int count(const QString &text)
     {
         return all().count(text);
+    }
+    // Waits (without an event loop) until text has been set; false after ms.
+    bool waitFor(const QString &text, int ms = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!has(text) && timer.elapsed() < ms)
+            QThread::msleep(5);
+        return has(text);
     }
 
     QMutex mutex;

@@ -65,7 +65,7 @@ private slots:
         // The text is queued before connecting: the first write follows the handshake.
         const QString out = QStringLiteral("ЗЦЗЦ 001 ПРОВЕРКА ШИФРА 0123456789 ") + QString(40, QChar(0x0416));
         queueText(t, out);
-        t.setTcp(QStringLiteral("127.0.0.1"), peer.port, false);
+        t.setTcp(QStringLiteral("127.0.0.1"), peer.port(), false);
         t.start();
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED"), 10000).isEmpty());
         if (cipher) {
@@ -96,7 +96,7 @@ private slots:
 
         const QString in = QStringLiteral("ЗЦЗЦ 002 ОТВЕТ ЦКС ") + QString(60, QChar(0x0429))
                            + QStringLiteral(" 9876543210 НННН  ");
-        peer.cmd(QStringLiteral("send ") + in);
+        peer.command(QStringLiteral("send ") + in);
         QTRY_COMPARE_WITH_TIMEOUT(bufferText(t.receiveBuffer), in, 10000);
         stopLine(t);
     }

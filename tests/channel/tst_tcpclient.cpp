@@ -19,12 +19,7 @@ class TestTcpClient : public QObject
         t.timeDivisor = divisor;
         t.setTcp(kHost, port, false);
         t.start();
-        const QString want = QStringLiteral("TCP (127.0.0.1:%1): Соединено ").arg(port);
-        QElapsedTimer timer;
-        timer.start();
-        while (!log.has(want) && timer.elapsed() < 10000)
-            QThread::msleep(5);
-        return log.has(want);
+        return log.waitFor(QStringLiteral("TCP (127.0.0.1:%1): Соединено ").arg(port));
     }
 
 private slots:
@@ -55,7 +50,7 @@ private slots:
             },
             Qt::DirectConnection);
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port));
+        QVERIFY(connectTo(t, log, peer.port()));
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
 
         const QString text = QStringLiteral("ЗЦЗЦ 001 ПРИВЕТ ОТ ПУНКТА 12345 ") + QString(38, QLatin1Char('A'));
@@ -69,7 +64,7 @@ private slots:
         }
         QCOMPARE(t.synCountdown, 0);
 
-        peer.cmd(QStringLiteral("send ЗЦЗЦ 002 ТЕКСТ*<>"));
+        peer.command(QStringLiteral("send ЗЦЗЦ 002 ТЕКСТ*<>"));
         QTRY_COMPARE_WITH_TIMEOUT(bufferText(t.receiveBuffer), QStringLiteral("ЗЦЗЦ 002 ТЕКСТ*<>"), 5000);
         stopLine(t);
     }
@@ -83,10 +78,10 @@ private slots:
         QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port));
+        QVERIFY(connectTo(t, log, peer.port()));
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
 
-        peer.cmd(QStringLiteral("syn"));
+        peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
         QTRY_COMPARE(t.synCountdown, 8);
         queueText(t, QStringLiteral("0123456789ABCDEFGHIJ"));
@@ -94,14 +89,14 @@ private slots:
         QVERIFY(peer.linesFrom(QStringLiteral("TEXT")).isEmpty());
         QVERIFY(bufferText(t.sentText).isEmpty());
 
-        peer.cmd(QStringLiteral("raw B3"));
+        peer.command(QStringLiteral("raw B3"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT 012345"));
         QTest::qWait(300);
         QCOMPARE(bufferText(t.sentText), QStringLiteral("012345"));
         QCOMPARE(t.reportedFreeSlots.load(), 6);
 
-        peer.cmd(QStringLiteral("raw B5 B2"));
+        peer.command(QStringLiteral("raw B5 B2"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT 6789"));
@@ -111,7 +106,7 @@ private slots:
         QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("ABCDEFGHIJ"));
         // Ended by a stop: the disconnect is shown, the closed state is not.
         stopLine(t);
-        QCOMPARE(log.all().constLast(), QStringLiteral("TCP (127.0.0.1:%1): Отсоединение ").arg(peer.port));
+        QCOMPARE(log.all().constLast(), QStringLiteral("TCP (127.0.0.1:%1): Отсоединение ").arg(peer.port()));
     }
 
     // An allowance granted on one connection is not used on the next one.
@@ -121,21 +116,21 @@ private slots:
         QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port, 50));
+        QVERIFY(connectTo(t, log, peer.port(), 50));
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
-        peer.cmd(QStringLiteral("raw BF"));
+        peer.command(QStringLiteral("raw BF"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         QTRY_COMPARE(t.sendAllowance, 30);
 
-        peer.cmd(QStringLiteral("close"));
+        peer.command(QStringLiteral("close"));
         QVERIFY(!peer.waitLine(QStringLiteral("CLOSED")).isEmpty());
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED"), 10000).isEmpty());
-        peer.cmd(QStringLiteral("syn"));
+        peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
         queueText(t, QStringLiteral("ABC"));
         QTest::qWait(300);
         QVERIFY(peer.linesFrom(QStringLiteral("TEXT")).isEmpty());
-        peer.cmd(QStringLiteral("allow 2"));
+        peer.command(QStringLiteral("allow 2"));
         QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT AB"));
         stopLine(t);
     }
@@ -149,21 +144,21 @@ private slots:
         QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port, 50));
+        QVERIFY(connectTo(t, log, peer.port(), 50));
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
 
-        peer.cmd(QStringLiteral("syn"));
+        peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
         QVERIFY(tick(t));
         QVERIFY(tick(t));
         QCOMPARE(t.synCountdown, 1);
-        peer.cmd(QStringLiteral("syn"));
+        peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
         QTRY_COMPARE(t.synCountdown, 3);
         QVERIFY(tick(t));
         QVERIFY(tick(t));
         QVERIFY(t.connected);
-        const QString label = QStringLiteral("TCP (127.0.0.1:%1)").arg(peer.port);
+        const QString label = QStringLiteral("TCP (127.0.0.1:%1)").arg(peer.port());
         QVERIFY(!log.has(label + QStringLiteral(": Таймаут SYN 3сек")));
         QVERIFY(tick(t));
         QTRY_VERIFY(log.has(label + QStringLiteral(": Таймаут SYN 3сек")));
@@ -231,10 +226,10 @@ private slots:
         QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port, 1));
+        QVERIFY(connectTo(t, log, peer.port(), 1));
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
-        peer.cmd(QStringLiteral("close"));
-        const QString reset = QStringLiteral("TCP (127.0.0.1:%1): Сброшено соединение / ").arg(peer.port);
+        peer.command(QStringLiteral("close"));
+        const QString reset = QStringLiteral("TCP (127.0.0.1:%1): Сброшено соединение / ").arg(peer.port());
         QTRY_VERIFY_WITH_TIMEOUT(!log.all().filter(reset).isEmpty(), 5000);
         QCOMPARE(t.failedConnects, 2);
         QVERIFY(t.retryCountdown >= 59);
@@ -253,33 +248,33 @@ private slots:
                             QStringLiteral("skk")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port));
+        QVERIFY(connectTo(t, log, peer.port()));
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
 
-        peer.cmd(QStringLiteral("send @0"));
+        peer.command(QStringLiteral("send @0"));
         QTRY_VERIFY(t.synCountdown != 0);
         QTest::qWait(100);
         QCOMPARE(t.freeSlots.load(), 32);
         QVERIFY(bufferText(t.receiveBuffer).isEmpty());
-        peer.cmd(QStringLiteral("send 7*"));
+        peer.command(QStringLiteral("send 7*"));
         QTRY_COMPARE(t.freeSlots.load(), 7);
-        peer.cmd(QStringLiteral("raw BF"));
+        peer.command(QStringLiteral("raw BF"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         queueText(t, QStringLiteral("ABCDEFGH"));
         QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT ABC"));
         QTRY_COMPARE(t.freeSlots.load(), 32);
         QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("DEFGH"));
 
-        peer.cmd(QStringLiteral("send ТЕКСТ@HДАЛЕЕ@12*КОНЕЦ"));
+        peer.command(QStringLiteral("send ТЕКСТ@HДАЛЕЕ@12*КОНЕЦ"));
         QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("ТЕКСТ@HДАЛЕЕКОНЕЦ"));
         QCOMPARE(t.freeSlots.load(), 12);
         // An allowance read together with "@00*": the turn it serves takes nothing, and
         // the text waits for the next allowance.
-        peer.cmd(QStringLiteral("raw BF 40 30 30 05"));
+        peer.command(QStringLiteral("raw BF 40 30 30 05"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         QTest::qWait(300);
         QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("DEFGH"));
-        peer.cmd(QStringLiteral("allow 4"));
+        peer.command(QStringLiteral("allow 4"));
         QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT DEFG"));
         {
             QMutexLocker l(&t.receiveBuffer.mutex);
@@ -287,19 +282,19 @@ private slots:
         }
         // "@N" and digits never finished: held, then passed on as text once past 64 bytes.
         const QString digits(40, QLatin1Char('1'));
-        peer.cmd(QStringLiteral("send @N") + digits);
+        peer.command(QStringLiteral("send @N") + digits);
         QTest::qWait(150);
         QVERIFY(bufferText(t.receiveBuffer).isEmpty());
-        peer.cmd(QStringLiteral("send ") + digits);
+        peer.command(QStringLiteral("send ") + digits);
         QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("@N") + digits + digits);
         // A zero byte ends an unfinished sequence: it goes on as text, and so does what follows.
         {
             QMutexLocker l(&t.receiveBuffer.mutex);
             t.receiveBuffer.text.clear();
         }
-        peer.cmd(QStringLiteral("raw 40 4E 31 00 41"));
+        peer.command(QStringLiteral("raw 40 4E 31 00 41"));
         QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("@N1A"));
-        peer.cmd(QStringLiteral("send Б"));
+        peer.command(QStringLiteral("send Б"));
         QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("@N1AБ"));
         stopLine(t);
     }
@@ -314,7 +309,7 @@ private slots:
                             QStringLiteral("0.3")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port));
+        QVERIFY(connectTo(t, log, peer.port()));
         QTRY_VERIFY_WITH_TIMEOUT(bufferText(t.receiveBuffer).startsWith(QStringLiteral(
                                      "ЗЦЗЦ ССС ДЕМОНСТРАЦИОННЫЙ ЦКС НА СВЯЗИ\r\nНННН  #")),
                                  5000);
@@ -336,7 +331,7 @@ private slots:
                             QStringLiteral("skk")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port));
+        QVERIFY(connectTo(t, log, peer.port()));
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
         queueText(t, QStringLiteral("@N123@"));
         QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT @N123@"));

@@ -19,12 +19,7 @@ class TestTcpServer : public QObject
         t.timeDivisor = 20;
         t.setTcp(host, port, true);
         t.start();
-        QElapsedTimer timer;
-        timer.start();
-        const QString want = label(port) + QStringLiteral(": Ожидание подключения");
-        while (!log.has(want) && timer.elapsed() < 10000)
-            QThread::msleep(5);
-        return log.has(want);
+        return log.waitFor(label(port) + QStringLiteral(": Ожидание подключения"));
     }
 
 private slots:
@@ -73,12 +68,12 @@ private slots:
 
         queueText(t, QStringLiteral("ЗЦЗЦ КС 001"));
         QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT ЗЦЗЦ КС 001"));
-        peer.cmd(QStringLiteral("syn"));
+        peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
         peer.skipToEnd();
         QVERIFY(tick(t));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
-        peer.cmd(QStringLiteral("send ЦКС\\r\\n"));
+        peer.command(QStringLiteral("send ЦКС\\r\\n"));
         QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("ЦКС\r\n"));
         stopLine(t);
     }
@@ -94,7 +89,7 @@ private slots:
         QVERIFY(peer.start({QStringLiteral("--connect"), QStringLiteral("127.0.0.1:%1").arg(port)}));
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(log.has(label(port) + QStringLiteral(": Соединено ")), 5000);
-        peer.cmd(QStringLiteral("close"));
+        peer.command(QStringLiteral("close"));
         QTRY_VERIFY_WITH_TIMEOUT(log.has(label(port) + QStringLiteral(": Соединение закрыто")), 5000);
         QVERIFY(!t.connected);
         QElapsedTimer timer;

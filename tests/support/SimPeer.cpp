@@ -1,12 +1,17 @@
 #include "tests/support/SimPeer.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 
 SimPeer::SimPeer(const QString &script, const QStringList &args)
     : m_script(script)
     , m_args(args)
 {
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
 
 SimPeer::~SimPeer()
@@ -14,11 +19,23 @@ SimPeer::~SimPeer()
     stop();
 }
 
+void SimPeer::setArguments(const QStringList &args)
+{
+    m_args = args;
+}
+
+void SimPeer::setQuitCommand(const QString &line)
+{
+    m_quit = line;
+}
+
 bool SimPeer::start(int timeoutMs)
 {
     m_lines.clear();
     m_partial.clear();
     m_endpoint.clear();
+    m_error.clear();
+    m_cursor = 0;
     m_haveEndpoint = false;
     m_process.start(QStringLiteral("python3"), QStringList{m_script} + m_args);
     if (!m_process.waitForStarted(timeoutMs)) {
@@ -37,8 +54,11 @@ bool SimPeer::start(int timeoutMs)
         readOutput();
     }
     if (!m_haveEndpoint) {
-        m_error = QStringLiteral("no first line from ") + m_script + QStringLiteral("; stderr: ")
-            + QString::fromLocal8Bit(m_process.readAllStandardError());
+        m_error = QStringLiteral("no first line from ") + m_script
+            + (m_process.state() == QProcess::Running
+                   ? QStringLiteral(" within %1 ms").arg(timeoutMs)
+                   : QStringLiteral("; it ended with code %1 (its stderr is above)")
+                         .arg(m_process.exitCode()));
         return false;
     }
     return true;
@@ -47,6 +67,12 @@ bool SimPeer::start(int timeoutMs)
 QString SimPeer::endpoint() const
 {
     return m_endpoint;
+}
+
+int SimPeer::port() const
+{
+    const QLatin1String tag("PORT ");
+    return m_endpoint.startsWith(tag) ? m_endpoint.mid(tag.size()).toInt() : 0;
 }
 
 void SimPeer::command(const QString &line)
@@ -60,13 +86,15 @@ void SimPeer::readOutput()
     m_partial += m_process.readAllStandardOutput();
     int nl;
     while ((nl = m_partial.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(m_partial.left(nl)).trimmed();
+        QByteArray raw = m_partial.left(nl);
         m_partial.remove(0, nl + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
         if (!m_haveEndpoint) {
-            m_endpoint = line;
+            m_endpoint = QString::fromUtf8(raw).trimmed();
             m_haveEndpoint = true;
         } else {
-            m_lines.append(line);
+            m_lines.append(QString::fromUtf8(raw));
         }
     }
 }
@@ -83,25 +111,58 @@ void SimPeer::pump(int ms)
     } while (t.elapsed() < ms);
 }
 
+int SimPeer::findLine(const QString &prefix, int from)
+{
+    readOutput();
+    for (int i = qMax(0, from); i < m_lines.size(); ++i) {
+        if (m_lines.at(i).startsWith(prefix))
+            return i;
+    }
+    return -1;
+}
+
 bool SimPeer::waitForLine(const QString &prefix, int timeoutMs, int from, QString *line, int *index)
 {
     QElapsedTimer t;
     t.start();
-    for (;;) {
-        readOutput();
-        for (int i = qMax(0, from); i < m_lines.size(); ++i) {
-            if (m_lines.at(i).startsWith(prefix)) {
-                if (line)
-                    *line = m_lines.at(i);
-                if (index)
-                    *index = i;
-                return true;
-            }
-        }
+    int at;
+    while ((at = findLine(prefix, from)) < 0) {
         if (t.elapsed() >= timeoutMs)
             return false;
         pump(10);
     }
+    if (line)
+        *line = m_lines.at(at);
+    if (index)
+        *index = at;
+    return true;
+}
+
+QString SimPeer::waitLine(const QString &prefix, int timeoutMs)
+{
+    QString line;
+    int at = -1;
+    if (!waitForLine(prefix, timeoutMs, m_cursor, &line, &at))
+        return QString();
+    m_cursor = at + 1;
+    return line;
+}
+
+QStringList SimPeer::linesFrom(const QString &prefix)
+{
+    readOutput();
+    QStringList out;
+    for (int i = m_cursor; i < m_lines.size(); ++i) {
+        if (m_lines.at(i).startsWith(prefix))
+            out.append(m_lines.at(i));
+    }
+    return out;
+}
+
+void SimPeer::skipToEnd()
+{
+    readOutput();
+    m_cursor = m_lines.size();
 }
 
 QStringList SimPeer::lines()
@@ -125,7 +186,13 @@ void SimPeer::stop(int timeoutMs)
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.write("quit\n");
+    if (m_quit.isEmpty()) {
+        m_process.kill();
+        m_process.waitForFinished(timeoutMs);
+        readOutput();
+        return;
+    }
+    command(m_quit);
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(timeoutMs)) {
         m_process.terminate();
