@@ -47,12 +47,16 @@ void CTime::updateShifted(int tzHours)
     now = pc;
     now.setDate(wall.date());
     now.setTime(wall.time());
-    date = now.date();
-    time = now.time();
-    strYYYYMMDD = now.toString(QStringLiteral("yyyyMMdd"));
-    strHH_MM_SS = now.toString(QStringLiteral("hh:mm:ss"));
-    strHHMMSS = now.toString(QStringLiteral("hhmmss"));
-    strHHMM = now.toString(QStringLiteral("hhmm"));
-    strMM_DD = now.toString(QStringLiteral("MM.dd"));
-    strMMDD = now.toString(QStringLiteral("MMdd"));
+    // A shifted reading inside the hour the PC's zone skips in spring is no valid local time:
+    // keep the instant then. The fields below always follow the wall clock.
+    if (!now.isValid())
+        now = pc.addSecs(-qint64(tzHours) * 3600);
+    date = wall.date();
+    time = wall.time();
+    strYYYYMMDD = wall.toString(QStringLiteral("yyyyMMdd"));
+    strHH_MM_SS = wall.toString(QStringLiteral("hh:mm:ss"));
+    strHHMMSS = wall.toString(QStringLiteral("hhmmss"));
+    strHHMM = wall.toString(QStringLiteral("hhmm"));
+    strMM_DD = wall.toString(QStringLiteral("MM.dd"));
+    strMMDD = wall.toString(QStringLiteral("MMdd"));
 }

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <ctime>
+
 class TestTime : public QObject
 {
     Q_OBJECT
@@ -54,6 +56,26 @@ private slots:
         QTEST(Time.strMMDD, "mmdd");
         QTEST(Time.strHHMM, "hhmm");
         QTEST(Time.strHHMMSS, "hhmmss");
+    }
+
+    // On a PC whose zone keeps summer time, a shifted reading that falls into the hour skipped
+    // in spring is still a whole reading (an empty date would start a new day).
+    void shiftIntoSkippedHour()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        tzset();
+        Options.TZ = 3;
+        const QDateTime pc(QDate(2026, 3, 29), QTime(5, 30, 0)); // summer time since 02:00
+        Time.setClockSource([pc] { return pc; });
+        Time.update();
+        qputenv("TZ", zone);
+        tzset();
+        QVERIFY(Time.now.isValid());
+        QCOMPARE(Time.date, QDate(2026, 3, 29));
+        QCOMPARE(Time.strYYYYMMDD, QStringLiteral("20260329"));
+        QCOMPARE(Time.strHH_MM_SS, QStringLiteral("02:30:00"));
+        QCOMPARE(Time.strHHMM, QStringLiteral("0230"));
     }
 
     // The heartbeat reads the clock in its slot: the fields must be fresh when the signal comes.
