@@ -1,8 +1,10 @@
 #include "core/COptions.h"
 #include "core/CProtocol.h"
+#include "core/CSound.h"
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "core/startup.h"
+#include "tests/support/FakeSoundBackend.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QDir>
@@ -423,8 +425,12 @@ private slots:
         Log.Load();
         Log.addCacheServiceString(QStringLiteral("строка до выхода"), ProtocolInfo, false);
         writeFile(QStringLiteral("lorvi.unlck"), QByteArray());
+        auto *backend = new FakeSoundBackend;
+        sound.setBackend(backend);
+        sound.play(QStringLiteral("sound/raketa.wav"), 2);
 
         finishRun(Options.appDir, Options.checkStopFile);
+        QVERIFY(backend->players[0]->stopped && backend->players[0]->destroyed);
         Time.timer.stop();
 
         QVERIFY(QFile::exists(QStringLiteral("lorvi.ini")));
