@@ -127,6 +127,12 @@ QString CTlgThread::getTcpHost()
     return tcpHost;
 }
 
+int CTlgThread::getTcpPort()
+{
+    QMutexLocker lock(&configMutex);
+    return tcpPort;
+}
+
 // --- helpers of the connection routines ---
 
 QString CTlgThread::connectionLabel()

@@ -85,9 +85,9 @@ public:
 
     // --- fields, in order ---
     QString tcpHost;                 // TCP peer address (under configMutex)
-    int tcpPort = 0;                 // TCP port
-    int synCountdown = 0;            // seconds before the TCP link is declared dead; 0 = off
-    int sendAllowance = 0;           // characters the TCP peer last allowed
+    int tcpPort = 0;                 // TCP port (under configMutex)
+    std::atomic<int> synCountdown{0};  // seconds before the TCP link is declared dead; 0 = off
+    std::atomic<int> sendAllowance{0}; // characters the TCP peer last allowed
     QString portName;                // serial port of the line adapter (under configMutex)
     QString adapterSN;               // serial number of the line adapter (under configMutex)
     std::atomic<int> lineSpeed{0};   // 50, 100, 200; 0 = other
@@ -103,7 +103,7 @@ public:
     std::atomic<int> lineStatus{0};  // bit 0 line break, bit 1 no input signal
     std::atomic<bool> queryVersion{false};
     std::atomic<int> retryCountdown{0};
-    int failedConnects = 1;          // consecutive failed TCP client connects, 1..10
+    std::atomic<int> failedConnects{1}; // consecutive failed TCP client connects, 1..10
     CMutexString stateText;          // connection state text
     CMutexString sendingText;        // handed to the adapter, not yet reported on the line
     CMutexString sentText;           // reported transmitted, not yet taken by the window
@@ -155,8 +155,9 @@ public:
     QString getAdapterSN();
     QString getPortName();
     QString getTcpHost();
+    int getTcpPort();
 
-    mutable QMutex configMutex; // guards tcpHost, portName, adapterSN
+    mutable QMutex configMutex; // guards tcpHost, tcpPort, portName, adapterSN
 
 public slots:
     void slotOnSec();

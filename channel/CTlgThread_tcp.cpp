@@ -108,7 +108,7 @@ void CTlgThread::TcpIPThread()
     sock.setProxy(QNetworkProxy::NoProxy);
     connected = false;
     const QHostAddress address(getTcpHost().trimmed()); // numeric only, no name lookup
-    sock.connectToHost(address, static_cast<quint16>(tcpPort));
+    sock.connectToHost(address, static_cast<quint16>(getTcpPort()));
     synCountdown = 0;
     sock.waitForConnected(3000);
 
@@ -173,7 +173,7 @@ void CTlgThread::TcpIPSrvThread()
     QTcpServer server;
     server.setProxy(QNetworkProxy::NoProxy);
     server.setMaxPendingConnections(2);
-    if (!server.listen(QHostAddress::Any, static_cast<quint16>(tcpPort))) {
+    if (!server.listen(QHostAddress::Any, static_cast<quint16>(getTcpPort()))) {
         if (reportFailure)
             setState(link.label, QStringLiteral(": не удалось запустить ") + server.errorString());
         retryCountdown = 60;
@@ -386,7 +386,7 @@ void CTlgThread::tcpReceiveText(TcpLink &link, QByteArray data)
         const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
         if (n == 4 && isDigit(head.at(1)) && isDigit(head.at(2)) && head.at(3) == '*') {
             freeSlots = 10 * (head.at(1) - '0') + (head.at(2) - '0');
-            reportedFreeSlots = sendAllowance;
+            reportedFreeSlots = sendAllowance.load();
         } else {
             freeSlots = 32;
             QString text;

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 #include "core/CFileInfo.h"
 
 // Everything the program knows about the current run that is not a setting: run flags, the
@@ -16,7 +18,7 @@ class CState : public QObject
 public:
     explicit CState(QObject *parent = nullptr);
 
-    bool running = false;          // the event loop runs; worker threads poll it without a lock
+    std::atomic<bool> running{false}; // the event loop runs; worker threads poll it without a lock
     int basePointSize = 8;         // application font size at start, before fontSizeCorrect
     bool restartRequested = false; // start the program again after the event loop
     bool manual = false;           // manual mode (stored inverted as "automatic")
