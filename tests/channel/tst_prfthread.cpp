@@ -334,7 +334,8 @@ private slots:
         QCOMPARE(t.connected.load(), autodetect);
         if (autodetect)
             return;
-        QVERIFY(t.retryCountdown > 50);
+        // The wait is set just after the state is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(t.retryCountdown > 50, 1000);
         // The operator corrects the number: the 60 s wait is cut short.
         QVERIFY(t.setRN3(kSN, 0, false));
         QTRY_VERIFY_WITH_TIMEOUT(t.connected.load(), 3000);

@@ -62,7 +62,7 @@ private slots:
             QMutexLocker l(&m);
             QCOMPARE(sentLengths, (QList<int>{32, 64, 70}));
         }
-        QCOMPARE(t.synCountdown, 0);
+        QCOMPARE(t.synCountdown.load(), 0);
 
         peer.command(QStringLiteral("send ЗЦЗЦ 002 ТЕКСТ*<>"));
         QTRY_COMPARE_WITH_TIMEOUT(bufferText(t.receiveBuffer), QStringLiteral("ЗЦЗЦ 002 ТЕКСТ*<>"), 5000);
@@ -83,7 +83,7 @@ private slots:
 
         peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
-        QTRY_COMPARE(t.synCountdown, 8);
+        QTRY_COMPARE(t.synCountdown.load(), 8);
         queueText(t, QStringLiteral("0123456789ABCDEFGHIJ"));
         QTest::qWait(300);
         QVERIFY(peer.linesFrom(QStringLiteral("TEXT")).isEmpty());
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
         peer.command(QStringLiteral("raw BF"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
-        QTRY_COMPARE(t.sendAllowance, 30);
+        QTRY_COMPARE(t.sendAllowance.load(), 30);
 
         peer.command(QStringLiteral("close"));
         QVERIFY(!peer.waitLine(QStringLiteral("CLOSED")).isEmpty());
@@ -151,10 +151,10 @@ private slots:
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
         QVERIFY(tick(t));
         QVERIFY(tick(t));
-        QCOMPARE(t.synCountdown, 1);
+        QCOMPARE(t.synCountdown.load(), 1);
         peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
-        QTRY_COMPARE(t.synCountdown, 3);
+        QTRY_COMPARE(t.synCountdown.load(), 3);
         QVERIFY(tick(t));
         QVERIFY(tick(t));
         QVERIFY(t.connected);
@@ -188,9 +188,9 @@ private slots:
         t.timeDivisor = 200;
         t.setTcp(kHost, port, false);
         t.start();
-        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects.load(), 2, 5000);
         QVERIFY(t.retryCountdown > 50);
-        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects, 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects.load(), 3, 5000);
         QVERIFY(t.retryCountdown > 110);
         QVERIFY(!t.connected);
         const QStringList s = log.all();
@@ -213,7 +213,7 @@ private slots:
         t.timeDivisor = 200;
         t.setTcp(QStringLiteral("localhost"), freePort(), false);
         t.start();
-        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects.load(), 2, 5000);
         QCOMPARE(log.all().size(), 1);
         QVERIFY(!t.connected);
         stopLine(t);
@@ -231,7 +231,8 @@ private slots:
         peer.command(QStringLiteral("close"));
         const QString reset = QStringLiteral("TCP (127.0.0.1:%1): Сброшено соединение / ").arg(peer.port());
         QTRY_VERIFY_WITH_TIMEOUT(!log.all().filter(reset).isEmpty(), 5000);
-        QCOMPARE(t.failedConnects, 2);
+        // The failure is counted just after the state is shown.
+        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects.load(), 2, 1000);
         QVERIFY(t.retryCountdown >= 59);
         QVERIFY(!t.connected);
         stopLine(t);
