@@ -12,14 +12,19 @@ class TestTcpClient : public QObject
 {
     Q_OBJECT
 
-    // Starts the line thread against the centre's port; waits for ": Соединено ".
-    bool connectTo(CTlgThread &t, StateLog &log, int port, int divisor = 20)
+    // Starts the centre as server with the extra arguments and the line thread against it;
+    // waits until both ends see the connection.
+    bool linkUp(CentrePeer &peer, CTlgThread &t, StateLog &log, const QStringList &extra = {},
+                int divisor = 20)
     {
+        if (!peer.start(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} + extra))
+            return false;
         log.attach(t);
         t.timeDivisor = divisor;
-        t.setTcp(kHost, port, false);
+        t.setTcp(kHost, peer.port(), false);
         t.start();
-        return log.waitFor(QStringLiteral("TCP (127.0.0.1:%1): Соединено ").arg(port));
+        return log.waitFor(QStringLiteral("TCP (127.0.0.1:%1): Соединено ").arg(peer.port()))
+            && !peer.waitLine(QStringLiteral("CONNECTED")).isEmpty();
     }
 
 private slots:
@@ -37,7 +42,6 @@ private slots:
     void plainPiecesBeforeFirstData()
     {
         CentrePeer peer;
-        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         CTlgThread t;
         QMutex m;
         QList<int> sentLengths;
@@ -50,8 +54,7 @@ private slots:
             },
             Qt::DirectConnection);
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port()));
-        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        QVERIFY(linkUp(peer, t, log));
 
         const QString text = QStringLiteral("ЗЦЗЦ 001 ПРИВЕТ ОТ ПУНКТА 12345 ") + QString(38, QLatin1Char('A'));
         QCOMPARE(text.size(), 70);
@@ -75,11 +78,9 @@ private slots:
     void allowancesRationWrites()
     {
         CentrePeer peer;
-        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port()));
-        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        QVERIFY(linkUp(peer, t, log));
 
         peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
@@ -113,11 +114,9 @@ private slots:
     void allowanceEndsWithConnection()
     {
         CentrePeer peer;
-        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port(), 50));
-        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        QVERIFY(linkUp(peer, t, log, {}, 50));
         peer.command(QStringLiteral("raw BF"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         QTRY_COMPARE(t.sendAllowance.load(), 30);
@@ -141,11 +140,9 @@ private slots:
     {
         Options.TimeOut = 3;
         CentrePeer peer;
-        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port(), 50));
-        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        QVERIFY(linkUp(peer, t, log, {}, 50));
 
         peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
@@ -223,11 +220,9 @@ private slots:
     void connectionGoneWithinSecond()
     {
         CentrePeer peer;
-        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port(), 1));
-        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        QVERIFY(linkUp(peer, t, log, {}, 1));
         peer.command(QStringLiteral("close"));
         const QString reset = QStringLiteral("TCP (127.0.0.1:%1): Сброшено соединение / ").arg(peer.port());
         QTRY_VERIFY_WITH_TIMEOUT(!log.all().filter(reset).isEmpty(), 5000);
@@ -245,12 +240,9 @@ private slots:
     {
         Options.processMode = 1;
         CentrePeer peer;
-        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mode"),
-                            QStringLiteral("skk")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port()));
-        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        QVERIFY(linkUp(peer, t, log, {QStringLiteral("--mode"), QStringLiteral("skk")}));
 
         peer.command(QStringLiteral("send @0"));
         QTRY_VERIFY(t.synCountdown != 0);
@@ -305,12 +297,11 @@ private slots:
     void demoCentre()
     {
         CentrePeer peer;
-        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--forever"),
-                            QStringLiteral("--greet"), QStringLiteral("0.2"), QStringLiteral("--syn"),
-                            QStringLiteral("0.3")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port()));
+        QVERIFY(linkUp(peer, t, log,
+                       {QStringLiteral("--forever"), QStringLiteral("--greet"), QStringLiteral("0.2"),
+                        QStringLiteral("--syn"), QStringLiteral("0.3")}));
         QTRY_VERIFY_WITH_TIMEOUT(bufferText(t.receiveBuffer).startsWith(QStringLiteral(
                                      "ЗЦЗЦ ССС ДЕМОНСТРАЦИОННЫЙ ЦКС НА СВЯЗИ\r\nНННН  #")),
                                  5000);
@@ -328,12 +319,9 @@ private slots:
     {
         Options.processMode = 1;
         CentrePeer peer;
-        QVERIFY(peer.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mode"),
-                            QStringLiteral("skk")}));
         CTlgThread t;
         StateLog log;
-        QVERIFY(connectTo(t, log, peer.port()));
-        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED")).isEmpty());
+        QVERIFY(linkUp(peer, t, log, {QStringLiteral("--mode"), QStringLiteral("skk")}));
         queueText(t, QStringLiteral("@N123@"));
         QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT @N123@"));
         queueText(t, QStringLiteral("@"));
