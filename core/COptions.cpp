@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <variant>
+
 LORVI_GLOBAL(LORVI_ORDER_OPTIONS) COptions Options;
 
 // ---------------------------------------------------------------------------------------------
@@ -131,6 +133,276 @@ void readFont(QSettings& s, const QString& key, QFont& field)
 void logError(const QString& text)
 {
     Log.addCacheServiceString(text, ProtocolError, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain keys: one table per section (or per run of plain keys between two special rules) serves
+// both Load and Save, in the order Save writes them.
+
+// When Save writes a key. ReadByRule keys are written always but read by explicit code.
+enum class Write { Always, Never, IfTcp, IfLineAdapter, IfPrf, ReadByRule };
+
+struct StringField
+{
+    QString COptions::*field;
+    const char* missing; // UTF-8; nullptr gives a null text
+};
+
+struct IntField
+{
+    int COptions::*field;
+    int missing;
+};
+
+struct BoolField
+{
+    bool COptions::*field;
+    bool missing;
+};
+
+struct RectField
+{
+    QRect COptions::*field;
+    QRect missing;
+};
+
+// Rule of the string lists: see readList.
+struct ListField
+{
+    QStringList COptions::*field;
+};
+
+struct PlainKey
+{
+    const char* name;
+    std::variant<StringField, IntField, BoolField, RectField, ListField> field;
+    Write write = Write::Always;
+};
+
+const PlainKey connectKeys[] = {
+    {"TcpMode", BoolField{&COptions::TcpMode, true}},
+    {"Host", StringField{&COptions::Host, "127.0.0.1"}, Write::IfTcp},
+    {"AsTspSrv", BoolField{&COptions::AsTspSrv, false}, Write::IfTcp},
+    {"Port", IntField{&COptions::Port, 5674}, Write::IfTcp},
+    {"TimeOut", IntField{&COptions::TimeOut, 30}, Write::IfTcp},
+    {"ovverrideVD3Port", StringField{&COptions::ovverrideVD3Port, nullptr}, Write::Never},
+    {"VD3_SN", StringField{&COptions::VD3_SN, nullptr}, Write::IfLineAdapter},
+    {"autodetectPortVD3", BoolField{&COptions::autodetectPortVD3, false}, Write::IfLineAdapter},
+    {"tlgBaud", IntField{&COptions::tlgBaud, 50}, Write::IfLineAdapter},
+    {"tlgSig", IntField{&COptions::tlgSig, 1}},
+    {"usePrf", BoolField{&COptions::usePrf, false}},
+    {"RN3_SN", StringField{&COptions::RN3_SN, nullptr}, Write::IfPrf},
+    {"autodetectPortRN3", BoolField{&COptions::autodetectPortRN3, false}, Write::IfPrf},
+    {"prfBaudIndex", IntField{&COptions::prfBaudIndex, 0}, Write::IfPrf},
+};
+
+const PlainKey pathKeys[] = {
+    {"pathInp", StringField{&COptions::pathInp, "inp"}},
+    {"pathOut", StringField{&COptions::pathOut, "out"}},
+    {"pathPrt", StringField{&COptions::pathPrt, "prt"}},
+    {"scanDirsTimeout", IntField{&COptions::scanDirsTimeout, 30}},
+    {"protocolFileNoClose", BoolField{&COptions::protocolFileNoClose, false}},
+    {"protocolFileCacheTime", IntField{&COptions::protocolFileCacheTime, 0}, Write::Never},
+    {"appendFileIfExist", BoolField{&COptions::appendFileIfExist, true}},
+    {"removeRegisterInInputFiles", BoolField{&COptions::removeRegisterInInputFiles, false}},
+    {"keepFilesDays", IntField{&COptions::keepFilesDays, 240}},
+    {"lastOpenFilePath", StringField{&COptions::lastOpenFilePath, nullptr}},
+    {"lastSaveFilePath", StringField{&COptions::lastSaveFilePath, nullptr}},
+    {"markNewFilesInInp", BoolField{&COptions::markNewFilesInInp, true}},
+    {"markNewFilesInOut", BoolField{&COptions::markNewFilesInOut, false}},
+    {"markPrintedFiles", BoolField{&COptions::markPrintedFiles, false}},
+    {"pathForSaveInInput", StringField{&COptions::pathForSaveInInput, nullptr}},
+    {"pathForSaveLoadInEditop", StringField{&COptions::pathForSaveLoadInEditop, nullptr}},
+};
+
+const PlainKey tavrKeys[] = {
+    {"waitNote", IntField{&COptions::waitNote, 0}},
+    {"waitNoteTimeOut", IntField{&COptions::waitNoteTimeOut, 10}},
+    {"autoConfirmRTimeOut", IntField{&COptions::autoConfirmRTimeOut, 0}},
+    {"autoPrintMode", IntField{&COptions::CKS_autoPrintMode, 0}},
+    {"autoPrintServiceInfo", BoolField{&COptions::autoPrintServiceInfo, false}},
+    {"redirectInputTlg", StringField{&COptions::redirectInputTlg, nullptr}},
+    {"redirectInputTlgNoHeader", BoolField{&COptions::redirectInputTlgNoHeader, false}},
+    {"key", StringField{&COptions::key, nullptr}},
+};
+
+// KANR before the timing keys.
+const PlainKey kanrKeys[] = {
+    {"AO", StringField{&COptions::AO, nullptr}},
+    {"indexCKS", StringField{&COptions::indexCKS, nullptr}},
+    {"CKS_Type", IntField{&COptions::CKS_Type, 4}},
+    {"CKS_LongAOLengthCustom", BoolField{&COptions::CKS_LongAOLengthCustom, false}},
+    {"CKS_LongAOLength", IntField{&COptions::CKS_LongAOLength, 50}, Write::ReadByRule},
+    {"timeFormat", StringField{&COptions::timeFormat, "<> #hh.mm"}},
+    {"autoPrintMode", IntField{&COptions::SKK_autoPrintMode, 0}},
+    {"sendTrys", IntField{&COptions::sendTrys, 3}},
+    {"waitErrorReactionAfterConnect", IntField{&COptions::waitErrorReactionAfterConnect, 4}},
+    {"sendAskAOAfterTlgText", BoolField{&COptions::sendAskAOAfterTlgText, true}},
+    {"afterConnectAskAO", BoolField{&COptions::afterConnectAskAO, true}},
+    {"noCheckAOAbonent", BoolField{&COptions::noCheckAOAbonent, false}},
+    {"noCheckAOText", BoolField{&COptions::noCheckAOText, false}},
+    {"stationTimeAfterConnect", BoolField{&COptions::stationTimeAfterConnect, true}},
+};
+
+// KANR after the timing keys.
+const PlainKey kanrTailKeys[] = {
+    {"SKK_noSendCKSAOAfterSendFile", BoolField{&COptions::SKK_noSendCKSAOAfterSendFile, true}},
+    {"lastCKSCallNumbers", ListField{&COptions::lastCKSCallNumbers}},
+    {"lastSKKCallNumbers", ListField{&COptions::lastSKKCallNumbers}},
+    {"lastManualCallNumbers", ListField{&COptions::lastManualCallNumbers}},
+};
+
+const PlainKey directKeys[] = {
+    {"SendConfirmation", BoolField{&COptions::SendConfirmation, false}},
+    {"autoPrintMode", IntField{&COptions::Direct_autoPrintMode, 0}},
+};
+
+// WINDOW before the fonts.
+const PlainKey windowKeys[] = {
+    {"mainTitle", StringField{&COptions::mainTitle, nullptr}},
+    {"saveWindowPos", BoolField{&COptions::saveWindowPos, true}},
+    {"geometryMainForm", RectField{&COptions::geometryMainForm, QRect(0, 0, 800, 600)}},
+    {"geometryPerforatorOut", RectField{&COptions::geometryPerforatorOut, QRect()}},
+    {"geometryPerforatorIn", RectField{&COptions::geometryPerforatorIn, QRect()}},
+    {"geometryPrintTxt", RectField{&COptions::geometryPrintTxt, QRect()}},
+    {"geometryOptions", RectField{&COptions::geometryOptions, QRect()}},
+    {"geometrySendString", RectField{&COptions::geometrySendString, QRect()}},
+    {"geometrySendTlg", RectField{&COptions::geometrySendTlg, QRect()}},
+    {"geometryReSendTlg", RectField{&COptions::geometryReSendTlg, QRect()}},
+    {"fontSizeCorrect", IntField{&COptions::fontSizeCorrect, 0}},
+    {"LogColor_Foreground", StringField{&COptions::LogColor_Foreground, "#0000C0"}},
+    {"LogColor_RX", StringField{&COptions::LogColor_RX, "#F0F0F0"}},
+    {"LogColor_TX", StringField{&COptions::LogColor_TX, "#F0F000"}},
+    {"LogColor_Info", StringField{&COptions::LogColor_Info, "#00F000"}},
+};
+
+const PlainKey startKeys[] = {
+    {"startInManualMode", BoolField{&COptions::startInManualMode, false}},
+    {"checkStopFile", BoolField{&COptions::checkStopFile, false}},
+};
+
+// PRINT before and after the printer font.
+const PlainKey printKeys[] = {
+    {"PrinterType", IntField{&COptions::PrinterType, 0}},
+    {"PrinterName", StringField{&COptions::PrinterName, nullptr}},
+};
+
+const PlainKey printTailKeys[] = {
+    {"PrinterRaw", StringField{&COptions::PrinterRaw, nullptr}},
+    {"PrinterCodePage", IntField{&COptions::PrinterCodePage, 0}},
+    {"PrinterRawLFCount", IntField{&COptions::PrinterRawLFCount, 2}},
+};
+
+const PlainKey soundKeys[] = {
+    {"soundRTlgType", IntField{&COptions::soundRTlgType, 2}},
+    {"soundRTlgFile", StringField{&COptions::soundRTlgFile, "sound/raketa.wav"}},
+    {"soundCTlgType", IntField{&COptions::soundCTlgType, 1}},
+    {"soundCTlgFile", StringField{&COptions::soundCTlgFile, "sound/category.wav"}},
+    {"soundOTlgType", IntField{&COptions::soundOTlgType, 0}},
+    {"soundOTlgFile", StringField{&COptions::soundOTlgFile, "sound/input.wav"}},
+    {"soundDisconnectType", IntField{&COptions::soundDisconnectType, 0}},
+    {"soundDisconnectFile", StringField{&COptions::soundDisconnectFile, nullptr}},
+    {"soundSKKInConnectType", IntField{&COptions::soundSKKInConnectType, 0}},
+    {"soundSKKInConnectFile", StringField{&COptions::soundSKKInConnectFile, nullptr}},
+    {"soundSKKInConnectMessageSaveType", IntField{&COptions::soundSKKInConnectMessageSaveType, 0}},
+    {"soundSKKInConnectMessageSaveFile", StringField{&COptions::soundSKKInConnectMessageSaveFile, nullptr}},
+};
+
+const PlainKey operatorKeys[] = {
+    {"useOperators", BoolField{&COptions::useOperators, false}},
+    {"lastOperator", StringField{&COptions::lastOperator, nullptr}},
+    {"listOperators", ListField{&COptions::listOperators}},
+};
+
+const PlainKey protocolKeys[] = {
+    {"ShowRegisters", BoolField{&COptions::ShowRegisters, false}},
+    {"ShowInfo", BoolField{&COptions::ShowInfo, true}},
+    {"ShowCmd", BoolField{&COptions::ShowCmd, false}},
+    {"noLockButtonInProtocol", BoolField{&COptions::noLockButtonInProtocol, false}},
+};
+
+// EDITOR before and after the forms string.
+const PlainKey editorKeys[] = {
+    {"CategoryList", StringField{&COptions::CategoryList, "П,С"}},
+};
+
+const PlainKey editorTailKeys[] = {
+    {"editorInterfaceMode", IntField{&COptions::editorInterfaceMode, 0}},
+    {"editorFromString", StringField{&COptions::editorFromString, nullptr}},
+    {"editorFKassaString", StringField{&COptions::editorFKassaString, nullptr}},
+    {"editorFFromString", StringField{&COptions::editorFFromString, nullptr}},
+    {"editorWordsCountShablon", StringField{&COptions::editorWordsCountShablon, nullptr}},
+    {"editorPScriptString", StringField{&COptions::editorPScriptString, nullptr}},
+    {"editorUseShablonFiles", BoolField{&COptions::editorUseShablonFiles, false}},
+    {"editorEmptyToOnClear", BoolField{&COptions::editorEmptyToOnClear, false}},
+    {"editorEmptyPScriptOnClear", BoolField{&COptions::editorEmptyPScriptOnClear, false}},
+    {"editorAllowManualChangeWordsCountAndTime",
+     BoolField{&COptions::editorAllowManualChangeWordsCountAndTime, false}},
+    {"editorDisableSizeLimit", BoolField{&COptions::editorDisableSizeLimit, false}},
+    {"editorEnableStringWidth", BoolField{&COptions::editorEnableStringWidth, false}},
+    {"editorStringWidth", IntField{&COptions::editorStringWidth, 69}},
+    {"editorWordWrap", BoolField{&COptions::editorWordWrap, false}},
+};
+
+const PlainKey otherKeys[] = {
+    {"TZ", IntField{&COptions::TZ, 0}},
+    {"accessCodeUser", StringField{&COptions::accessCodeUser, nullptr}},
+    {"accessCodeAdmin", StringField{&COptions::accessCodeAdmin, nullptr}},
+    {"enableAttachFiles", BoolField{&COptions::enableAttachFiles, false}},
+    {"limitProtocolStringWidth", BoolField{&COptions::limitProtocolStringWidth, false}},
+    {"protocolStringWidth", IntField{&COptions::protocolStringWidth, 69}},
+    {"debugMode", BoolField{&COptions::debugMode, false}, Write::Never},
+    {"nationalLanguageUse", IntField{&COptions::nationalLanguageUse, 0}},
+    {"enableProtectedSend", BoolField{&COptions::enableProtectedSend, false}},
+};
+
+template <std::size_t N>
+void loadKeys(QSettings& s, COptions& o, const PlainKey (&keys)[N])
+{
+    for (const PlainKey& k : keys) {
+        if (k.write == Write::ReadByRule)
+            continue;
+        const QString name = QLatin1String(k.name);
+        if (const auto* f = std::get_if<StringField>(&k.field))
+            o.*f->field = readString(s, name, QString::fromUtf8(f->missing));
+        else if (const auto* f = std::get_if<IntField>(&k.field))
+            o.*f->field = readInt(s, name, f->missing);
+        else if (const auto* f = std::get_if<BoolField>(&k.field))
+            o.*f->field = readBool(s, name, f->missing);
+        else if (const auto* f = std::get_if<RectField>(&k.field))
+            o.*f->field = readRect(s, name, f->missing);
+        else if (const auto* f = std::get_if<ListField>(&k.field))
+            o.*f->field = readList(s, name);
+    }
+}
+
+bool written(const COptions& o, Write w)
+{
+    switch (w) {
+    case Write::Always:
+    case Write::ReadByRule:
+        return true;
+    case Write::Never:
+        return false;
+    case Write::IfTcp:
+        return o.TcpMode;
+    case Write::IfLineAdapter:
+        return !o.TcpMode;
+    case Write::IfPrf:
+        return o.usePrf;
+    }
+    return false;
+}
+
+template <std::size_t N>
+void saveKeys(QSettings& s, const COptions& o, const PlainKey (&keys)[N])
+{
+    for (const PlainKey& k : keys) {
+        if (!written(o, k.write))
+            continue;
+        const QString name = QLatin1String(k.name);
+        std::visit([&](const auto& f) { s.setValue(name, o.*f.field); }, k.field);
+    }
 }
 
 // Access-code hashes: "pbkdf2-sha256$<iterations>$<salt base64>$<key base64>".
@@ -371,188 +643,80 @@ void COptions::Load()
             processMode = readBool(s, QStringLiteral("CKSMode"), false) ? ProcessModeCKS : ProcessModeSKK;
         configuredProcessMode = processMode;
     }
-    TcpMode = readBool(s, QStringLiteral("TcpMode"), true);
-    Host = readString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    AsTspSrv = readBool(s, QStringLiteral("AsTspSrv"), false);
-    Port = readInt(s, QStringLiteral("Port"), 5674);
-    TimeOut = readInt(s, QStringLiteral("TimeOut"), 30);
-    ovverrideVD3Port = readString(s, QStringLiteral("ovverrideVD3Port"), QString());
-    VD3_SN = readString(s, QStringLiteral("VD3_SN"), QString());
-    autodetectPortVD3 = readBool(s, QStringLiteral("autodetectPortVD3"), false);
-    tlgBaud = readInt(s, QStringLiteral("tlgBaud"), 50);
-    tlgSig = readInt(s, QStringLiteral("tlgSig"), 1);
-    usePrf = readBool(s, QStringLiteral("usePrf"), false);
-    RN3_SN = readString(s, QStringLiteral("RN3_SN"), QString());
-    autodetectPortRN3 = readBool(s, QStringLiteral("autodetectPortRN3"), false);
-    prfBaudIndex = readInt(s, QStringLiteral("prfBaudIndex"), 0);
+    loadKeys(s, *this, connectKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("PATH"));
-    pathInp = readString(s, QStringLiteral("pathInp"), QStringLiteral("inp"));
-    pathOut = readString(s, QStringLiteral("pathOut"), QStringLiteral("out"));
-    pathPrt = readString(s, QStringLiteral("pathPrt"), QStringLiteral("prt"));
-    scanDirsTimeout = readInt(s, QStringLiteral("scanDirsTimeout"), 30);
+    loadKeys(s, *this, pathKeys);
     if (scanDirsTimeout < 1)
         scanDirsTimeout = 1;
-    protocolFileNoClose = readBool(s, QStringLiteral("protocolFileNoClose"), false);
-    protocolFileCacheTime = readInt(s, QStringLiteral("protocolFileCacheTime"), 0);
-    appendFileIfExist = readBool(s, QStringLiteral("appendFileIfExist"), true);
-    removeRegisterInInputFiles = readBool(s, QStringLiteral("removeRegisterInInputFiles"), false);
-    keepFilesDays = readInt(s, QStringLiteral("keepFilesDays"), 240);
     if (keepFilesDays < 1)
         keepFilesDays = 240;
-    lastOpenFilePath = readString(s, QStringLiteral("lastOpenFilePath"), QString());
-    lastSaveFilePath = readString(s, QStringLiteral("lastSaveFilePath"), QString());
-    markNewFilesInInp = readBool(s, QStringLiteral("markNewFilesInInp"), true);
-    markNewFilesInOut = readBool(s, QStringLiteral("markNewFilesInOut"), false);
-    markPrintedFiles = readBool(s, QStringLiteral("markPrintedFiles"), false);
-    pathForSaveInInput = readString(s, QStringLiteral("pathForSaveInInput"), QString());
-    pathForSaveLoadInEditop = readString(s, QStringLiteral("pathForSaveLoadInEditop"), QString());
     s.endGroup();
 
     s.beginGroup(QStringLiteral("TAVR"));
-    waitNote = readInt(s, QStringLiteral("waitNote"), 0);
-    waitNoteTimeOut = readInt(s, QStringLiteral("waitNoteTimeOut"), 10);
-    autoConfirmRTimeOut = readInt(s, QStringLiteral("autoConfirmRTimeOut"), 0);
-    CKS_autoPrintMode = readInt(s, QStringLiteral("autoPrintMode"), 0);
-    autoPrintServiceInfo = readBool(s, QStringLiteral("autoPrintServiceInfo"), false);
-    redirectInputTlg = readString(s, QStringLiteral("redirectInputTlg"), QString());
-    redirectInputTlgNoHeader = readBool(s, QStringLiteral("redirectInputTlgNoHeader"), false);
-    key = readString(s, QStringLiteral("key"), QString());
+    loadKeys(s, *this, tavrKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("KANR"));
-    AO = readString(s, QStringLiteral("AO"), QString());
-    indexCKS = readString(s, QStringLiteral("indexCKS"), QString());
-    CKS_Type = readInt(s, QStringLiteral("CKS_Type"), 4);
-    CKS_LongAOLengthCustom = readBool(s, QStringLiteral("CKS_LongAOLengthCustom"), false);
+    loadKeys(s, *this, kanrKeys);
     if (CKS_LongAOLengthCustom)
         CKS_LongAOLength = readInt(s, QStringLiteral("CKS_LongAOLength"), 50);
     else
         CKS_LongAOLength = longAOLengthForType(CKS_Type);
-    timeFormat = readString(s, QStringLiteral("timeFormat"), QStringLiteral("<> #hh.mm"));
-    SKK_autoPrintMode = readInt(s, QStringLiteral("autoPrintMode"), 0);
-    sendTrys = readInt(s, QStringLiteral("sendTrys"), 3);
-    waitErrorReactionAfterConnect = readInt(s, QStringLiteral("waitErrorReactionAfterConnect"), 4);
-    sendAskAOAfterTlgText = readBool(s, QStringLiteral("sendAskAOAfterTlgText"), true);
-    afterConnectAskAO = readBool(s, QStringLiteral("afterConnectAskAO"), true);
-    noCheckAOAbonent = readBool(s, QStringLiteral("noCheckAOAbonent"), false);
-    noCheckAOText = readBool(s, QStringLiteral("noCheckAOText"), false);
-    stationTimeAfterConnect = readBool(s, QStringLiteral("stationTimeAfterConnect"), true);
     for (int set = 0; set < callTimingSetsCount; ++set) {
         const QString suffix = QStringLiteral("_") + QString::number(set);
         for (const TimingKey& t : timingKeys)
             callTimingSets[set][t.slot] = readInt(s, QLatin1String(t.name) + suffix, t.missing);
     }
-    SKK_noSendCKSAOAfterSendFile = readBool(s, QStringLiteral("SKK_noSendCKSAOAfterSendFile"), true);
-    lastCKSCallNumbers = readList(s, QStringLiteral("lastCKSCallNumbers"));
-    lastSKKCallNumbers = readList(s, QStringLiteral("lastSKKCallNumbers"));
-    lastManualCallNumbers = readList(s, QStringLiteral("lastManualCallNumbers"));
+    loadKeys(s, *this, kanrTailKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("Direct"));
-    SendConfirmation = readBool(s, QStringLiteral("SendConfirmation"), false);
-    Direct_autoPrintMode = readInt(s, QStringLiteral("autoPrintMode"), 0);
+    loadKeys(s, *this, directKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("WINDOW"));
-    mainTitle = readString(s, QStringLiteral("mainTitle"), QString());
-    saveWindowPos = readBool(s, QStringLiteral("saveWindowPos"), true);
-    geometryMainForm = readRect(s, QStringLiteral("geometryMainForm"), QRect(0, 0, 800, 600));
-    geometryPerforatorOut = readRect(s, QStringLiteral("geometryPerforatorOut"), QRect());
-    geometryPerforatorIn = readRect(s, QStringLiteral("geometryPerforatorIn"), QRect());
-    geometryPrintTxt = readRect(s, QStringLiteral("geometryPrintTxt"), QRect());
-    geometryOptions = readRect(s, QStringLiteral("geometryOptions"), QRect());
-    geometrySendString = readRect(s, QStringLiteral("geometrySendString"), QRect());
-    geometrySendTlg = readRect(s, QStringLiteral("geometrySendTlg"), QRect());
-    geometryReSendTlg = readRect(s, QStringLiteral("geometryReSendTlg"), QRect());
-    fontSizeCorrect = readInt(s, QStringLiteral("fontSizeCorrect"), 0);
-    LogColor_Foreground = readString(s, QStringLiteral("LogColor_Foreground"), QStringLiteral("#0000C0"));
-    LogColor_RX = readString(s, QStringLiteral("LogColor_RX"), QStringLiteral("#F0F0F0"));
-    LogColor_TX = readString(s, QStringLiteral("LogColor_TX"), QStringLiteral("#F0F000"));
-    LogColor_Info = readString(s, QStringLiteral("LogColor_Info"), QStringLiteral("#00F000"));
+    loadKeys(s, *this, windowKeys);
     readFont(s, QStringLiteral("protocolFont"), protocolFont);
     readFont(s, QStringLiteral("tlgFont"), tlgFont);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("START"));
-    startInManualMode = readBool(s, QStringLiteral("startInManualMode"), false);
-    checkStopFile = readBool(s, QStringLiteral("checkStopFile"), false);
+    loadKeys(s, *this, startKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("PRINT"));
-    PrinterType = readInt(s, QStringLiteral("PrinterType"), 0);
-    PrinterName = readString(s, QStringLiteral("PrinterName"), QString());
+    loadKeys(s, *this, printKeys);
     readFont(s, QStringLiteral("PrinterFont"), PrinterFont);
-    PrinterRaw = readString(s, QStringLiteral("PrinterRaw"), QString());
-    PrinterCodePage = readInt(s, QStringLiteral("PrinterCodePage"), 0);
-    PrinterRawLFCount = readInt(s, QStringLiteral("PrinterRawLFCount"), 2);
+    loadKeys(s, *this, printTailKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("SOUND"));
-    soundRTlgType = readInt(s, QStringLiteral("soundRTlgType"), 2);
-    soundRTlgFile = readString(s, QStringLiteral("soundRTlgFile"), QStringLiteral("sound/raketa.wav"));
-    soundCTlgType = readInt(s, QStringLiteral("soundCTlgType"), 1);
-    soundCTlgFile = readString(s, QStringLiteral("soundCTlgFile"), QStringLiteral("sound/category.wav"));
-    soundOTlgType = readInt(s, QStringLiteral("soundOTlgType"), 0);
-    soundOTlgFile = readString(s, QStringLiteral("soundOTlgFile"), QStringLiteral("sound/input.wav"));
-    soundDisconnectType = readInt(s, QStringLiteral("soundDisconnectType"), 0);
-    soundDisconnectFile = readString(s, QStringLiteral("soundDisconnectFile"), QString());
-    soundSKKInConnectType = readInt(s, QStringLiteral("soundSKKInConnectType"), 0);
-    soundSKKInConnectFile = readString(s, QStringLiteral("soundSKKInConnectFile"), QString());
-    soundSKKInConnectMessageSaveType = readInt(s, QStringLiteral("soundSKKInConnectMessageSaveType"), 0);
-    soundSKKInConnectMessageSaveFile =
-        readString(s, QStringLiteral("soundSKKInConnectMessageSaveFile"), QString());
+    loadKeys(s, *this, soundKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("OPERATOR"));
-    useOperators = readBool(s, QStringLiteral("useOperators"), false);
-    lastOperator = readString(s, QStringLiteral("lastOperator"), QString());
-    listOperators = readList(s, QStringLiteral("listOperators"));
+    loadKeys(s, *this, operatorKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("PROTOCOL"));
-    ShowRegisters = readBool(s, QStringLiteral("ShowRegisters"), false);
-    ShowInfo = readBool(s, QStringLiteral("ShowInfo"), true);
-    ShowCmd = readBool(s, QStringLiteral("ShowCmd"), false);
-    noLockButtonInProtocol = readBool(s, QStringLiteral("noLockButtonInProtocol"), false);
+    loadKeys(s, *this, protocolKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("EDITOR"));
-    CategoryList = readString(s, QStringLiteral("CategoryList"), QStringLiteral("П,С"));
+    loadKeys(s, *this, editorKeys);
     {
         const QString modes = readString(s, QStringLiteral("editorInterfaceModes"), QString());
         const int n = qMin(modes.size(), editorModesCount);
         for (int i = 0; i < n; ++i)
             editorModes[i].enabled = modes[i] == QLatin1Char('1');
     }
-    editorInterfaceMode = readInt(s, QStringLiteral("editorInterfaceMode"), 0);
-    editorFromString = readString(s, QStringLiteral("editorFromString"), QString());
-    editorFKassaString = readString(s, QStringLiteral("editorFKassaString"), QString());
-    editorFFromString = readString(s, QStringLiteral("editorFFromString"), QString());
-    editorWordsCountShablon = readString(s, QStringLiteral("editorWordsCountShablon"), QString());
-    editorPScriptString = readString(s, QStringLiteral("editorPScriptString"), QString());
-    editorUseShablonFiles = readBool(s, QStringLiteral("editorUseShablonFiles"), false);
-    editorEmptyToOnClear = readBool(s, QStringLiteral("editorEmptyToOnClear"), false);
-    editorEmptyPScriptOnClear = readBool(s, QStringLiteral("editorEmptyPScriptOnClear"), false);
-    editorAllowManualChangeWordsCountAndTime =
-        readBool(s, QStringLiteral("editorAllowManualChangeWordsCountAndTime"), false);
-    editorDisableSizeLimit = readBool(s, QStringLiteral("editorDisableSizeLimit"), false);
-    editorEnableStringWidth = readBool(s, QStringLiteral("editorEnableStringWidth"), false);
-    editorStringWidth = readInt(s, QStringLiteral("editorStringWidth"), 69);
-    editorWordWrap = readBool(s, QStringLiteral("editorWordWrap"), false);
+    loadKeys(s, *this, editorTailKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("OTHER"));
-    TZ = readInt(s, QStringLiteral("TZ"), 0);
-    accessCodeUser = readString(s, QStringLiteral("accessCodeUser"), QString());
-    accessCodeAdmin = readString(s, QStringLiteral("accessCodeAdmin"), QString());
-    enableAttachFiles = readBool(s, QStringLiteral("enableAttachFiles"), false);
-    limitProtocolStringWidth = readBool(s, QStringLiteral("limitProtocolStringWidth"), false);
-    protocolStringWidth = readInt(s, QStringLiteral("protocolStringWidth"), 69);
-    debugMode = readBool(s, QStringLiteral("debugMode"), false);
-    nationalLanguageUse = readInt(s, QStringLiteral("nationalLanguageUse"), 0);
-    enableProtectedSend = readBool(s, QStringLiteral("enableProtectedSend"), false);
+    loadKeys(s, *this, otherKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("ABONENTS"));
@@ -663,182 +827,72 @@ bool COptions::Save()
 
     s.beginGroup(QStringLiteral("CONNECT"));
     s.setValue(QStringLiteral("processMode"), configuredProcessMode);
-    s.setValue(QStringLiteral("TcpMode"), TcpMode);
-    if (TcpMode) {
-        s.setValue(QStringLiteral("Host"), Host);
-        s.setValue(QStringLiteral("AsTspSrv"), AsTspSrv);
-        s.setValue(QStringLiteral("Port"), Port);
-        s.setValue(QStringLiteral("TimeOut"), TimeOut);
-    } else {
-        s.setValue(QStringLiteral("VD3_SN"), VD3_SN);
-        s.setValue(QStringLiteral("autodetectPortVD3"), autodetectPortVD3);
-        s.setValue(QStringLiteral("tlgBaud"), tlgBaud);
-    }
-    s.setValue(QStringLiteral("tlgSig"), tlgSig);
-    s.setValue(QStringLiteral("usePrf"), usePrf);
-    if (usePrf) {
-        s.setValue(QStringLiteral("RN3_SN"), RN3_SN);
-        s.setValue(QStringLiteral("autodetectPortRN3"), autodetectPortRN3);
-        s.setValue(QStringLiteral("prfBaudIndex"), prfBaudIndex);
-    }
+    saveKeys(s, *this, connectKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("PATH"));
-    s.setValue(QStringLiteral("pathInp"), pathInp);
-    s.setValue(QStringLiteral("pathOut"), pathOut);
-    s.setValue(QStringLiteral("pathPrt"), pathPrt);
-    s.setValue(QStringLiteral("scanDirsTimeout"), scanDirsTimeout);
-    s.setValue(QStringLiteral("protocolFileNoClose"), protocolFileNoClose);
-    s.setValue(QStringLiteral("appendFileIfExist"), appendFileIfExist);
-    s.setValue(QStringLiteral("removeRegisterInInputFiles"), removeRegisterInInputFiles);
-    s.setValue(QStringLiteral("keepFilesDays"), keepFilesDays);
-    s.setValue(QStringLiteral("lastOpenFilePath"), lastOpenFilePath);
-    s.setValue(QStringLiteral("lastSaveFilePath"), lastSaveFilePath);
-    s.setValue(QStringLiteral("markNewFilesInInp"), markNewFilesInInp);
-    s.setValue(QStringLiteral("markNewFilesInOut"), markNewFilesInOut);
-    s.setValue(QStringLiteral("markPrintedFiles"), markPrintedFiles);
-    s.setValue(QStringLiteral("pathForSaveInInput"), pathForSaveInInput);
-    s.setValue(QStringLiteral("pathForSaveLoadInEditop"), pathForSaveLoadInEditop);
+    saveKeys(s, *this, pathKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("TAVR"));
-    s.setValue(QStringLiteral("waitNote"), waitNote);
-    s.setValue(QStringLiteral("waitNoteTimeOut"), waitNoteTimeOut);
-    s.setValue(QStringLiteral("autoConfirmRTimeOut"), autoConfirmRTimeOut);
-    s.setValue(QStringLiteral("autoPrintMode"), CKS_autoPrintMode);
-    s.setValue(QStringLiteral("autoPrintServiceInfo"), autoPrintServiceInfo);
-    s.setValue(QStringLiteral("redirectInputTlg"), redirectInputTlg);
-    s.setValue(QStringLiteral("redirectInputTlgNoHeader"), redirectInputTlgNoHeader);
-    s.setValue(QStringLiteral("key"), key);
+    saveKeys(s, *this, tavrKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("KANR"));
-    s.setValue(QStringLiteral("AO"), AO);
-    s.setValue(QStringLiteral("indexCKS"), indexCKS);
-    s.setValue(QStringLiteral("CKS_Type"), CKS_Type);
-    s.setValue(QStringLiteral("CKS_LongAOLengthCustom"), CKS_LongAOLengthCustom);
-    s.setValue(QStringLiteral("CKS_LongAOLength"), CKS_LongAOLength);
-    s.setValue(QStringLiteral("timeFormat"), timeFormat);
-    s.setValue(QStringLiteral("autoPrintMode"), SKK_autoPrintMode);
-    s.setValue(QStringLiteral("sendTrys"), sendTrys);
-    s.setValue(QStringLiteral("waitErrorReactionAfterConnect"), waitErrorReactionAfterConnect);
-    s.setValue(QStringLiteral("sendAskAOAfterTlgText"), sendAskAOAfterTlgText);
-    s.setValue(QStringLiteral("afterConnectAskAO"), afterConnectAskAO);
-    s.setValue(QStringLiteral("noCheckAOAbonent"), noCheckAOAbonent);
-    s.setValue(QStringLiteral("noCheckAOText"), noCheckAOText);
-    s.setValue(QStringLiteral("stationTimeAfterConnect"), stationTimeAfterConnect);
+    saveKeys(s, *this, kanrKeys);
     for (int set = 0; set < callTimingSetsCount; ++set) {
         const QString suffix = QStringLiteral("_") + QString::number(set);
         for (const TimingKey& t : timingKeys)
             s.setValue(QLatin1String(t.name) + suffix, callTimingSets[set][t.slot]);
     }
-    s.setValue(QStringLiteral("SKK_noSendCKSAOAfterSendFile"), SKK_noSendCKSAOAfterSendFile);
-    s.setValue(QStringLiteral("lastCKSCallNumbers"), lastCKSCallNumbers);
-    s.setValue(QStringLiteral("lastSKKCallNumbers"), lastSKKCallNumbers);
-    s.setValue(QStringLiteral("lastManualCallNumbers"), lastManualCallNumbers);
+    saveKeys(s, *this, kanrTailKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("Direct"));
-    s.setValue(QStringLiteral("SendConfirmation"), SendConfirmation);
-    s.setValue(QStringLiteral("autoPrintMode"), Direct_autoPrintMode);
+    saveKeys(s, *this, directKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("WINDOW"));
-    s.setValue(QStringLiteral("mainTitle"), mainTitle);
-    s.setValue(QStringLiteral("saveWindowPos"), saveWindowPos);
-    s.setValue(QStringLiteral("geometryMainForm"), geometryMainForm);
-    s.setValue(QStringLiteral("geometryPerforatorOut"), geometryPerforatorOut);
-    s.setValue(QStringLiteral("geometryPerforatorIn"), geometryPerforatorIn);
-    s.setValue(QStringLiteral("geometryPrintTxt"), geometryPrintTxt);
-    s.setValue(QStringLiteral("geometryOptions"), geometryOptions);
-    s.setValue(QStringLiteral("geometrySendString"), geometrySendString);
-    s.setValue(QStringLiteral("geometrySendTlg"), geometrySendTlg);
-    s.setValue(QStringLiteral("geometryReSendTlg"), geometryReSendTlg);
-    s.setValue(QStringLiteral("fontSizeCorrect"), fontSizeCorrect);
-    s.setValue(QStringLiteral("LogColor_Foreground"), LogColor_Foreground);
-    s.setValue(QStringLiteral("LogColor_RX"), LogColor_RX);
-    s.setValue(QStringLiteral("LogColor_TX"), LogColor_TX);
-    s.setValue(QStringLiteral("LogColor_Info"), LogColor_Info);
+    saveKeys(s, *this, windowKeys);
     s.setValue(QStringLiteral("protocolFont"), protocolFont.toString());
     s.setValue(QStringLiteral("tlgFont"), tlgFont.toString());
     s.endGroup();
 
     s.beginGroup(QStringLiteral("START"));
-    s.setValue(QStringLiteral("startInManualMode"), startInManualMode);
-    s.setValue(QStringLiteral("checkStopFile"), checkStopFile);
+    saveKeys(s, *this, startKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("PRINT"));
-    s.setValue(QStringLiteral("PrinterType"), PrinterType);
-    s.setValue(QStringLiteral("PrinterName"), PrinterName);
+    saveKeys(s, *this, printKeys);
     s.setValue(QStringLiteral("PrinterFont"), PrinterFont.toString());
-    s.setValue(QStringLiteral("PrinterRaw"), PrinterRaw);
-    s.setValue(QStringLiteral("PrinterCodePage"), PrinterCodePage);
-    s.setValue(QStringLiteral("PrinterRawLFCount"), PrinterRawLFCount);
+    saveKeys(s, *this, printTailKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("SOUND"));
-    s.setValue(QStringLiteral("soundRTlgType"), soundRTlgType);
-    s.setValue(QStringLiteral("soundRTlgFile"), soundRTlgFile);
-    s.setValue(QStringLiteral("soundCTlgType"), soundCTlgType);
-    s.setValue(QStringLiteral("soundCTlgFile"), soundCTlgFile);
-    s.setValue(QStringLiteral("soundOTlgType"), soundOTlgType);
-    s.setValue(QStringLiteral("soundOTlgFile"), soundOTlgFile);
-    s.setValue(QStringLiteral("soundDisconnectType"), soundDisconnectType);
-    s.setValue(QStringLiteral("soundDisconnectFile"), soundDisconnectFile);
-    s.setValue(QStringLiteral("soundSKKInConnectType"), soundSKKInConnectType);
-    s.setValue(QStringLiteral("soundSKKInConnectFile"), soundSKKInConnectFile);
-    s.setValue(QStringLiteral("soundSKKInConnectMessageSaveType"), soundSKKInConnectMessageSaveType);
-    s.setValue(QStringLiteral("soundSKKInConnectMessageSaveFile"), soundSKKInConnectMessageSaveFile);
+    saveKeys(s, *this, soundKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("OPERATOR"));
-    s.setValue(QStringLiteral("useOperators"), useOperators);
-    s.setValue(QStringLiteral("lastOperator"), lastOperator);
-    s.setValue(QStringLiteral("listOperators"), listOperators);
+    saveKeys(s, *this, operatorKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("PROTOCOL"));
-    s.setValue(QStringLiteral("ShowRegisters"), ShowRegisters);
-    s.setValue(QStringLiteral("ShowInfo"), ShowInfo);
-    s.setValue(QStringLiteral("ShowCmd"), ShowCmd);
-    s.setValue(QStringLiteral("noLockButtonInProtocol"), noLockButtonInProtocol);
+    saveKeys(s, *this, protocolKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("EDITOR"));
-    s.setValue(QStringLiteral("CategoryList"), CategoryList);
+    saveKeys(s, *this, editorKeys);
     {
         QString modes;
         for (const EditorMode& m : editorModes)
             modes += m.enabled ? QLatin1Char('1') : QLatin1Char('0');
         s.setValue(QStringLiteral("editorInterfaceModes"), modes);
     }
-    s.setValue(QStringLiteral("editorInterfaceMode"), editorInterfaceMode);
-    s.setValue(QStringLiteral("editorFromString"), editorFromString);
-    s.setValue(QStringLiteral("editorFKassaString"), editorFKassaString);
-    s.setValue(QStringLiteral("editorFFromString"), editorFFromString);
-    s.setValue(QStringLiteral("editorWordsCountShablon"), editorWordsCountShablon);
-    s.setValue(QStringLiteral("editorPScriptString"), editorPScriptString);
-    s.setValue(QStringLiteral("editorUseShablonFiles"), editorUseShablonFiles);
-    s.setValue(QStringLiteral("editorEmptyToOnClear"), editorEmptyToOnClear);
-    s.setValue(QStringLiteral("editorEmptyPScriptOnClear"), editorEmptyPScriptOnClear);
-    s.setValue(QStringLiteral("editorAllowManualChangeWordsCountAndTime"),
-               editorAllowManualChangeWordsCountAndTime);
-    s.setValue(QStringLiteral("editorDisableSizeLimit"), editorDisableSizeLimit);
-    s.setValue(QStringLiteral("editorEnableStringWidth"), editorEnableStringWidth);
-    s.setValue(QStringLiteral("editorStringWidth"), editorStringWidth);
-    s.setValue(QStringLiteral("editorWordWrap"), editorWordWrap);
+    saveKeys(s, *this, editorTailKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("OTHER"));
-    s.setValue(QStringLiteral("TZ"), TZ);
-    s.setValue(QStringLiteral("accessCodeUser"), accessCodeUser);
-    s.setValue(QStringLiteral("accessCodeAdmin"), accessCodeAdmin);
-    s.setValue(QStringLiteral("enableAttachFiles"), enableAttachFiles);
-    s.setValue(QStringLiteral("limitProtocolStringWidth"), limitProtocolStringWidth);
-    s.setValue(QStringLiteral("protocolStringWidth"), protocolStringWidth);
-    s.setValue(QStringLiteral("nationalLanguageUse"), nationalLanguageUse);
-    s.setValue(QStringLiteral("enableProtectedSend"), enableProtectedSend);
+    saveKeys(s, *this, otherKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("ABONENTS"));
