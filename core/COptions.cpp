@@ -731,45 +731,56 @@ void COptions::Load()
     CheckAndMakeFolders();
 }
 
-// Address-book entries run from index 0 to the entry "end" (or to the first missing key).
-// A damaged entry is skipped with an error line, so the entries behind it are kept.
-void COptions::loadAbonents(QSettings& s)
+// The entries of a list section run from index 0 to the entry "end" (or to the first missing
+// key), each of "|"-separated parts. A damaged entry is skipped with an error line, so the
+// entries behind it are kept.
+static QList<QStringList> readEntries(QSettings& s, const QString& prefix, int parts, const QString& what)
 {
-    abonents.clear();
+    QList<QStringList> entries;
     for (int i = 0;; ++i) {
-        const QString k = QStringLiteral("A_") + QString::number(i);
+        const QString k = prefix + QString::number(i);
         if (!s.contains(k))
             break;
         const QString text = readString(s, k, QString());
         if (text == QLatin1String("end"))
             break;
-        const QStringList parts = text.split(QLatin1Char('|'), Qt::KeepEmptyParts);
-        if (parts.size() < 4) {
-            logError(QStringLiteral("Файл настроек: повреждена запись %1 адресной книги, запись пропущена").arg(k));
+        const QStringList p = text.split(QLatin1Char('|'), Qt::KeepEmptyParts);
+        if (p.size() < parts) {
+            logError(QStringLiteral("Файл настроек: повреждена запись %1 %2, запись пропущена").arg(k, what));
             continue;
         }
-        abonents.append(CAbonent{parts[0], parts[1], parts[2], parts[3]});
+        entries.append(p);
     }
+    return entries;
+}
+
+// Writes the entries and the closing "end"; an empty list empties the section.
+static void writeEntries(QSettings& s, const QString& prefix, const QList<QStringList>& entries)
+{
+    if (entries.isEmpty()) {
+        s.remove(QString());
+        return;
+    }
+    int i = 0;
+    for (const QStringList& parts : entries)
+        s.setValue(prefix + QString::number(i++), parts.join(QLatin1Char('|')));
+    s.setValue(prefix + QString::number(i), QStringLiteral("end"));
+}
+
+void COptions::loadAbonents(QSettings& s)
+{
+    abonents.clear();
+    const auto entries = readEntries(s, QStringLiteral("A_"), 4, QStringLiteral("адресной книги"));
+    for (const QStringList& p : entries)
+        abonents.append(CAbonent{p[0], p[1], p[2], p[3]});
 }
 
 void COptions::loadAbonentLists(QSettings& s)
 {
     abonentLists.clear();
-    for (int i = 0;; ++i) {
-        const QString k = QStringLiteral("AL_") + QString::number(i);
-        if (!s.contains(k))
-            break;
-        const QString text = readString(s, k, QString());
-        if (text == QLatin1String("end"))
-            break;
-        const QStringList parts = text.split(QLatin1Char('|'), Qt::KeepEmptyParts);
-        if (parts.size() < 3) {
-            logError(QStringLiteral("Файл настроек: повреждена запись %1 списков абонентов, запись пропущена").arg(k));
-            continue;
-        }
-        abonentLists.append(
-            CAbonentList{parts[0], parts[1].split(QLatin1Char(','), Qt::KeepEmptyParts), parts[2]});
-    }
+    const auto entries = readEntries(s, QStringLiteral("AL_"), 3, QStringLiteral("списков абонентов"));
+    for (const QStringList& p : entries)
+        abonentLists.append(CAbonentList{p[0], p[1].split(QLatin1Char(','), Qt::KeepEmptyParts), p[2]});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -777,30 +788,18 @@ void COptions::loadAbonentLists(QSettings& s)
 
 void COptions::saveAbonents(QSettings& s) const
 {
-    if (abonents.isEmpty()) {
-        s.remove(QString());
-        return;
-    }
-    int i = 0;
-    for (const CAbonent& a : abonents) {
-        const QStringList parts{a.name, a.number, a.category, a.note};
-        s.setValue(QStringLiteral("A_") + QString::number(i++), parts.join(QLatin1Char('|')));
-    }
-    s.setValue(QStringLiteral("A_") + QString::number(i), QStringLiteral("end"));
+    QList<QStringList> entries;
+    for (const CAbonent& a : abonents)
+        entries.append({a.name, a.number, a.category, a.note});
+    writeEntries(s, QStringLiteral("A_"), entries);
 }
 
 void COptions::saveAbonentLists(QSettings& s) const
 {
-    if (abonentLists.isEmpty()) {
-        s.remove(QString());
-        return;
-    }
-    int i = 0;
-    for (const CAbonentList& l : abonentLists) {
-        const QStringList parts{l.name, l.numbers.join(QLatin1Char(',')), l.note};
-        s.setValue(QStringLiteral("AL_") + QString::number(i++), parts.join(QLatin1Char('|')));
-    }
-    s.setValue(QStringLiteral("AL_") + QString::number(i), QStringLiteral("end"));
+    QList<QStringList> entries;
+    for (const CAbonentList& l : abonentLists)
+        entries.append({l.name, l.numbers.join(QLatin1Char(',')), l.note});
+    writeEntries(s, QStringLiteral("AL_"), entries);
 }
 
 bool COptions::Save()
