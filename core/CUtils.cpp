@@ -1,5 +1,7 @@
 #include "core/CUtils.h"
 
+#include "core/telegramFiles.h"
+
 #include "core/CFileAttr.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
@@ -523,22 +525,6 @@ void info(const QString& text)
 void error(const QString& text)
 {
     Log.addCacheServiceString(text, ProtocolError, true);
-}
-
-// Moves a file without ever replacing an existing target.
-bool moveNoReplace(const QString& from, const QString& to)
-{
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EXDEV)
-        return false;
-#endif
-    // File systems without the atomic form, or another device: Qt's rename refuses an existing
-    // target and copies across devices.
-    return QFile::rename(from, to);
 }
 
 bool isDatedName(const QString& name)

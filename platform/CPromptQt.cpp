@@ -1,6 +1,8 @@
 #include "platform/CPromptQt.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 
 bool CPromptQt::question(QWidget *parent, const QString &title, const QString &text)
@@ -9,9 +11,25 @@ bool CPromptQt::question(QWidget *parent, const QString &title, const QString &t
            == QMessageBox::Yes;
 }
 
+CPrompt::Answer CPromptQt::questionYesNoCancel(QWidget *parent, const QString &title,
+                                               const QString &text)
+{
+    const auto answer = QMessageBox::question(
+        parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        return Yes;
+    return answer == QMessageBox::No ? No : Cancel;
+}
+
 void CPromptQt::warning(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void CPromptQt::critical(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -22,7 +40,26 @@ QString CPromptQt::openFileName(QWidget *parent, const QString &caption, const Q
 }
 
 QString CPromptQt::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                const QString &filter)
+                                const QString &filter, QString *selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+QString CPromptQt::directoryName(QWidget *parent, const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+bool CPromptQt::font(QWidget *parent, const QString &title, QFont &font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent, title);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+QColor CPromptQt::colour(QWidget *parent, const QString &title, const QColor &initial)
+{
+    return QColorDialog::getColor(initial, parent, title);
 }

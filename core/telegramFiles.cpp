@@ -1,0 +1,266 @@
+#include "core/telegramFiles.h"
+
+#include "core/CFileAttr.h"
+#include "core/COptions.h"
+#include "core/CState.h"
+#include "core/CUtils.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+bool moveNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EXDEV)
+        return false;
+#endif
+    // File systems without the atomic form, or another device: Qt's rename refuses an existing
+    // target and copies across devices.
+    return QFile::rename(from, to);
+}
+
+namespace {
+
+QString targetName(const QString &name, int step, bool markNew)
+{
+    QString n = name;
+    if (step > 1)
+        n += QLatin1Char('-') + QString::number(step);
+    if (markNew && !n.endsWith(Options.newFileMark))
+        n += Options.newFileMark;
+    return n;
+}
+
+// Moves from into dir/name (stepping the name when asked); returns the final path.
+QString placeFile(const QString &from, const QString &dir, const QString &name, bool markNew,
+                  TakenName taken)
+{
+    for (int step = 1; step < 1000; ++step) {
+        const QString target = dir + QLatin1Char('/') + targetName(name, step, markNew);
+        // A name counts as taken with or without the new-file mark: the mark is taken off
+        // by a rename later.
+        const QString other = dir + QLatin1Char('/') + targetName(name, step, !markNew);
+        bool ok;
+        if (taken != TakenName::Replace && other != target && QFileInfo::exists(other))
+            ok = false;
+        else if (taken == TakenName::Replace)
+            ok = ::rename(QFile::encodeName(from).constData(),
+                          QFile::encodeName(target).constData()) == 0;
+        else
+            ok = moveNoReplace(from, target);
+        if (ok) {
+            if (markNew)
+                CFileAttr(target).setNew();
+            return target;
+        }
+        if (taken != TakenName::Step
+            || !(QFileInfo::exists(target) || QFileInfo::exists(other)))
+            return QString();
+    }
+    return QString();
+}
+
+bool ensureDir(const QString &dir)
+{
+    QFileInfo info(dir);
+    if (info.isDir())
+        return true;
+    return !info.exists() && QDir().mkpath(dir);
+}
+
+} // namespace
+
+QString writeTelegramFile(const QString &dir, const QString &name, const QByteArray &data,
+                          TakenName taken, bool markNew)
+{
+    if (!ensureDir(dir))
+        return QString();
+    QTemporaryFile tmp(dir + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
+    tmp.setAutoRemove(true);
+    if (!tmp.open())
+        return QString();
+    if (tmp.write(data) != data.size() || !tmp.flush() || ::fsync(tmp.handle()) != 0)
+        return QString();
+    const QString tmpPath = tmp.fileName();
+    tmp.close();
+    if (tmp.error() != QFileDevice::NoError)
+        return QString();
+    const QString target = placeFile(tmpPath, dir, name, markNew, taken);
+    if (target.isEmpty())
+        return QString();
+    tmp.setAutoRemove(false); // it is the telegram now
+    return target;
+}
+
+QString moveTelegramFile(const QString &from, const QString &dir, const QString &name,
+                         bool markNew, TakenName taken)
+{
+    if (taken == TakenName::Replace)
+        taken = TakenName::Refuse;
+    if (!QFileInfo(from).isFile() || !ensureDir(dir))
+        return QString();
+    return placeFile(from, dir, name, markNew, taken);
+}
+
+QueuedRead readQueuedFile(const QString &path, QString &text, int settleMs)
+{
+    QFileInfo before(path);
+    if (!before.exists())
+        return QueuedRead::Gone;
+    if (before.lastModified().msecsTo(QDateTime::currentDateTime()) < settleMs)
+        return QueuedRead::NotYet;
+    QFile file(path);
+    if (!before.isFile() || !file.open(QIODevice::ReadOnly))
+        return file.exists() ? QueuedRead::Unreadable : QueuedRead::Gone;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QueuedRead::Unreadable;
+    file.close();
+    QFileInfo after(path);
+    if (!after.exists())
+        return QueuedRead::Gone;
+    if (after.size() != before.size() || after.lastModified() != before.lastModified()
+        || bytes.size() != before.size())
+        return QueuedRead::NotYet;
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    text = QString::fromUtf8(bytes);
+    return QueuedRead::Ok;
+}
+
+namespace {
+QSet<QString> &unreadableNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+bool fileReads(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly);
+}
+
+// "?" matches any one character; the rest must be equal.
+bool matchesMask(const QString &name, const QString &mask)
+{
+    if (name.size() != mask.size())
+        return false;
+    for (int i = 0; i < mask.size(); ++i)
+        if (mask.at(i) != QLatin1Char('?') && mask.at(i) != name.at(i))
+            return false;
+    return true;
+}
+} // namespace
+
+bool markUnreadable(const QString &fileName)
+{
+    if (unreadableNames().contains(fileName))
+        return false;
+    unreadableNames().insert(fileName);
+    return true;
+}
+
+void clearUnreadable(const QString &fileName)
+{
+    unreadableNames().remove(fileName);
+}
+
+bool isMarkedUnreadable(const QString &fileName)
+{
+    return unreadableNames().contains(fileName);
+}
+
+OutputListing listOutputDir(int processMode)
+{
+    OutputListing result;
+    const QString dir = State.pathOut();
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+
+    // One listing, split by pattern; each group sorted as its pattern's files are.
+    const bool direct = processMode == 2;
+    // The letter at position 8 of each pattern: CKS and SKK "с" (Cyrillic), "u", "q"; direct
+    // "u", "q", "g".
+    const QString letters = direct ? QStringLiteral("uqg") : QStringLiteral("сuq");
+    QList<QString> groups[4];
+    for (const QFileInfo &fi : entries) {
+        const QString name = fi.fileName();
+        if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1String(".dat")))
+            continue;
+        if (direct) {
+            for (int g = 0; g < 3; ++g) {
+                QString mask = QStringLiteral("????????x???.??????_??????");
+                mask[8] = letters[g];
+                if (matchesMask(name, mask)) {
+                    groups[g] << name;
+                    break;
+                }
+            }
+            continue;
+        }
+        bool placed = false;
+        for (int g = 0; g < 3 && !placed; ++g) {
+            QString mask = QStringLiteral("????????x???");
+            mask[8] = letters[g];
+            if (matchesMask(name, mask)) {
+                groups[g] << name;
+                placed = true;
+            }
+        }
+        if (!placed && name.size() > 13 && name.at(12) == QLatin1Char('.')
+            && name.at(13) == QLatin1Char('b'))
+            groups[3] << name;
+    }
+    int position = 0;
+    for (QList<QString> &group : groups) {
+        if (direct)
+            std::sort(group.begin(), group.end(),
+                      [](const QString &a, const QString &b) { return a.mid(13) < b.mid(13); });
+        else
+            std::sort(group.begin(), group.end());
+        for (const QString &name : group) {
+            CTableViewModelItem_Send row;
+            row.index = CUtils::StringNNN(position++);
+            row.fileName = name;
+            bool failed = false;
+            if (direct) {
+                row.fileInfo = CFileInfo();
+                row.fileInfo.startTime =
+                    QDateTime::fromString(name.mid(13, 13), QStringLiteral("yyMMdd_hhmmss"))
+                        .addYears(100);
+            } else {
+                row.loadFromFile();
+                if (name.indexOf(QLatin1String(".b"), 1) > 0) {
+                    row.fileInfo.bad = true;
+                    failed = true;
+                }
+                if (processMode == 1 && row.fileInfo.tries <= 0)
+                    failed = true;
+            }
+            if (isMarkedUnreadable(name)) {
+                if (fileReads(dir + QLatin1Char('/') + name))
+                    clearUnreadable(name);
+                else
+                    failed = true;
+            }
+            (failed ? result.failed : result.queue) << row;
+        }
+    }
+    return result;
+}
