@@ -68,10 +68,39 @@ int CProtocol::visibleLength(const QString &line)
     return n;
 }
 
+QString CProtocol::dayFileName(const QDate &date)
+{
+    return State.pathPrt() + QDir::separator() + date.toString(QStringLiteral("yyyyMMdd"))
+           + QStringLiteral(".prt");
+}
+
+QStringList CProtocol::parseDayFile(const QByteArray &raw)
+{
+    QStringList out;
+    int pos = 0;
+    const int size = raw.size();
+    while (pos < size) {
+        int end = raw.indexOf('\n', pos);
+        if (end < 0)
+            end = size;
+        const char *begin = raw.constData() + pos;
+        const void *nul = std::memchr(begin, '\0', size_t(end - pos));
+        const int len = nul ? int(static_cast<const char *>(nul) - begin) : end - pos;
+        out.append(QString::fromUtf8(begin, len).trimmed());
+        pos = end + 1;
+    }
+    return out;
+}
+
+quint64 CProtocol::generation()
+{
+    syncLastLine();
+    return generationCount;
+}
+
 void CProtocol::setFileDate(const QDate &date)
 {
-    fileName = State.pathPrt() + QDir::separator() + date.toString(QStringLiteral("yyyyMMdd"))
-               + QStringLiteral(".prt");
+    fileName = dayFileName(date);
 }
 
 void CProtocol::syncLastLine()
@@ -82,6 +111,7 @@ void CProtocol::syncLastLine()
         return;
     // The list was changed from outside: take the last line as it is now, and let the next
     // save write the whole file again.
+    ++generationCount;
     const QString last = count ? lines.constLast() : QString();
     lastVisible = visibleLength(last);
     lastMark = lastMarkOf(last);
@@ -212,22 +242,10 @@ void CProtocol::Load()
         exists = in.error() == QFileDevice::NoError;
         in.close();
     }
-    if (exists) {
-        int pos = 0;
-        const int size = raw.size();
-        while (pos < size) {
-            int end = raw.indexOf('\n', pos);
-            if (end < 0)
-                end = size;
-            const char *begin = raw.constData() + pos;
-            const void *nul = std::memchr(begin, '\0', size_t(end - pos));
-            const int len = nul ? int(static_cast<const char *>(nul) - begin) : end - pos;
-            lines.append(QString::fromUtf8(begin, len).trimmed());
-            pos = end + 1;
-        }
-    } else {
+    if (exists)
+        lines = parseDayFile(raw);
+    else
         raw.clear();
-    }
 
     // A file that already holds exactly these lines is only appended to from here on.
     syncedName = fileName;
@@ -239,6 +257,7 @@ void CProtocol::Load()
     lastMark = lastMarkOf(last);
     trackedCount = lines.size();
     trackedLastSize = last.size();
+    ++generationCount;
 
     emit Changed();
 }

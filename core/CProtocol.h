@@ -47,6 +47,15 @@ public:
     // double quote, "<" and ">".
     static int visibleLength(const QString &line);
 
+    // The day file of a date: the protocol directory, "yyyyMMdd" and ".prt".
+    static QString dayFileName(const QDate &date);
+    // Lines of a day file's content: each decoded as UTF-8 up to a NUL byte and trimmed.
+    static QStringList parseDayFile(const QByteArray &data);
+
+    // Counts replacements of the line list: Load, and changes made to the list from outside
+    // (looked for on each call). Within one generation the list only grows at its end.
+    quint64 generation();
+
 signals:
     void Changed();
     void NewLine();
@@ -66,6 +75,7 @@ private:
     int lastMark = 0;           // last type mark in the last line (0: none)
     int trackedCount = 0;       // lines.size() when the two above were computed
     int trackedLastSize = 0;    // size of the last line then
+    quint64 generationCount = 0;
 
     QString tail;               // joined text not yet in the file
     bool fileInSync = false;    // the file holds exactly the joined lines minus tail
