@@ -22,3 +22,16 @@ QVBoxLayout0::~QVBoxLayout0() = default;
 
 QVBoxLayout1::QVBoxLayout1() { setTight(this, 1); }
 QVBoxLayout1::~QVBoxLayout1() = default;
+
+QGridLayout1::QGridLayout1() { setTight(this, 1); }
+QGridLayout1::~QGridLayout1() = default;
+
+QVBoxLayoutMS::QVBoxLayoutMS() = default;
+QVBoxLayoutMS::~QVBoxLayoutMS() = default;
+
+QVBoxLayoutMS *newVBoxLayout()
+{
+    auto *layout = new QVBoxLayoutMS;
+    setTight(layout, 4);
+    return layout;
+}

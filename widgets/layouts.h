@@ -4,8 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-// Layouts with the program's tight spacing fixed at construction: margin 0 or 1, spacing 2.
-// They take no parent; each is put into a widget or another layout afterwards.
+// Layouts with the program's tight spacing fixed at construction: margin 0 or 1, spacing 2
+// (the settings pages: margin 4, through newVBoxLayout). They take no parent; each is put into
+// a widget or another layout afterwards.
 
 class QGridLayout0 : public QGridLayout
 {
@@ -41,3 +42,21 @@ public:
     QVBoxLayout1();
     ~QVBoxLayout1() override;
 };
+
+class QGridLayout1 : public QGridLayout
+{
+public:
+    QGridLayout1();
+    ~QGridLayout1() override;
+};
+
+// The page layout of the settings dialog; made by newVBoxLayout.
+class QVBoxLayoutMS : public QVBoxLayout
+{
+public:
+    QVBoxLayoutMS();
+    ~QVBoxLayoutMS() override;
+};
+
+// A new page layout with margin 4 and spacing 2; the caller installs it, which then owns it.
+QVBoxLayoutMS *newVBoxLayout();

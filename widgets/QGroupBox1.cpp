@@ -1,0 +1,5 @@
+#include "widgets/QGroupBox1.h"
+
+QGroupBox1::QGroupBox1(const QString &title) : QGroupBox(title, nullptr) {}
+
+QGroupBox1::~QGroupBox1() = default;

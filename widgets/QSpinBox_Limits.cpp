@@ -1,0 +1,12 @@
+#include "widgets/QSpinBox_Limits.h"
+
+QSpinBox_Limits::QSpinBox_Limits(int value, int min, int max) : QSpinBox(nullptr)
+{
+    // Range first, so the value is clamped into it and a negative minimum holds.
+    setMinimum(min);
+    setMaximum(max);
+    setValue(value);
+    setFixedWidth(fontMetrics().horizontalAdvance(QString::number(max) + QStringLiteral("0000")));
+}
+
+QSpinBox_Limits::~QSpinBox_Limits() = default;
