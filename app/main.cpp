@@ -1,4 +1,5 @@
 #include "channel/CPrfThread.h"
+#include "channel/CProcessCKS.h"
 #include "channel/CTlgThread.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
@@ -7,6 +8,7 @@
 #include "core/CTime.h"
 #include "core/globals.h"
 #include "core/startup.h"
+#include "dialogs/CCksDialogs.h"
 #include "mainwindow/FormMain.h"
 #include "platform/CPrompt.h"
 
@@ -90,6 +92,9 @@ int main(int argc, char *argv[])
                                         buildDateText()),
                               ProtocolInfo, false);
 
+    CCksDialogs cksDialogs;
+    ProcessCKS.setDialogHooks(&cksDialogs);
+
     mainWindow = new FormMain();
     mainWindow->show();
 
@@ -103,6 +108,8 @@ int main(int argc, char *argv[])
     Time.timer.stop();
     delete mainWindow;
     mainWindow = nullptr;
+    // The receipt confirmation and the category notice go while the application object exists.
+    ProcessCKS.releaseDialogs();
 
     finishRun(Options.appDir, Options.checkStopFile);
 

@@ -1,15 +1,619 @@
 #include "channel/CProcessCKS.h"
 
+#include "channel/CCksDialogHooks.h"
+#include "channel/CTlgThread.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CSound.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "core/CUtils.h"
 #include "core/globals.h"
+#include "core/mtk2.h"
+#include "core/telegramFiles.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
 
 LORVI_GLOBAL(LORVI_ORDER_PROCESS_CKS) CProcessCKS ProcessCKS;
 
+namespace {
+
+const QString kg2Text = QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ");
+
+void info(const QString &text)
+{
+    Log.addCacheServiceString(text, ProtocolInfo, true);
+}
+
+void error(const QString &text)
+{
+    Log.addCacheServiceString(text, ProtocolError, true);
+}
+
+bool lineWorking()
+{
+    return TlgThread.connected && TlgThread.lineStatus == 0;
+}
+
+int firstOf(const QString &text, const QString &a, const QString &b, int from)
+{
+    const int x = text.indexOf(a, from);
+    const int y = text.indexOf(b, from);
+    if (x < 0)
+        return y;
+    if (y < 0)
+        return x;
+    return qMin(x, y);
+}
+
+// Start signal "ЗЦЗЦ " / "ZCZC " and end signal "НННН  " / "NNNN  " from a position on.
+int indexOfStart(const QString &text, int from = 0)
+{
+    return firstOf(text, QStringLiteral("ЗЦЗЦ "), QStringLiteral("ZCZC "), from);
+}
+
+int indexOfEnd(const QString &text, int from = 0)
+{
+    return firstOf(text, QStringLiteral("НННН  "), QStringLiteral("NNNN  "), from);
+}
+
+bool isDecimal(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// End of the centre's note in rest (which begins with the end signal), -1 when none is there.
+int noteEnd(const QString &rest)
+{
+    int m = rest.indexOf(QStringLiteral("....МИН...."));
+    if (m < 0)
+        m = rest.indexOf(QStringLiteral("....|МИН#...."));
+    if (m >= 0) {
+        const int dashes = rest.indexOf(QStringLiteral("----\r\n"), m);
+        if (dashes >= 0)
+            return dashes + 6;
+        const int crlf = rest.indexOf(QStringLiteral("\r\n"), m);
+        return crlf >= 0 ? crlf + 2 : -1;
+    }
+    m = rest.indexOf(QStringLiteral("....|МИН#.\r\n\n\n\n"));
+    if (m < 0)
+        m = rest.indexOf(QStringLiteral("....МИН.\r\n\n\n\n"));
+    return m >= 0 ? m + 13 : -1;
+}
+
+// Letters and file-name suffix of a telegram header; suffix "000" and no letters when none of
+// the three forms matches.
+void headerOf(const QString &plain, QString &letters, QString &suffix)
+{
+    letters.clear();
+    suffix = QStringLiteral("000");
+    {
+        QString l, group;
+        int two = 0, last = 0;
+        if (CUtils::testTemplate(QStringLiteral("%.3A%2d %6D %d"), plain, &l, &two, &group, &last) == 4
+            && group.size() == 6) {
+            letters = l;
+            suffix = group.mid(3, 3);
+            return;
+        }
+    }
+    {
+        QString l, first, second;
+        int last = 0;
+        if (CUtils::testTemplate(QStringLiteral("%.3A%3D %3D %d"), plain, &l, &first, &second, &last) == 4
+            && first.size() == 3 && second.size() == 3) {
+            letters = l;
+            suffix = second;
+            return;
+        }
+    }
+    {
+        QString l, group;
+        int a = 0, b = 0, two = 0, last = 0;
+        if (CUtils::testTemplate(QStringLiteral("%.3A%3d=%3d %2d %6D %d"), plain, &l, &a, &b, &two, &group,
+                                 &last) == 5
+            && a == b && group.size() == 6) {
+            letters = l;
+            suffix = group.mid(3, 3);
+        }
+    }
+}
+
+// The forwarded text without its header: from after the first ")" CR LF, white space skipped,
+// to the last character that is neither white space nor a register or line mark.
+QString withoutHeader(const QString &text)
+{
+    const int k = text.indexOf(QStringLiteral(")\r\n"));
+    int from = k >= 0 ? k + 3 : 0;
+    while (from < text.size() && text.at(from).isSpace())
+        ++from;
+    int to = text.size();
+    while (to > from && (text.at(to - 1).isSpace() || CUtils::isRegister(text.at(to - 1))))
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
 CProcessCKS::CProcessCKS(QObject *parent) : CProcess(parent) {}
+
+// The dialogs are gone by now: the program releases them while its application object exists.
 CProcessCKS::~CProcessCKS() = default;
 
-void CProcessCKS::timeCheck1sec() {}
-void CProcessCKS::processReceive(QString) {}
+void CProcessCKS::setDialogHooks(CCksDialogHooks *hooks)
+{
+    dialogHooks = hooks;
+}
+
+void CProcessCKS::releaseDialogs()
+{
+    if (dialogHooks)
+        dialogHooks->release();
+    dialogHooks = nullptr;
+}
+
+void CProcessCKS::processReceive(QString text)
+{
+    receivedText += text;
+    ++receiveCount;
+}
+
+void CProcessCKS::timeCheck1sec()
+{
+    if (!State.midnightKG0Pending && Time.time.hour() == 23 && Time.time.minute() > 55)
+        State.midnightKG0Pending = true;
+
+    if (State.secondsSinceRx > 2) {
+        if (State.KG0Countdown != 0 && lineWorking()) {
+            --State.KG0Countdown;
+            if (State.KG0Countdown == 0 && State.stopCountdown == 0)
+                SendKG(0);
+        } else if (State.KG1Countdown != 0) {
+            --State.KG1Countdown;
+            if (State.KG1Countdown == 0 && State.stopCountdown == 0 && lineWorking())
+                SendKG(1);
+        }
+    }
+
+    if (receiveCount != 0 || State.secondsSinceRx % 5 == 0) {
+        receiveCount = 0;
+        checkReceive();
+    }
+}
+
+void CProcessCKS::checkReceive()
+{
+    const int z = indexOfStart(receivedText);
+    if (z < 0) {
+        const int e = indexOfEnd(receivedText);
+        if (e >= 0 && e + 11 < receivedText.size()) {
+            checkTimeAfterNNNN(e + 6);
+            receivedText.remove(0, e + 6);
+        }
+        if (receivedText.size() > 256)
+            receivedText = receivedText.right(200);
+        return;
+    }
+    receivedText.remove(0, z);
+
+    const int e = indexOfEnd(receivedText);
+    if (e < 0) {
+        // A start signal whose end never comes must not hold the buffer for ever.
+        if (receivedText.size() - 5 > maxMessageLength) {
+            error(QStringLiteral("Слишком длинное сообщение отброшено"));
+            const int next = indexOfStart(receivedText, 5);
+            if (next >= 0)
+                receivedText.remove(0, next);
+            else
+                receivedText = receivedText.right(200);
+        }
+        return;
+    }
+
+    // The tail: the end signal and what follows it up to the line end, but never into the next
+    // message (a time group lost with the link must not pull its start in).
+    const int afterEnd = e + 6;
+    const int cr = receivedText.indexOf(QLatin1Char('\r'), e);
+    const int next = indexOfStart(receivedText, afterEnd);
+    QString tail;
+    bool checkTime = true;
+    if (next >= 0 && (cr < 0 || next < cr)) {
+        tail = receivedText.mid(e, next - e);
+    } else if (cr < 0) {
+        if (State.secondsSinceRx <= 4)
+            return;
+        tail = receivedText.mid(e, 6);
+        checkTime = false;
+    } else {
+        tail = receivedText.mid(e, cr - e);
+    }
+
+    // The message after its last start signal.
+    QString message = receivedText.left(e);
+    QString startPart;
+    for (int s = indexOfStart(message); s >= 0; s = indexOfStart(message)) {
+        startPart = message.mid(s, 5);
+        message.remove(0, s + 5);
+    }
+
+    const int p = message.startsWith(QLatin1Char('#')) ? 1 : 0;
+    const bool numbered = message.size() >= p + 4 && isDecimal(message.at(p))
+                          && isDecimal(message.at(p + 1)) && isDecimal(message.at(p + 2))
+                          && message.at(p + 3) == QLatin1Char(' ');
+    if (!numbered) {
+        if (checkTime)
+            checkTimeAfterNNNN(afterEnd);
+        ProcessKG(message);
+    } else {
+        if (Options.waitNote != 0 && State.secondsSinceRx < Options.waitNoteTimeOut) {
+            const QString rest = receivedText.mid(e, next >= 0 ? next - e : -1);
+            const int end = noteEnd(rest);
+            if (end >= 0)
+                tail = rest.left(end);
+            else if (next < 0)
+                return; // wait for the note, the buffer unchanged
+        }
+        if (checkTime)
+            checkTimeAfterNNNN(afterEnd);
+        const int number = message.mid(p, 3).toInt();
+        const QString head = startPart + message.left(p + 4);
+        message.remove(0, p + 4);
+        ProcessTlg(number, message, head, tail);
+    }
+    receivedText.remove(0, afterEnd);
+}
+
+void CProcessCKS::checkTimeAfterNNNN(int position)
+{
+    const QString &t = receivedText;
+    int p = position;
+    if (p < t.size() && t.at(p) == QLatin1Char('#'))
+        ++p;
+    if (p + 4 > t.size())
+        return;
+    for (int i = 0; i < 4; ++i)
+        if (!isDecimal(t.at(p + i)))
+            return;
+    if (p + 4 < t.size() && t.at(p + 4).unicode() > 32)
+        return;
+    const int now = Time.time.hour() * 60 + Time.time.minute();
+    if (now < 6 || now > 23 * 60 + 54)
+        return;
+    const int group = t.mid(p, 2).toInt() * 60 + t.mid(p + 2, 2).toInt();
+    if (group + 1 < now || group - 1 > now)
+        info(QStringLiteral("Расхождение времени c ЦКС более 1 мин"));
+}
+
+void CProcessCKS::ProcessTlg(int number, QString text, QString head, QString tail)
+{
+    if (number != (State.PK_in + 1) % 1000) {
+        error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ"));
+        if (!State.manual)
+            SendTlgText(kg2Text);
+        return;
+    }
+
+    QString letters, suffix;
+    headerOf(CUtils::removeRegisters(text), letters, suffix);
+    const QString letter = CUtils::categoryLetter(letters);
+
+    if (Options.soundOTlgType != 0 && sound.playingFileName().isEmpty())
+        sound.play(Options.soundOTlgFile, Options.soundOTlgType);
+
+    const QString dir = State.pathInp() + QLatin1Char('/') + Time.strYYYYMMDD;
+    QString name = Time.strYYYYMMDD + letter + suffix + QLatin1Char('.') + CUtils::StringNNN(number);
+    QString content = head + text + tail;
+    if (Options.removeRegisterInInputFiles)
+        content = CUtils::removeRegistersAndCheck4(content);
+
+    // A telegram of the same number (sent again after a restart) replaces the old file.
+    QString path = writeTelegramFile(dir, name, content.toUtf8(), TakenName::Replace,
+                                     Options.markNewFilesInInp);
+    if (path.isEmpty()) {
+        path = dir + QLatin1Char('/') + name
+               + (Options.markNewFilesInInp ? Options.newFileMark : QString());
+        error(QStringLiteral("Не получилось сохранить файл:") + path);
+    } else {
+        State.incInp();
+        QString savedLine = QStringLiteral("Файл сохранен:") + path;
+        if (Options.redirectInputTlg.size() == 6)
+            writeForwardCopy(letter, text, savedLine);
+        info(savedLine);
+    }
+
+    if (Options.CKS_autoPrintMode == 1 || Options.CKS_autoPrintMode == 3) {
+        info(QStringLiteral("Автоматическая печать файла ") + path);
+        CUtils::printClearText(head + text + tail);
+    }
+}
+
+void CProcessCKS::writeForwardCopy(const QString &letter, const QString &text, QString &savedLine)
+{
+    const QString body = Options.redirectInputTlgNoHeader ? withoutHeader(text) : text;
+    const QByteArray data =
+        (QStringLiteral("П") + Options.redirectInputTlg + QStringLiteral("\r\n") + body).toUtf8();
+    const QString dir = State.pathOut();
+    QString first;
+    // A new file only, at the next number that no telegram (marked new or not) or send record
+    // holds.
+    for (int k = 1; k <= 1000; ++k) {
+        const int n = State.EditorN + k;
+        const QString name = Time.strYYYYMMDD + letter + CUtils::StringNNN(n);
+        const QString path = dir + QLatin1Char('/') + name;
+        if (first.isEmpty())
+            first = path;
+        if (QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".dat"))
+            || QFileInfo::exists(path + Options.newFileMark))
+            continue;
+        const QString written = writeTelegramFile(dir, name, data, TakenName::Refuse, false);
+        if (written.isEmpty()) {
+            error(QStringLiteral("Не получилось сохранить файл:") + path);
+            return;
+        }
+        State.EditorN = n;
+        State.Save();
+        savedLine += QStringLiteral(", для пересылки ") + written;
+        return;
+    }
+    error(QStringLiteral("Не получилось сохранить файл:") + first);
+}
+
+void CProcessCKS::renameAwaitingFailed(const QString &failName)
+{
+    const QString dir = State.pathOut();
+    const QString from = dir + QLatin1Char('/') + State.sendFileName;
+    QString to = dir + QLatin1Char('/') + failName;
+    bool ok = moveNoReplace(from, to);
+    if (!ok) {
+        error(QStringLiteral("Ошибка переименования"));
+        for (int i = 0; i < 10 && !ok; ++i) {
+            to = dir + QLatin1Char('/') + failName + QLatin1Char('_') + QString::number(i);
+            ok = moveNoReplace(from, to);
+        }
+    }
+    if (ok)
+        info(QStringLiteral("Файл ") + from + QStringLiteral(" переименован в ") + to);
+}
+
+void CProcessCKS::ProcessKG(QString text)
+{
+    const QString msg = CUtils::removeRegisters(text);
+    auto begins = [&msg](const char *words) { return msg.startsWith(QString::fromUtf8(words)); };
+    const bool grace = State.PK_out == 0 && Time.strHHMM <= QStringLiteral("0006");
+
+    if (begins("ЗАПРОСИТЕ КВИТАНЦИЮ")) {
+        State.KG0Countdown = 1;
+        if (begins("ЗАПРОСИТЕ КВИТАНЦИЮ СМЕНА НУМЕРАЦИИ В "))
+            State.renumberingAnnounced = true;
+    } else if (begins("ВАШ ")) {
+        int v = 0, w = 0;
+        QString s1, s2, s3;
+        const int n = CUtils::testTemplate(QStringLiteral("ВАШ %3d НАШ %3d ПОСЛЕДНИЕ %s %s %s"), msg, &v,
+                                           &w, &s1, &s2, &s3);
+        State.KG0AnswerPending = false;
+        if (n < 2)
+            return;
+        State.CKS_in = v;
+        State.CKS_out = w;
+        State.KG0Countdown = 0;
+        State.Save();
+        if (n >= 4) {
+            if (s1 == QStringLiteral("ОТКРОЙТЕ"))
+                State.setTlgMode(2);
+            else if (s1 == QStringLiteral("СВЯЗЬ"))
+                State.setTlgMode(s2);
+            else if (s1 == QStringLiteral("ЗАКРЫТО") && s2 == QStringLiteral("ПО"))
+                State.setTlgMode(4);
+            else if (s1 == QStringLiteral("ПОДТВЕРДИТЕ") && s2 == QStringLiteral("ПРИЕМ")
+                     && msg.contains(QStringLiteral("ПРИЕМ Р")))
+                confirmR(State.CKS_out);
+        }
+        if (n == 5)
+            State.setChannelName(s3);
+
+        if (State.PK_out == State.CKS_in) {
+            if (State.sendInProgress) {
+                const QString from = State.pathOut() + QLatin1Char('/') + State.sendFileName;
+                if (!CUtils::renameFile(from, State.pathOut_currentDate(),
+                                        State.sendFileName + QLatin1Char('.') + CUtils::StringNNN(v),
+                                        Options.markNewFilesInOut))
+                    State.setAutomatic(false);
+            }
+            State.scanDirsCountdown = 0;
+            State.sendInProgress = false;
+            State.sendFileName.clear();
+        } else if (!grace) {
+            State.setAutomatic(false);
+            if (State.sendInProgress) {
+                renameAwaitingFailed(State.sendFileName + QStringLiteral(".b")
+                                     + CUtils::StringNNN(State.PK_out));
+                State.scanDirsCountdown = 0;
+                State.sendInProgress = false;
+                State.sendFileName.clear();
+            }
+        }
+
+        if (State.PK_in != State.CKS_out && !grace) {
+            State.setAutomatic(false);
+            if (State.tlgMode == 3)
+                SendTlgText(kg2Text);
+            error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ"));
+            return;
+        }
+        if (n >= 4 && s1 == QStringLiteral("ОТКРОЙТЕ") && !State.manual)
+            State.KG1Countdown = 3;
+    } else if (begins("ОТКРОЙТЕ СВЯЗЬ")) {
+        if (State.tlgMode != 2) {
+            const QString name = msg.mid(15, 9);
+            State.setTlgMode(2);
+            if (name.size() > 6 && name.at(6) == QLatin1Char('/'))
+                State.setChannelName(name);
+        }
+        if (!State.manual)
+            State.KG1Countdown = 3;
+    } else if (begins("СВЯЗЬ ")) {
+        QString word;
+        if (CUtils::testTemplate(QStringLiteral("СВЯЗЬ %s"), msg, &word) >= 1)
+            State.setTlgMode(word);
+    } else if (begins("ЖДУ ")) {
+        QString w1, w2;
+        if (CUtils::testTemplate(QStringLiteral("ЖДУ %s %s"), msg, &w1, &w2) < 2)
+            return;
+        if (w1 == QStringLiteral("ОТКРЫТИЯ") && w2 == QStringLiteral("СВЯЗИ") && State.tlgMode == 3)
+            State.setTlgMode(2);
+        if (State.manual)
+            return;
+        if (w2 == QStringLiteral("СВЯЗИ")) {
+            State.setTlgMode(w1);
+            if (w1 == QStringLiteral("ОТКРЫТИЯ"))
+                State.KG0Countdown = 2;
+        }
+    } else if (begins("СМЕНА ")) {
+        int received = 0, sent = 0;
+        QString w1, w2;
+        if (CUtils::testTemplate(QStringLiteral("СМЕНА НУМЕРАЦИИ ПРИН %04d ПЕР %04d %s %s"), msg, &received,
+                                 &sent, &w1, &w2)
+            < 2)
+            return;
+        State.midnightKG0Pending = false;
+        const bool agree = State.prevPK_out == received && State.prevPK_in >= sent - 9
+                           && State.prevPK_in <= sent;
+        if (agree) {
+            if (!State.manual && w1 == QStringLiteral("ОТКРОЙТЕ")) {
+                const QString count = CUtils::StringNNN(State.prevPK_in);
+                SendTlgText(QStringLiteral("\r\n|ЗЦЗЦ КС ВАШ ") + count + QLatin1Char('=') + count
+                            + QStringLiteral(" НННН  "));
+            }
+        } else {
+            error(QString::asprintf("Расхождение за предыдущие сутки: ПРИН %04d ПЕР %04d", State.prevCKS_in,
+                                    State.prevCKS_out));
+            if (!State.manual)
+                State.setAutomatic(false);
+        }
+        info(QStringLiteral("Счетчики сброшены"));
+        State.PK_in = 0;
+        State.PK_out = 0;
+        State.Save();
+    } else if (begins("ОБРАЩАЙТЕСЬ В КСС ЗА ")) {
+        QString word;
+        int a = 0, b = 0;
+        if (CUtils::testTemplate(QStringLiteral("ОБРАЩАЙТЕСЬ В КСС ЗА %s %03d-%03d"), msg, &word, &a, &b) == 3
+            && a - 1 == State.PK_in) {
+            info(QStringLiteral("КОРРЕКТИРОВКА СЧЕТЧИКОВ ПРИЕМ "));
+            State.PK_in = b;
+            State.Save();
+        }
+    } else if (begins("ПОВТОР ОКОНЧЕН")) {
+        // nothing to do
+    } else if (begins("ИСКАЖЕНИ")) {
+        if (State.tlgMode != 3)
+            return;
+        State.setTlgMode(2);
+        clearOut();
+        State.setAutomatic(false);
+        if (!State.sendInProgress)
+            return;
+        int first = 0, second = 0;
+        int n = CUtils::testTemplate(QStringLiteral("ИСКАЖЕНИЕ %d ВАШ %d"), msg, &first, &second);
+        if (n == 2) {
+            State.CKS_in = second;
+            State.Save();
+        }
+        if (n == 0)
+            n = CUtils::testTemplate(QStringLiteral("ИСКАЖЕНИЯ %d"), msg, &first);
+        const QString dir = State.pathOut() + QLatin1Char('/');
+        const QString from = dir + State.sendFileName;
+        const QString to = from + QStringLiteral(".b")
+                           + (n >= 1 ? CUtils::StringNN(first) : QStringLiteral("rk"));
+        if (moveNoReplace(from, to))
+            info(QStringLiteral("Файл ") + from + QStringLiteral(" переименован в ") + to);
+        else
+            error(QStringLiteral("Ошибка переименования"));
+        State.sendFileName.clear();
+        State.scanDirsCountdown = 0;
+        State.sendInProgress = false;
+    } else if (begins("ПЕРЕДАЕТСЯ КАТЕГОРИЙНАЯ ")) {
+        if (dialogHooks)
+            dialogHooks->showCategoryNotice();
+    } else if (begins("Р ")) {
+        int number = 0;
+        if (CUtils::testTemplate(QStringLiteral("Р %d ПРИНЯТА"), msg, &number) < 1)
+            return;
+        if (State.sendInProgress) {
+            const QString from = State.pathOut() + QLatin1Char('/') + State.sendFileName;
+            if (!CUtils::renameFile(from, State.pathOut_currentDate(),
+                                    State.sendFileName + QLatin1Char('.') + CUtils::StringNNN(State.PK_out),
+                                    Options.markNewFilesInOut))
+                State.setAutomatic(false);
+        }
+        State.sendFileName.clear();
+        State.scanDirsCountdown = 0;
+        State.sendInProgress = false;
+    } else if (begins("ПОДТВЕРДИТЕ ПРИЕМ Р ")) {
+        int number = 0;
+        if (CUtils::testTemplate(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р %d"), msg, &number) >= 1)
+            confirmR(number);
+        else
+            confirmR(State.CKS_out);
+    } else if (begins("ТЕЛЕГРАММА НЕ ПРИНЯТА")) {
+        State.setTlgMode(2);
+        State.setAutomatic(false);
+    }
+    // "ССС" and every other message: nothing.
+}
+
+void CProcessCKS::SendKG(int n)
+{
+    switch (n) {
+    case 0:
+        SendTlgText(QStringLiteral("|ЗЗ "));
+        State.KG0Countdown = 0;
+        State.KG0AnswerPending = true;
+        break;
+    case 1: {
+        const QString count = CUtils::StringNNN(State.PK_in);
+        SendTlgText(QStringLiteral("|ЗЦЗЦ КС ВАШ ") + count + QLatin1Char('=') + count
+                    + QStringLiteral(" НННН  "));
+        State.KG1Countdown = 0;
+        break;
+    }
+    case 2:
+        SendTlgText(kg2Text);
+        break;
+    case 5:
+        SendTlgText(QStringLiteral("|ЗЦЗЦ КС ТЕКСТ НННН  "));
+        break;
+    default:
+        break;
+    }
+}
+
+void CProcessCKS::clearOut()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    TlgThread.sendBuffer.text.clear();
+}
+
+void CProcessCKS::confirmR(int n)
+{
+    if (dialogHooks) {
+        dialogHooks->closeCategoryNotice();
+        dialogHooks->showReceipt(n, Options.lastOperator);
+    }
+    State.setTlgMode(5);
+}
+
+void CProcessCKS::queueReceiptConfirmation(const QString &number, const QString &operatorName)
+{
+    const QString line = QStringLiteral("|ЗЦЗЦ КС Р")
+                         + QStringClearNonMTK2(number).rightJustified(3, QLatin1Char('0'))
+                         + QStringLiteral(" ПРИН ") + QStringClearNonMTK2(operatorName)
+                         + QStringLiteral(" НННН  ");
+    const QString upper = tlgToUpper(line);
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    TlgThread.sendBuffer.text += upper;
+}
+
+// Sending queued telegrams is not built yet: nothing is handed over.
 void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &) {}
-void CProcessCKS::SendKG(int) {}
-void CProcessCKS::clearOut() {}
-void CProcessCKS::confirmR(int) {}

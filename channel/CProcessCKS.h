@@ -3,6 +3,8 @@
 #include "channel/CProcess.h"
 #include "core/CTableViewModelItem_Send.h"
 
+class CCksDialogHooks;
+
 // Exchange with a message-switching centre: numbered telegrams, control groups, counters and
 // receipts.
 class CProcessCKS : public CProcess
@@ -16,12 +18,45 @@ public:
     void processReceive(QString text) override;
     void checkForSendNewTlg(CTableViewModelItem_Send &item);
 
-    // Control group n (0, 1, 2, 5) to the centre.
+    // Control group n (0, 1, 2, 5) to the centre; other values queue nothing.
     void SendKG(int n);
-    // Forgets the telegram being sent.
+    // Empties the line thread's send buffer.
     void clearOut();
     // The centre asks to confirm receipt n.
     void confirmR(int n);
+
+    // Cuts the next complete message out of receivedText and hands it on.
+    void checkReceive();
+    // Compares the time group at position of receivedText with the clock.
+    void checkTimeAfterNNNN(int position);
+    // Files a numbered telegram: head is the start signal and the number part as received,
+    // tail the end signal and what followed it.
+    void ProcessTlg(int number, QString text, QString head, QString tail);
+    // Acts on a service message of the centre.
+    void ProcessKG(QString text);
+
+    // The windows of the receipt confirmation and the category notice (not owned).
+    void setDialogHooks(CCksDialogHooks *hooks);
+    // Deletes those windows (receipt confirmation first) and forgets the hooks. The program
+    // calls it after its event loop, while the application object still exists.
+    void releaseDialogs();
+
+    // Queues the confirmation of a receipt for the line: "|ЗЦЗЦ КС Р" + the number padded to
+    // three digits + " ПРИН " + the operator + " НННН  ", upper case. Both fields lose what the
+    // line cannot carry first (no adapter command can ride in them).
+    static void queueReceiptConfirmation(const QString &number, const QString &operatorName);
+
+    // Longest text after a start signal that waits for its end signal.
+    static constexpr int maxMessageLength = 1048576;
+
+    QString receivedText; // received and not yet consumed
+    int receiveCount = 0; // processReceive calls since the last check
+
+private:
+    void renameAwaitingFailed(const QString &failName);
+    void writeForwardCopy(const QString &letter, const QString &text, QString &savedLine);
+
+    CCksDialogHooks *dialogHooks = nullptr;
 };
 
 extern CProcessCKS ProcessCKS;

@@ -1,0 +1,99 @@
+#include "dialogs/CConfirmRDialog.h"
+
+#include "channel/CProcessCKS.h"
+#include "core/COptions.h"
+#include "core/CSound.h"
+#include "core/CTime.h"
+#include "widgets/layouts.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+CConfirmRDialog *ConfirmRDialog = nullptr;
+
+CConfirmRDialog::CConfirmRDialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Подтверждение приема Р"));
+
+    lineEditNumber = new QLineEdit;
+    lineEditOperator = new QLineEdit(Options.lastOperator);
+    buttonConfirm = new QPushButton(QStringLiteral("Подтвердить"));
+    buttonCancel = new QPushButton(QStringLiteral("Отказаться"));
+
+    auto *fields = new QHBoxLayout1;
+    fields->addWidget(new QLabel(QStringLiteral("Р")));
+    fields->addWidget(lineEditNumber);
+    fields->addWidget(new QLabel(QStringLiteral("Оператор")));
+    fields->addWidget(lineEditOperator);
+    auto *buttons = new QHBoxLayout1;
+    buttons->addWidget(buttonConfirm);
+    buttons->addWidget(buttonCancel);
+    auto *layout = new QVBoxLayout1;
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    setLayout(layout);
+
+    connect(buttonConfirm, &QPushButton::pressed, this, &CConfirmRDialog::slotPressConfirm);
+    connect(buttonCancel, &QPushButton::pressed, this, &CConfirmRDialog::slotPressCancel);
+    connect(&Time, &CTime::signal_1sec, this, &CConfirmRDialog::slotOn_1sec);
+}
+
+void CConfirmRDialog::setRNumberAndOperator(int n, const QString &op)
+{
+    lineEditNumber->setText(QString::number(n));
+    lineEditOperator->setText(op);
+}
+
+void CConfirmRDialog::slotPressConfirm()
+{
+    // One line per showing: a press that reaches a hidden dialog sends nothing.
+    if (!isVisible())
+        return;
+    CProcessCKS::queueReceiptConfirmation(lineEditNumber->text(), lineEditOperator->text());
+    sound.stop();
+    close();
+}
+
+void CConfirmRDialog::slotPressCancel()
+{
+    close();
+}
+
+void CConfirmRDialog::slotOn_1sec()
+{
+    if (countdown == 0 || !isVisible())
+        return;
+    if (lineEditOperator->text().size() < 4)
+        return;
+    --countdown;
+    buttonConfirm->setText(QStringLiteral("Подтвердить (") + QString::number(countdown)
+                           + QStringLiteral(" сек)"));
+    if (countdown == 0)
+        slotPressConfirm();
+}
+
+void CConfirmRDialog::closeEvent(QCloseEvent *event)
+{
+    sound.stop();
+    QDialog::closeEvent(event);
+}
+
+void CConfirmRDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return; // the window system showing it again (after a minimise) is no new request
+    sound.play(Options.soundRTlgFile, Options.soundRTlgType);
+    countdown = Options.autoConfirmRTimeOut;
+}
+
+// Escape, the procedure closing it and the buttons all end here: the sound never outlives
+// the dialog.
+void CConfirmRDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        sound.stop();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+// Confirmation of a receipt the centre asks for: the receipt number, the operator's name,
+// confirm or refuse. Shown without waiting; it plays the receipt sound while it is up and can
+// confirm by itself after autoConfirmRTimeOut seconds.
+class CConfirmRDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CConfirmRDialog(QWidget *parent = nullptr);
+
+    void setRNumberAndOperator(int n, const QString &op);
+
+    int countdown = 0; // seconds before it confirms by itself; 0: no countdown
+    QLineEdit *lineEditNumber;
+    QLineEdit *lineEditOperator;
+    QPushButton *buttonConfirm;
+    QPushButton *buttonCancel;
+
+public slots:
+    void slotPressConfirm();
+    void slotPressCancel();
+    void slotOn_1sec();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+};
+
+// The one receipt confirmation, created on the first receipt request (null before).
+extern CConfirmRDialog *ConfirmRDialog;

@@ -1,0 +1,186 @@
+#pragma once
+
+// Shared by the centre procedure tests: a temporary working directory, a fixed clock, an
+// unstarted line thread whose send buffer the test reads, and a recording sound backend.
+
+#include <QtTest>
+
+#include "channel/CCksDialogHooks.h"
+#include "channel/CProcessCKS.h"
+#include "channel/CTlgThread.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CSound.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "tests/support/FakeSoundBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+// Records what the procedure asks of its windows.
+class RecordingHooks : public CCksDialogHooks
+{
+public:
+    QStringList calls;
+    void closeCategoryNotice() override { calls << QStringLiteral("close-notice"); }
+    void showReceipt(int number, const QString &op) override
+    {
+        calls << QStringLiteral("receipt %1 %2").arg(number).arg(op);
+    }
+    void showCategoryNotice() override { calls << QStringLiteral("notice"); }
+    void release() override { calls << QStringLiteral("release"); }
+};
+
+class CksFixture
+{
+public:
+    QTemporaryDir *dir = nullptr;
+    FakeSoundBackend *soundBackend = nullptr;
+    RecordingHooks hooks;
+    QDateTime clock = QDateTime(QDate(2026, 12, 18), QTime(15, 30, 0));
+
+    const QString day = QStringLiteral("20261218");
+
+    void setUp()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        Options.stateFileName = QStringLiteral("lorvi_state.ini");
+        Options.pathInp = QStringLiteral("inp");
+        Options.pathOut = QStringLiteral("out");
+        Options.pathPrt = QStringLiteral("prt");
+        Options.processMode = 0;
+        Options.protocolFileNoClose = false;
+        Options.nationalLanguageUse = 0;
+        Options.waitNote = 0;
+        Options.waitNoteTimeOut = 10;
+        Options.removeRegisterInInputFiles = false;
+        Options.markNewFilesInInp = false;
+        Options.markNewFilesInOut = false;
+        Options.newFileMark = QStringLiteral("_");
+        Options.soundOTlgType = 0;
+        Options.soundOTlgFile = QStringLiteral("sound/input.wav");
+        Options.CKS_autoPrintMode = 0;
+        Options.redirectInputTlg.clear();
+        Options.redirectInputTlgNoHeader = false;
+        Options.lastOperator = QStringLiteral("ИВАНОВ");
+        Options.TZ = 0;
+        for (const char *d : {"inp", "out", "prt"})
+            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
+
+        setClock(clock.time());
+
+        Log.lines.clear();
+        Log.cachedType = 0;
+        Log.Load();
+        Log.add(QStringLiteral("\n"), ProtocolRX); // service lines go out at once from here
+
+        State.PK_in = State.PK_out = State.prevPK_in = State.prevPK_out = 0;
+        State.CKS_in = State.CKS_out = State.prevCKS_in = State.prevCKS_out = 0;
+        State.EditorN = 0;
+        State.manual = false;
+        State.tlgMode = 3;
+        State.secondsSinceRx = 0;
+        State.stopCountdown = 0;
+        State.KG0Countdown = State.KG1Countdown = 0;
+        State.KG0AnswerPending = State.midnightKG0Pending = State.renumberingAnnounced = false;
+        State.sendInProgress = false;
+        State.sendFileName.clear();
+        State.scanDirsCountdown = 5;
+        State.channelName.clear();
+        State.YYYYMMDD = day;
+
+        ProcessCKS.receivedText.clear();
+        ProcessCKS.receiveCount = 0;
+        hooks.calls.clear();
+        ProcessCKS.setDialogHooks(&hooks);
+
+        TlgThread.connected = true;
+        TlgThread.lineStatus = 0;
+        sendBuffer().clear();
+
+        soundBackend = new FakeSoundBackend;
+        sound.setBackend(soundBackend);
+    }
+
+    void tearDown()
+    {
+        ProcessCKS.setDialogHooks(nullptr);
+        Time.setClockSource({});
+        Log.Save();
+        Log.lines.clear();
+        QDir::setCurrent(QDir::tempPath());
+        delete dir;
+        dir = nullptr;
+    }
+
+    void setClock(const QTime &t)
+    {
+        clock.setTime(t);
+        const QDateTime fixed = clock;
+        Time.setClockSource([fixed] { return fixed; });
+        Time.update();
+    }
+
+    static QString &sendBuffer() { return TlgThread.sendBuffer.text; }
+
+    // Text from the line, as the main window hands it over.
+    static void feed(const QString &text)
+    {
+        State.secondsSinceRx = 0;
+        ProcessCKS.processReceive(text);
+    }
+
+    // n heartbeat seconds: the quiet counter grows, then the procedure ticks.
+    static void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            ++State.secondsSinceRx;
+            ProcessCKS.timeCheck1sec();
+        }
+    }
+
+    // Service lines written since setUp, without type mark and clock time.
+    static QStringList serviceLines()
+    {
+        QStringList r;
+        QStringList all = Log.lines;
+        if (Log.cachedType != 0)
+            all << QString(QChar(Log.cachedType)) + Log.cachedLine;
+        for (const QString &l : all)
+            if (!l.isEmpty() && (l.at(0) == QChar(3) || l.at(0) == QChar(4)))
+                r << l.mid(10);
+        return r;
+    }
+
+    static QString errorLinesJoined()
+    {
+        QStringList r;
+        for (const QString &l : Log.lines)
+            if (!l.isEmpty() && l.at(0) == QChar(4))
+                r << l.mid(10);
+        return r.join(QLatin1Char('|'));
+    }
+
+    // Files below dir (relative paths, sorted), hidden ones included.
+    static QStringList filesBelow(const QString &d)
+    {
+        QStringList r;
+        QDirIterator it(d, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            r << it.next();
+        r.sort();
+        return r;
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray("<missing>");
+        return f.readAll();
+    }
+};

@@ -1,0 +1,472 @@
+// The centre procedure's receiving side: messages cut from the received text, numbered
+// telegrams checked and filed, forward copies, printing and sound.
+#include "cks_fixture.h"
+
+#include "core/CFileAttr.h"
+
+#include <QProcess>
+
+class TestCksReceive : public QObject
+{
+    Q_OBJECT
+    CksFixture f;
+
+    QString inpPath(const QString &name) const { return QStringLiteral("inp/") + f.day + QLatin1Char('/') + name; }
+    QString saved(const QString &name) const { return QStringLiteral("Файл сохранен:") + inpPath(name); }
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void receive_data();
+    void receive();
+    void twoInOnePiece();
+    void noteForms_data();
+    void noteForms();
+    void noteWaitEnds();
+    void overLongMessage();
+    void failedSave();
+    void forwardCopy_data();
+    void forwardCopy();
+    void forwardCopyFails();
+    void fileOptions();
+    void soundOnlyWhenQuiet();
+    void printing_data();
+    void printing();
+};
+
+void TestCksReceive::receive_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("pkIn");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QTime>("clock");
+    QTest::addColumn<QString>("file");      // in the day's input directory; empty: none
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("pkAfter");
+    QTest::addColumn<QStringList>("lines"); // service lines, in order
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("rest");      // receivedText afterwards
+
+    const QTime t1530(15, 30);
+    const QString tlg = QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  1530\r\n");
+    const QString timeLine = QStringLiteral("Расхождение времени c ЦКС более 1 мин");
+    const QString f017 = QStringLiteral("20261218u000.017");
+    const QString s017 = saved(f017);
+
+    QTest::newRow("017 in one piece") << tlg << 16 << 1 << t1530 << f017
+                                      << QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  1530") << 17
+                                      << QStringList{s017} << QString() << QStringLiteral("1530\r\n");
+    QTest::newRow("no line end: held") << QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  1530") << 16 << 4 << t1530
+                                       << QString() << QString() << 16 << QStringList{} << QString()
+                                       << QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  1530");
+    QTest::newRow("no line end: end signal alone") << QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  1532") << 16 << 5
+                                                   << t1530 << f017 << QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  ")
+                                                   << 17 << QStringList{s017} << QString() << QStringLiteral("1532");
+    QTest::newRow("start signal twice") << QStringLiteral("ЗЦЗЦ ЗЦЗЦ 017 ТЕКСТ\r\nНННН  \r\n") << 16 << 1 << t1530
+                                        << f017 << QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  ") << 17
+                                        << QStringList{s017} << QString() << QStringLiteral("\r\n");
+    QTest::newRow("latin signals") << QStringLiteral("ZCZC 017 TEXT\r\nNNNN  \r\n") << 16 << 1 << t1530 << f017
+                                   << QStringLiteral("ZCZC 017 TEXT\r\nNNNN  ") << 17 << QStringList{s017}
+                                   << QString() << QStringLiteral("\r\n");
+    QTest::newRow("figures mark before the number") << QStringLiteral("ЗЦЗЦ #017 ТЕКСТ\r\nНННН  \r\n") << 16 << 1
+                                                    << t1530 << f017
+                                                    << QStringLiteral("ЗЦЗЦ #017 ТЕКСТ\r\nНННН  ") << 17
+                                                    << QStringList{s017} << QString() << QStringLiteral("\r\n");
+    QTest::newRow("two digits: service message") << QStringLiteral("ЗЦЗЦ 17 ТЕКСТ\r\nНННН  \r\n") << 16 << 1 << t1530
+                                                 << QString() << QString() << 16 << QStringList{} << QString()
+                                                 << QStringLiteral("\r\n");
+    QTest::newRow("four digits: service message") << QStringLiteral("ЗЦЗЦ 0170 ТЕКСТ\r\nНННН  \r\n") << 16 << 1
+                                                  << t1530 << QString() << QString() << 16 << QStringList{}
+                                                  << QString() << QStringLiteral("\r\n");
+    QTest::newRow("time two minutes late") << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1532\r\n") << 16 << 1 << t1530
+                                           << f017 << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1532") << 17
+                                           << QStringList{timeLine, s017} << QString() << QStringLiteral("1532\r\n");
+    QTest::newRow("time one minute late") << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1531\r\n") << 16 << 1 << t1530
+                                          << f017 << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1531") << 17
+                                          << QStringList{s017} << QString() << QStringLiteral("1531\r\n");
+    QTest::newRow("time with figures mark, early") << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  #1528 \r\n") << 16 << 1
+                                                   << t1530 << f017 << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  #1528 ")
+                                                   << 17 << QStringList{timeLine, s017} << QString()
+                                                   << QStringLiteral("#1528 \r\n");
+    QTest::newRow("time near midnight not compared") << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  2359\r\n") << 16 << 1
+                                                     << QTime(0, 3) << f017
+                                                     << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  2359") << 17
+                                                     << QStringList{s017} << QString() << QStringLiteral("2359\r\n");
+    QTest::newRow("letter after the time: no group") << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1500Х\r\n") << 16 << 1
+                                                     << t1530 << f017
+                                                     << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1500Х") << 17
+                                                     << QStringList{s017} << QString() << QStringLiteral("1500Х\r\n");
+    QTest::newRow("18 while 16") << QStringLiteral("ЗЦЗЦ 018 ТЕКСТ\r\nНННН  \r\n") << 16 << 1 << t1530 << QString()
+                                 << QString() << 16 << QStringList{QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ")}
+                                 << QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ") << QStringLiteral("\r\n");
+    QTest::newRow("000 after 999") << QStringLiteral("ЗЦЗЦ 000 Т\r\nНННН  \r\n") << 999 << 1 << t1530
+                                   << QStringLiteral("20261218u000.000") << QStringLiteral("ЗЦЗЦ 000 Т\r\nНННН  ") << 0
+                                   << QStringList{saved(QStringLiteral("20261218u000.000"))} << QString()
+                                   << QStringLiteral("\r\n");
+
+    // Header forms give the name's letter and suffix.
+    struct Header { const char *row; const char *text; const char *name; };
+    const Header headers[] = {
+        {"form 1", "КС12 345678 5", "20261218u678.017"},
+        {"form 1 with register marks", "|КС#12 345678 5", "20261218u678.017"},
+        {"form 2, latin C", "CA123 456 7", "20261218q456.017"},
+        {"form 3", "ЦКС123=123 12 345678", "20261218u678.017"},
+        {"form 3, counts differ", "ЦКС123=124 12 345678", "20261218u000.017"},
+        {"form 3 with the trailing number", "ЦКС123=123 12 345678 9", "20261218u000.017"},
+        {"form 1, short group", "КС12 3456 5", "20261218u000.017"},
+    };
+    for (const Header &h : headers) {
+        const QString body = QString::fromUtf8(h.text) + QStringLiteral("\r\nТЕКСТ\r\n");
+        const QString name = QString::fromUtf8(h.name);
+        QTest::newRow(h.row) << QStringLiteral("ЗЦЗЦ 017 ") + body + QStringLiteral("НННН  \r\n") << 16 << 1 << t1530
+                             << name << QStringLiteral("ЗЦЗЦ 017 ") + body + QStringLiteral("НННН  ") << 17
+                             << QStringList{saved(name)} << QString() << QStringLiteral("\r\n");
+    }
+
+    QTest::newRow("tail ends before the next start")
+        << QStringLiteral("ЗЦЗЦ 017 А\r\nНННН  1530ЗЦЗЦ 018 Б\r\nНННН  \r\n") << 16 << 1 << t1530 << f017
+        << QStringLiteral("ЗЦЗЦ 017 А\r\nНННН  1530") << 17 << QStringList{s017} << QString()
+        << QStringLiteral("1530ЗЦЗЦ 018 Б\r\nНННН  \r\n");
+    QTest::newRow("300 without start cut to 200") << QString(300, QChar(0x0425)) << 16 << 1 << t1530 << QString()
+                                                  << QString() << 16 << QStringList{} << QString()
+                                                  << QString(200, QChar(0x0425));
+    QTest::newRow("end signal without start") << QStringLiteral("МУСОР НННН  1532\r\n") << 16 << 1 << t1530
+                                              << QString() << QString() << 16 << QStringList{timeLine} << QString()
+                                              << QStringLiteral("1532\r\n");
+    QTest::newRow("end signal without start, short") << QStringLiteral("МУСОР НННН  15") << 16 << 1 << t1530
+                                                     << QString() << QString() << 16 << QStringList{} << QString()
+                                                     << QStringLiteral("МУСОР НННН  15");
+}
+
+void TestCksReceive::receive()
+{
+    QFETCH(QString, input);
+    QFETCH(int, pkIn);
+    QFETCH(int, ticks);
+    QFETCH(QTime, clock);
+    QFETCH(QString, file);
+    QFETCH(QString, content);
+    QFETCH(int, pkAfter);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, sent);
+    QFETCH(QString, rest);
+
+    f.setClock(clock);
+    State.PK_in = pkIn;
+    CksFixture::feed(input);
+    CksFixture::tick(ticks);
+
+    const QStringList files = CksFixture::filesBelow(QStringLiteral("inp"));
+    if (file.isEmpty()) {
+        QCOMPARE(files, QStringList());
+    } else {
+        QCOMPARE(files, QStringList{inpPath(file)});
+        QCOMPARE(CksFixture::readAll(inpPath(file)), content.toUtf8());
+    }
+    QCOMPARE(State.PK_in, pkAfter);
+    QCOMPARE(CksFixture::serviceLines(), lines);
+    QCOMPARE(CksFixture::sendBuffer(), sent);
+    QCOMPARE(ProcessCKS.receivedText, rest);
+}
+
+// Two telegrams in one piece: one per check, the second at the next check.
+void TestCksReceive::twoInOnePiece()
+{
+    State.PK_in = 16;
+    const QString two = QStringLiteral("ЗЦЗЦ 017 А\r\nНННН  1530\r\nЗЦЗЦ 018 Б\r\nНННН  1530\r\n");
+    CksFixture::feed(two);
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 17);
+    CksFixture::tick(3); // quiet seconds 2, 3, 4: no check
+    QCOMPARE(State.PK_in, 17);
+    CksFixture::tick(); // fifth second of quiet
+    QCOMPARE(State.PK_in, 18);
+    QCOMPARE(CksFixture::readAll(inpPath(QStringLiteral("20261218u000.018"))),
+             QByteArray("ЗЦЗЦ 018 Б\r\nНННН  1530"));
+
+    // New text brings the next check at once.
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 019 В\r\nНННН  \r\nЗЦЗЦ 020 Г\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 19);
+    CksFixture::feed(QStringLiteral("ССС"));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 20);
+}
+
+void TestCksReceive::noteForms_data()
+{
+    QTest::addColumn<QString>("note"); // arrives after the telegram
+    QTest::addColumn<QString>("tail"); // the file's tail
+    const QString end = QStringLiteral("НННН  1530\r\n");
+    QTest::newRow("minutes, dashes") << QStringLiteral("....МИН....05 ----\r\nХВОСТ")
+                                     << end + QStringLiteral("....МИН....05 ----\r\n");
+    QTest::newRow("minutes with marks, line end") << QStringLiteral("....|МИН#....05\r\nХВОСТ")
+                                                  << end + QStringLiteral("....|МИН#....05\r\n");
+    QTest::newRow("short form with marks") << QStringLiteral("....|МИН#.\r\n\n\n\n")
+                                           << end + QStringLiteral("....|МИН#.\r\n\n");
+    QTest::newRow("short form") << QStringLiteral("....МИН.\r\n\n\n\nX")
+                                << end + QStringLiteral("....МИН.\r\n\n\n\n");
+}
+
+// With waitNote on, a telegram waits for the centre's note, which becomes part of its tail.
+void TestCksReceive::noteForms()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, tail);
+    Options.waitNote = 1;
+    State.PK_in = 16;
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1530\r\n"));
+    CksFixture::tick(2);
+    QCOMPARE(State.PK_in, 16);
+    CksFixture::feed(note);
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 17);
+    QCOMPARE(QString::fromUtf8(CksFixture::readAll(inpPath(QStringLiteral("20261218u000.017")))),
+             QStringLiteral("ЗЦЗЦ 017 Т\r\n") + tail);
+}
+
+// The wait for the note ends with the next start signal or with waitNoteTimeOut seconds of
+// quiet; the tail is then the end signal up to the line end.
+void TestCksReceive::noteWaitEnds()
+{
+    Options.waitNote = 2;
+    Options.waitNoteTimeOut = 10;
+    State.PK_in = 16;
+    const QString file017 = inpPath(QStringLiteral("20261218u000.017"));
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1530\r\n"));
+    CksFixture::tick();
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 018 "));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 17);
+    QCOMPARE(CksFixture::readAll(file017), QByteArray("ЗЦЗЦ 017 Т\r\nНННН  1530"));
+
+    CksFixture::feed(QStringLiteral("Т\r\nНННН  1530\r\n"));
+    CksFixture::tick(9);
+    QCOMPARE(State.PK_in, 17); // checks at 1 and 5 seconds of quiet still wait
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 18);
+    QCOMPARE(CksFixture::serviceLines().count(QStringLiteral("Расхождение времени c ЦКС более 1 мин")), 0);
+}
+
+void TestCksReceive::overLongMessage()
+{
+    const QString line = QStringLiteral("Слишком длинное сообщение отброшено");
+    State.PK_in = 16;
+    // Just at the limit it still waits.
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ ") + QString(CProcessCKS::maxMessageLength, QLatin1Char('A')));
+    CksFixture::tick();
+    QCOMPARE(ProcessCKS.receivedText.size(), CProcessCKS::maxMessageLength + 5);
+    QVERIFY(CksFixture::serviceLines().isEmpty());
+
+    // One more character: dropped, the last 200 kept; the end that follows files nothing.
+    CksFixture::feed(QStringLiteral("A"));
+    CksFixture::tick();
+    QCOMPARE(CksFixture::serviceLines(), QStringList{line});
+    QCOMPARE(ProcessCKS.receivedText.size(), 200);
+    CksFixture::feed(QStringLiteral("\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), QStringList());
+
+    // With a later start signal: dropped up to it, and that message is filed.
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 ") + QString(CProcessCKS::maxMessageLength, QLatin1Char('B'))
+                     + QStringLiteral("ЗЦЗЦ 017 Т"));
+    CksFixture::tick();
+    QCOMPARE(ProcessCKS.receivedText, QStringLiteral("ЗЦЗЦ 017 Т"));
+    CksFixture::feed(QStringLiteral("\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 17);
+    QCOMPARE(CksFixture::serviceLines(), (QStringList{line, line, saved(QStringLiteral("20261218u000.017"))}));
+}
+
+// A file where the day's directory should be: the error line names the telegram file, nothing
+// is counted and no temporary file stays.
+void TestCksReceive::failedSave()
+{
+    QFile blocker(QStringLiteral("inp/") + f.day);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    State.PK_in = 16;
+    Options.markNewFilesInInp = true;
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 16);
+    QCOMPARE(CksFixture::serviceLines(),
+             QStringList{QStringLiteral("Не получилось сохранить файл:") + inpPath(QStringLiteral("20261218u000.017_"))});
+    QVERIFY(CksFixture::errorLinesJoined().startsWith(QStringLiteral("Не получилось")));
+    QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), QStringList{QStringLiteral("inp/") + f.day});
+    QCOMPARE(ProcessCKS.receivedText, QStringLiteral("\r\n"));
+}
+
+void TestCksReceive::forwardCopy_data()
+{
+    QTest::addColumn<QStringList>("taken");  // already in the output directory
+    QTest::addColumn<bool>("noHeader");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("editorN");
+    QTest::addColumn<QString>("body");
+    const QString text = QStringLiteral("КС12 345678 5\r\nКОМУ)\r\n \tТЕКСТ ТЛГ \r\n|");
+    QTest::newRow("u005") << QStringList{} << false << QStringLiteral("20261218u005") << 5 << text;
+    QTest::newRow("without header") << QStringList{} << true << QStringLiteral("20261218u005") << 5
+                                    << QStringLiteral("ТЕКСТ ТЛГ");
+    QTest::newRow("taken names skipped")
+        << QStringList{QStringLiteral("20261218u005"), QStringLiteral("20261218u006.dat"),
+                       QStringLiteral("20261218u007_")}
+        << false << QStringLiteral("20261218u008") << 8 << text;
+}
+
+// A forward copy: a new outgoing file at the next free number, counted and saved at once.
+void TestCksReceive::forwardCopy()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(bool, noHeader);
+    QFETCH(QString, name);
+    QFETCH(int, editorN);
+    QFETCH(QString, body);
+    for (const QString &t : taken) {
+        QFile file(QStringLiteral("out/") + t);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    Options.redirectInputTlg = QStringLiteral("123456");
+    Options.redirectInputTlgNoHeader = noHeader;
+    State.EditorN = 4;
+    State.PK_in = 16;
+    const QString text = QStringLiteral("КС12 345678 5\r\nКОМУ)\r\n \tТЕКСТ ТЛГ \r\n|");
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 ") + text + QStringLiteral("НННН  \r\n"));
+    CksFixture::tick();
+
+    const QString out = QStringLiteral("out/") + name;
+    QCOMPARE(QString::fromUtf8(CksFixture::readAll(out)), QStringLiteral("П123456\r\n") + body);
+    QCOMPARE(State.EditorN, editorN);
+    for (const QString &t : taken)
+        QCOMPARE(CksFixture::readAll(QStringLiteral("out/") + t), QByteArray("old"));
+    QCOMPARE(CksFixture::serviceLines(),
+             QStringList{saved(QStringLiteral("20261218u678.017")) + QStringLiteral(", для пересылки ") + out});
+
+    // The state file holds the new counts as another program reads the ini file.
+    QProcess py;
+    py.start(QStringLiteral("python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import configparser; c = configparser.ConfigParser(); c.read('lorvi_state.ini'); "
+                             "print(c['STATE']['EditorN'], c['STATE']['PK_in'])")});
+    QVERIFY(py.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
+             QStringLiteral("%1 17").arg(editorN));
+}
+
+void TestCksReceive::forwardCopyFails()
+{
+    QFile blocker(QStringLiteral("outfile"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Options.pathOut = QStringLiteral("outfile");
+    Options.redirectInputTlg = QStringLiteral("123456");
+    State.EditorN = 4;
+    State.PK_in = 16;
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 17);
+    QCOMPARE(State.EditorN, 4);
+    QCOMPARE(CksFixture::serviceLines(),
+             (QStringList{QStringLiteral("Не получилось сохранить файл:outfile/20261218u005"),
+                          saved(QStringLiteral("20261218u000.017"))}));
+}
+
+// New mark, register removal and the overwrite of a same-numbered file.
+void TestCksReceive::fileOptions()
+{
+    Options.markNewFilesInInp = true;
+    Options.removeRegisterInInputFiles = true;
+    State.PK_in = 16;
+    const QString path = inpPath(QStringLiteral("20261218u000.017_"));
+    QVERIFY(QDir().mkpath(QStringLiteral("inp/") + f.day));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older telegram of the same number, longer than the new one");
+    old.close();
+
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 |ТЕКСТ #12 ДНЯ|\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), QStringList{path});
+    QCOMPARE(QString::fromUtf8(CksFixture::readAll(path)), QStringLiteral("ЗЦЗЦ 017 ТЕКСТ 12 ДНЯ\r\nНННН  "));
+    QCOMPARE(State.PK_in, 17);
+    QCOMPARE(CksFixture::serviceLines(), QStringList{QStringLiteral("Файл сохранен:") + path});
+    if (!CFileAttr::checkNew(path))
+        QSKIP("the file system keeps no new mark");
+}
+
+void TestCksReceive::soundOnlyWhenQuiet()
+{
+    Options.soundOTlgType = 1;
+    State.PK_in = 16;
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(f.soundBackend->players.size(), 1);
+    QCOMPARE(f.soundBackend->players.at(0)->fileName.endsWith(QStringLiteral("sound/input.wav")), true);
+
+    // Still playing: the next telegram leaves it alone.
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 018 Т\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 18);
+    QCOMPARE(f.soundBackend->players.size(), 1);
+    QVERIFY(!f.soundBackend->players.at(0)->stopped);
+
+    // Finished: the next one plays again; type 0 plays nothing.
+    f.soundBackend->players.at(0)->finished = true;
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 019 Т\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(f.soundBackend->players.size(), 2);
+    f.soundBackend->players.at(1)->finished = true;
+    Options.soundOTlgType = 0;
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 020 Т\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 20);
+    QCOMPARE(f.soundBackend->players.size(), 2);
+}
+
+void TestCksReceive::printing_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("0") << 0 << false;
+    QTest::newRow("1") << 1 << true;
+    QTest::newRow("2") << 2 << false;
+    QTest::newRow("3") << 3 << true;
+}
+
+// Received telegrams print in modes 1 and 3, without register marks, also when the save failed.
+void TestCksReceive::printing()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, printed);
+    Options.CKS_autoPrintMode = mode;
+    Options.PrinterType = 1;
+    Options.PrinterRaw = f.dir->filePath(QStringLiteral("printer.raw"));
+    Options.PrinterCodePage = 2;
+    Options.PrinterRawLFCount = 0;
+    State.PK_in = 16;
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 |ТЕКСТ\r\nНННН  1530\r\n"));
+    CksFixture::tick();
+    if (!printed) {
+        QVERIFY(!QFile::exists(Options.PrinterRaw));
+        return;
+    }
+    QVERIFY(QString::fromUtf8(CksFixture::readAll(Options.PrinterRaw)).contains(QStringLiteral("017 ТЕКСТ")));
+    QCOMPARE(CksFixture::serviceLines().last(),
+             QStringLiteral("Автоматическая печать файла ") + inpPath(QStringLiteral("20261218u000.017")));
+
+    // A failed save still prints.
+    QFile::remove(Options.PrinterRaw);
+    QFile blocker(QStringLiteral("blocked"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Options.pathInp = QStringLiteral("blocked");
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 018 ЕЩЕ\r\nНННН  1530\r\n"));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 17);
+    QVERIFY(QString::fromUtf8(CksFixture::readAll(Options.PrinterRaw)).contains(QStringLiteral("018 ЕЩЕ")));
+}
+
+QTEST_GUILESS_MAIN(TestCksReceive)
+#include "tst_cks_receive.moc"
