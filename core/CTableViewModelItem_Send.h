@@ -2,7 +2,10 @@
 
 #include "core/CFileInfo.h"
 
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 // Columns of the send queue for one exchange procedure.
 struct TABLE_DATA
@@ -28,4 +31,14 @@ public:
 
     // Send-queue columns by processMode (0 CKS, 1 SKK, 2 direct).
     static TABLE_DATA tableData[3];
+
+    // Orders the send queue by the rule of processMode (row 0 is sent first): for each
+    // position in turn the row the rule picks from those below is moved up to it. CKS: rows
+    // without a subscriber first, of those the ones not failed; SKK: rows with a subscriber
+    // first, rows with tries left before those without, then by start time; direct: by start
+    // time. Rows the rule does not separate keep their order; other modes do not reorder.
+    // beforeMove(from, to) and afterMove() run around each single move (a model announces it).
+    static void sortRows(QList<CTableViewModelItem_Send> &rows, int processMode,
+                         const std::function<void(int from, int to)> &beforeMove = nullptr,
+                         const std::function<void()> &afterMove = nullptr);
 };

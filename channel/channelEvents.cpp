@@ -1,0 +1,200 @@
+#include "channel/channelEvents.h"
+
+#include "channel/CProcess.h"
+#include "channel/CProcessDirect.h"
+#include "channel/CProcessSKK.h"
+#include "channel/CTlgThread.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/mtk2.h"
+
+#include <QMutexLocker>
+
+const QString shortTestFrameHead = QStringLiteral("|РЫ&AO#");
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Cuts n characters (n > 0) from the head of the buffer under its mutex.
+QString cutHead(CTlgString &buffer, int (*length)(const QString &))
+{
+    QMutexLocker lock(&buffer.mutex);
+    const int n = length(buffer.text);
+    return n > 0 ? buffer.getDataAndClear(n) : QString();
+}
+
+} // namespace
+
+int adapterEventLength(const QString &text)
+{
+    const int size = text.size();
+    if (size == 0 || text.at(0) != QLatin1Char('@'))
+        return 0;
+    if (size < 2)
+        return -1;
+    const QChar c = text.at(1);
+    if (c == QLatin1Char('C') || c == QLatin1Char('E') || c == QLatin1Char('H'))
+        return 2;
+    if (c == QLatin1Char('N') || c == QLatin1Char('n')) {
+        int i = 2;
+        while (i < size && isDigit(text.at(i)))
+            ++i;
+        if (i == size)
+            return -1;
+        const QChar end = text.at(i);
+        if (end == QLatin1Char('+')) {
+            if (i + 1 == size)
+                return -1;
+            return text.at(i + 1) == QLatin1Char('@') ? i + 2 : i + 1;
+        }
+        if (end == QLatin1Char('@'))
+            return i + 1;
+        return i;
+    }
+    if (isDigit(c)) {
+        if (size < 4)
+            return -1;
+        if (isDigit(text.at(2)) && text.at(3) == QLatin1Char('*'))
+            return 4;
+        return 1;
+    }
+    return 1;
+}
+
+int telegraphTextLength(const QString &text)
+{
+    const int at = text.indexOf(QLatin1Char('@'));
+    return at < 0 ? text.size() : at;
+}
+
+void takeReceivedText()
+{
+    State.secondsSinceRx = 0;
+    State.idleSeconds = 0;
+    CTlgString &buffer = TlgThread.receiveBuffer;
+    {
+        QMutexLocker lock(&buffer.mutex);
+        if (buffer.text.isEmpty())
+            return;
+    }
+    if (State.shortTest) {
+        shortTestReceive(buffer);
+        return;
+    }
+    for (;;) {
+        const QString event = cutHead(buffer, adapterEventLength);
+        if (!event.isEmpty()) {
+            Log.add(event, ProtocolRX);
+            if (Options.processMode == ProcessModeSKK) {
+                if (CProcess *process = CProcess::active())
+                    process->processReceiveCmd(event);
+            }
+        }
+        const QString text = cutHead(buffer, telegraphTextLength);
+        if (!text.isEmpty()) {
+            Log.add(text, ProtocolRX);
+            const int mode = Options.processMode;
+            if (mode == ProcessModeSKK)
+                State.connectionText += text;
+            if (mode >= ProcessModeCKS && mode <= ProcessModeDirect) {
+                if (CProcess *process = CProcess::active())
+                    process->processReceive(text);
+            }
+        }
+        if (event.isEmpty() && text.isEmpty())
+            break;
+    }
+}
+
+void shortTestReceive(CTlgString &buffer)
+{
+    const QString text = cutHead(buffer, telegraphTextLength);
+    Log.add(text, ProtocolRX);
+    State.shortTestReceived += text;
+    QString &received = State.shortTestReceived;
+    const int p = received.indexOf(shortTestFrameHead);
+    if (p < 0) {
+        if (State.shortTestRx > 0) {
+            if (received.size() > 14) {
+                received.remove(0, 7);
+                ++State.shortTestErrors;
+                Log.addCacheServiceString(QStringLiteral("TEST ERROR"), ProtocolError, false);
+            }
+        } else if (received.size() > shortTestFrameHead.size() - 1) {
+            // Before the first frame nothing counts: keep what may be the start of one.
+            received = received.right(shortTestFrameHead.size() - 1);
+        }
+        return;
+    }
+    if (received.size() - p < shortTestFrameLength)
+        return;
+    if (State.shortTestRx > 0 && p > 0) {
+        ++State.shortTestErrors;
+        Log.addCacheServiceString(QStringLiteral("TEST ERROR"), ProtocolError, false);
+    }
+    ++State.shortTestRx;
+    received = received.mid(p + shortTestFrameLength);
+}
+
+void takeTransmittedText()
+{
+    State.secondsSinceTx = 0;
+    QString text;
+    {
+        QMutexLocker lock(&TlgThread.sentText.mutex);
+        text = TlgThread.sentText.text;
+        TlgThread.sentText.text.clear();
+    }
+    Log.add(text, ProtocolTX);
+    if (Options.processMode == ProcessModeSKK)
+        State.connectionText += text;
+    State.idleSeconds = 0;
+    if (sendBufferLength() == 0 && State.sendInProgress) {
+        if (Options.processMode == ProcessModeCKS) {
+            State.KG0Countdown = 2;
+        } else if (Options.processMode == ProcessModeDirect) {
+            ProcessDirect.fileSended();
+            State.scanDirsCountdown = 0;
+        }
+    }
+}
+
+QString takeLineState()
+{
+    QString text;
+    {
+        QMutexLocker lock(&TlgThread.stateText.mutex);
+        text = TlgThread.stateText.text;
+    }
+    Log.addCacheServiceString(text, ProtocolInfo, false);
+    if (Options.processMode == ProcessModeSKK && !lineIsUp() && State.callActive)
+        ProcessSKK.clearSKKConnection();
+    return text;
+}
+
+bool lineIsUp()
+{
+    return TlgThread.connected && TlgThread.lineStatus == 0;
+}
+
+void queueForLine(QString text)
+{
+    if (text.isEmpty())
+        return;
+    text.replace(QLatin1Char('<'), QLatin1Char('\r'));
+    text.replace(QLatin1Char('>'), QLatin1Char('\n'));
+    text = tlgToUpper(text);
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    TlgThread.sendBuffer.text += text;
+}
+
+int sendBufferLength()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    return TlgThread.sendBuffer.text.size();
+}

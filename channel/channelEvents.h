@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class CTlgString;
+
+// What the line thread reports, taken on the GUI thread and handed to the running exchange
+// procedure: the window's channel slots without their lamps and labels. Widget-free, so that
+// procedure tests route line traffic exactly as the program does.
+
+// Length of the adapter event at the head of received text: > 0 an event of that many
+// characters, 0 no event there (the head is not "@", or fewer than two characters), -1 an
+// event that is not complete yet (it and everything behind it wait).
+//   "@C" "@E" "@H"                      two characters
+//   "@N"/"@n" digits "+"                up to the "+", and a following "@" too
+//   "@N"/"@n" digits "@"                up to that "@"
+//   "@N"/"@n" digits other              before the other character
+//   "@" digit digit "*"                 four characters
+//   "@" digit, anything else            "@" alone (waits while only 2 or 3 characters)
+//   "@" other                           "@" alone;  "@" alone waits
+int adapterEventLength(const QString &text);
+
+// Length of the telegraph text at the head: everything before the first "@" (all when none).
+int telegraphTextLength(const QString &text);
+
+// The short line test's frame head.
+extern const QString shortTestFrameHead; // "|РЫ&AO#"
+constexpr int shortTestFrameLength = 11;
+
+// Received text (TlgThread.receiveBuffer): State.secondsSinceRx and idleSeconds to 0; then,
+// while the short test runs, the short-test reception; otherwise in passes an adapter event
+// (logged as received, in SKK mode passed to processReceiveCmd) and the telegraph text after
+// it (logged, in SKK mode appended to State.connectionText, passed to processReceive of the
+// running procedure, CProcess::active()). An incomplete event stays in the buffer.
+void takeReceivedText();
+
+// Short-test reception of one signal from buffer: the text before the first "@" is logged and
+// collected in State.shortTestReceived, and at most one frame is counted (shortTestRx) or an
+// error (shortTestErrors, "TEST ERROR"). Until the first frame only the last 6 characters are
+// kept, so the collected text cannot grow without end.
+void shortTestReceive(CTlgString &buffer);
+
+// Transmitted text (TlgThread.sentText): State.secondsSinceTx and idleSeconds to 0, the text
+// logged as transmitted (SKK: also appended to State.connectionText); when the send buffer has
+// run empty during a file send, CKS asks for the centre's counts 2 s later (KG0Countdown = 2),
+// direct completes the file (fileSended) and asks for a rescan at the next tick.
+void takeTransmittedText();
+
+// Line state (TlgThread.stateText): the text copied, logged as an information line and
+// returned; in SKK mode a call still up when the line is lost is cleared.
+QString takeLineState();
+
+// The line is up: the line thread is connected and the line status is normal.
+bool lineIsUp();
+
+// Text to the line as the operator's commands queue it: empty ignored, "<" to CR, ">" to LF,
+// upper case, appended to TlgThread.sendBuffer under its mutex. No filtering, no masking.
+void queueForLine(QString text);
+
+// Characters waiting in TlgThread.sendBuffer (read under its mutex).
+int sendBufferLength();

@@ -1,0 +1,20 @@
+#pragma once
+
+// An exchange procedure that records what it is handed, installed as the running one.
+
+#include "channel/CProcess.h"
+
+#include <QStringList>
+
+class RecordingProcess : public CProcess
+{
+public:
+    RecordingProcess() { CProcess::setActiveOverride(this); }
+    ~RecordingProcess() override { CProcess::setActiveOverride(nullptr); }
+
+    QStringList calls; // "tick", "cmd:<event>", "text:<text>"
+
+    void timeCheck1sec() override { calls << QStringLiteral("tick"); }
+    void processReceiveCmd(QString cmd) override { calls << QStringLiteral("cmd:") + cmd; }
+    void processReceive(QString text) override { calls << QStringLiteral("text:") + text; }
+};

@@ -1,0 +1,250 @@
+// Received text cut into adapter events and telegraph text and routed to the running
+// procedure; the short line test's reception; transmitted text.
+#include "channel/CTlgThread.h"
+#include "channel/channelEvents.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "recording_process.h"
+
+#include <QtTest>
+
+namespace {
+
+void setReceived(const QString &text)
+{
+    QMutexLocker lock(&TlgThread.receiveBuffer.mutex);
+    TlgThread.receiveBuffer.text = text;
+}
+
+QString received()
+{
+    QMutexLocker lock(&TlgThread.receiveBuffer.mutex);
+    return TlgThread.receiveBuffer.text;
+}
+
+// Protocol text of one kind (the type marks dropped).
+QString logged(ProtocolTypes type)
+{
+    QString all = Log.lines.join(QString());
+    QString out;
+    int kind = 0;
+    for (const QChar c : all) {
+        if (c.unicode() >= 1 && c.unicode() <= 4)
+            kind = c.unicode();
+        else if (kind == type)
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestChannelEvents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Log.lines.clear();
+        Log.cachedLine.clear();
+        Log.cachedType = 0;
+        Options.processMode = 1;
+        State.shortTest = false;
+        State.connectionText.clear();
+        State.sendInProgress = false;
+        TlgThread.sendBuffer.text.clear();
+        TlgThread.sentText.text.clear();
+    }
+
+    void eventTable_data()
+    {
+        QTest::addColumn<QString>("buffer");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("rest");
+        const auto L = [](std::initializer_list<const char *> l) {
+            QStringList r;
+            for (const char *s : l)
+                r << QString::fromUtf8(s);
+            return r;
+        };
+        QTest::newRow("text, two events, text") << QStringLiteral("АБВ@C@HГД")
+            << L({"text:АБВ", "cmd:@C", "cmd:@H", "text:ГД"}) << QString();
+        QTest::newRow("@E") << QStringLiteral("@E") << L({"cmd:@E"}) << QString();
+        QTest::newRow("N plus at") << QStringLiteral("@N12+@") << L({"cmd:@N12+@"}) << QString();
+        QTest::newRow("N plus other") << QStringLiteral("@N12+X") << L({"cmd:@N12+", "text:X"}) << QString();
+        QTest::newRow("N plus at end") << QStringLiteral("@N12+") << L({}) << QStringLiteral("@N12+");
+        QTest::newRow("N digits at end") << QStringLiteral("АА@N12") << L({"text:АА"}) << QStringLiteral("@N12");
+        QTest::newRow("N alone") << QStringLiteral("@N") << L({}) << QStringLiteral("@N");
+        QTest::newRow("N at") << QStringLiteral("@N7@X") << L({"cmd:@N7@", "text:X"}) << QString();
+        QTest::newRow("n other char") << QStringLiteral("@n5Z") << L({"cmd:@n5", "text:Z"}) << QString();
+        QTest::newRow("N no digits") << QStringLiteral("@N+AB") << L({"cmd:@N+", "text:AB"}) << QString();
+        QTest::newRow("digit waits") << QStringLiteral("@1") << L({}) << QStringLiteral("@1");
+        QTest::newRow("digit x waits") << QStringLiteral("@1x") << L({}) << QStringLiteral("@1x");
+        QTest::newRow("digit x more") << QStringLiteral("@1x?") << L({"cmd:@", "text:1x?"}) << QString();
+        QTest::newRow("two digits star") << QStringLiteral("@12*AB") << L({"cmd:@12*", "text:AB"}) << QString();
+        QTest::newRow("two digits other") << QStringLiteral("@12x") << L({"cmd:@", "text:12x"}) << QString();
+        QTest::newRow("lone at") << QStringLiteral("@") << L({}) << QStringLiteral("@");
+        QTest::newRow("text then lone at") << QStringLiteral("АБ@") << L({"text:АБ"}) << QStringLiteral("@");
+        QTest::newRow("at L is no event") << QStringLiteral("@LX") << L({"cmd:@", "text:LX"}) << QString();
+        QTest::newRow("at at") << QStringLiteral("@@") << L({"cmd:@"}) << QStringLiteral("@");
+        QTest::newRow("incomplete holds text behind") << QStringLiteral("@N1")
+            << L({}) << QStringLiteral("@N1");
+    }
+    void eventTable()
+    {
+        QFETCH(QString, buffer);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, rest);
+        RecordingProcess process;
+        setReceived(buffer);
+        takeReceivedText();
+        QCOMPARE(process.calls, calls);
+        QCOMPARE(received(), rest);
+        // Everything cut is logged as received text, in order.
+        QCOMPARE(logged(ProtocolRX), buffer.left(buffer.size() - rest.size()));
+    }
+
+    // Events reach the procedure in SKK mode only; text goes to the running procedure, in SKK
+    // also into the connection text; other modes get nothing.
+    void routingByMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("connection");
+        QTest::newRow("CKS") << 0 << QStringList{"text:АБ", "text:ВГ"} << QString();
+        QTest::newRow("SKK") << 1 << QStringList{"text:АБ", "cmd:@C", "text:ВГ"} << QStringLiteral("АБВГ");
+        QTest::newRow("direct") << 2 << QStringList{"text:АБ", "text:ВГ"} << QString();
+        QTest::newRow("other") << 3 << QStringList{} << QString();
+    }
+    void routingByMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, connection);
+        Options.processMode = mode;
+        RecordingProcess process;
+        setReceived(QStringLiteral("АБ@CВГ"));
+        State.secondsSinceRx = 9;
+        State.idleSeconds = 9;
+        takeReceivedText();
+        QCOMPARE(process.calls, calls);
+        QCOMPARE(State.connectionText, connection);
+        QCOMPARE(received(), QString());
+        QCOMPARE(State.secondsSinceRx, 0);
+        QCOMPARE(State.idleSeconds, 0);
+        QCOMPARE(logged(ProtocolRX), QStringLiteral("АБ@CВГ"));
+    }
+
+    // Successive signals of one short test; after each: frames, errors, text kept.
+    void shortTest_data()
+    {
+        QTest::addColumn<QStringList>("chunks");
+        QTest::addColumn<int>("rx");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<QString>("kept");
+        const QString f0 = QStringLiteral("|РЫ&AO#00<>");
+        const QString f1 = QStringLiteral("|РЫ&AO#01  ");
+        QTest::newRow("anything before the first frame") << QStringList{QStringLiteral("XYZ") + f0} << 1 << 0 << QString();
+        QTest::newRow("frame in two pieces") << QStringList{QStringLiteral("|РЫ&AO"), QStringLiteral("#00<>")} << 1 << 0 << QString();
+        QTest::newRow("frame short of its end waits") << QStringList{f0.left(10)} << 0 << 0 << f0.left(10);
+        QTest::newRow("text before a later frame") << QStringList{f0, QStringLiteral("Q") + f1} << 2 << 1 << QString();
+        QTest::newRow("15 without a frame") << QStringList{f0, QStringLiteral("ABCDEFGHIJKLMNO")} << 1 << 1 << QStringLiteral("HIJKLMNO");
+        QTest::newRow("14 without a frame") << QStringList{f0, QStringLiteral("ABCDEFGHIJKLMN")} << 1 << 0 << QStringLiteral("ABCDEFGHIJKLMN");
+        QTest::newRow("one frame per signal") << QStringList{f0 + f1} << 1 << 0 << f1;
+        QTest::newRow("before the first frame only 6 kept") << QStringList{QString(40, QLatin1Char('A')) + QStringLiteral("|РЫ")}
+            << 0 << 0 << QStringLiteral("AAA|РЫ");
+        QTest::newRow("first frame after long noise") << QStringList{QString(40, QLatin1Char('A')) + QStringLiteral("|РЫ"), QStringLiteral("&AO#00  ")}
+            << 1 << 0 << QString();
+    }
+    void shortTest()
+    {
+        QFETCH(QStringList, chunks);
+        QFETCH(int, rx);
+        QFETCH(int, errors);
+        QFETCH(QString, kept);
+        RecordingProcess process;
+        State.shortTest = true;
+        State.shortTestRx = 0;
+        State.shortTestErrors = 0;
+        State.shortTestReceived.clear();
+        for (const QString &chunk : chunks) {
+            setReceived(chunk);
+            takeReceivedText();
+        }
+        QCOMPARE(State.shortTestRx, rx);
+        QCOMPARE(State.shortTestErrors, errors);
+        QCOMPARE(State.shortTestReceived, kept);
+        QVERIFY(process.calls.isEmpty());
+        QCOMPARE(Log.lines.join(QString()).count(QStringLiteral("TEST ERROR")), errors);
+        State.shortTest = false;
+    }
+
+    // During the short test an event at the head is not taken: the text behind it waits.
+    void shortTestLeavesEvent()
+    {
+        State.shortTest = true;
+        State.shortTestRx = 0;
+        State.shortTestReceived.clear();
+        setReceived(QStringLiteral("@C|РЫ&AO#00<>"));
+        takeReceivedText();
+        QCOMPARE(received(), QStringLiteral("@C|РЫ&AO#00<>"));
+        QCOMPARE(State.shortTestRx, 0);
+        State.shortTest = false;
+    }
+
+    // Transmitted text is logged; the end of a file send finishes it by procedure.
+    void transmitted_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("sending");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<int>("kg0");
+        QTest::addColumn<int>("scan");
+        QTest::addColumn<QString>("connection");
+        QTest::newRow("CKS file sent") << 0 << true << QString() << 2 << 7 << QString();
+        QTest::newRow("CKS more waiting") << 0 << true << QStringLiteral("X") << 0 << 7 << QString();
+        QTest::newRow("CKS no file") << 0 << false << QString() << 0 << 7 << QString();
+        QTest::newRow("direct file sent") << 2 << true << QString() << 0 << 0 << QString();
+        QTest::newRow("direct more waiting") << 2 << true << QStringLiteral("X") << 0 << 7 << QString();
+        QTest::newRow("SKK") << 1 << true << QString() << 0 << 7 << QStringLiteral("ПРИВЕТ");
+    }
+    void transmitted()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, sending);
+        QFETCH(QString, waiting);
+        QFETCH(int, kg0);
+        QFETCH(int, scan);
+        QFETCH(QString, connection);
+        Options.processMode = mode;
+        State.sendInProgress = sending;
+        State.KG0Countdown = 0;
+        State.scanDirsCountdown = 7;
+        State.secondsSinceTx = 5;
+        State.idleSeconds = 5;
+        TlgThread.sendBuffer.text = waiting;
+        TlgThread.sentText.text = QStringLiteral("ПРИВЕТ");
+        takeTransmittedText();
+        QCOMPARE(TlgThread.sentText.text, QString());
+        QCOMPARE(logged(ProtocolTX), QStringLiteral("ПРИВЕТ"));
+        QCOMPARE(State.KG0Countdown, kg0);
+        QCOMPARE(State.scanDirsCountdown, scan);
+        QCOMPARE(State.connectionText, connection);
+        QCOMPARE(State.secondsSinceTx, 0);
+        QCOMPARE(State.idleSeconds, 0);
+    }
+
+    // The operator's text to the line: line marks, upper case, nothing filtered.
+    void queueForLineConverts()
+    {
+        TlgThread.sendBuffer.text = QStringLiteral("A");
+        queueForLine(QString());
+        queueForLine(QStringLiteral("вашъ<>@h"));
+        QCOMPARE(TlgThread.sendBuffer.text, QStringLiteral("AВАШЪ\r\n@H"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChannelEvents)
+#include "tst_channelevents.moc"
