@@ -1,6 +1,7 @@
 #include "tests/support/SimPeer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcessEnvironment>
 
 SimPeer::SimPeer(const QString &script, const QStringList &args)
@@ -37,9 +38,15 @@ bool SimPeer::start(int timeoutMs)
     m_error.clear();
     m_cursor = 0;
     m_haveEndpoint = false;
-    m_process.start(QStringLiteral("python3"), QStringList{m_script} + m_args);
+    // A compiled peer (an ELF executable) runs as it is, a script through python3.
+    QFile peerFile(m_script);
+    const bool native = peerFile.open(QIODevice::ReadOnly) && peerFile.read(4) == "\x7f" "ELF";
+    if (native)
+        m_process.start(m_script, m_args);
+    else
+        m_process.start(QStringLiteral("python3"), QStringList{m_script} + m_args);
     if (!m_process.waitForStarted(timeoutMs)) {
-        m_error = QStringLiteral("cannot start python3 ") + m_script + QStringLiteral(": ")
+        m_error = QStringLiteral("cannot start ") + m_script + QStringLiteral(": ")
             + m_process.errorString();
         return false;
     }

@@ -5,9 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// A test peer from tools/sim run as a child process ("python3 script args", unbuffered,
-// UTF-8, its stderr passed through to the test's). Its first stdout line (a pty path or
-// "PORT <n>") is the endpoint; every further line is kept, as written, for the test.
+// A test peer from tools/sim run as a child process ("python3 script args", or a compiled
+// peer by itself; unbuffered, UTF-8, its stderr passed through to the test's). Its first
+// stdout line (a pty path or "PORT <n>") is the endpoint; every further line is kept, as
+// written, for the test.
 //
 //   SimPeer peer(LORVI_SIM_DIR "/vd3", {"--free", "5"});
 //   QVERIFY2(peer.start(), qPrintable(peer.errorText()));
