@@ -1,6 +1,7 @@
 /* avrhost: a simulated AVR with a bootloader behind a pseudo-terminal (test rig).
  *
- *   avrhost --mcu atmega328p --hex optiboot_atmega328.hex [--trace-pins] [--time-limit S]
+ *   avrhost --mcu atmega328p --hex optiboot_atmega328.hex [--run-app] [--trace-pins]
+ *           [--time-limit S]
  *
  * Loads every chunk of the hex file into flash, starts at the bootloader (the largest chunk)
  * and bridges UART0 to a pseudo-terminal of its own, whose slave path is the first line on
@@ -11,8 +12,13 @@
  * SIGUSR1 (see fakemodem.c). Other stdin lines: "quit". It exits at the end of stdin or
  * after --time-limit seconds (default 300).
  *
+ * When the bootloader hands over to the application, the core stops until the next reset,
+ * unless --run-app is given: flash holding test patterns is no program (and simavr does not
+ * survive every byte sequence run as code).
+ *
  * stdout lines after the path: "reset" for each reset done, with --trace-pins
- * "pb5 0" / "pb5 1" for each change of port B pin 5 (the LED), "exit".
+ * "pb5 0 T" / "pb5 1 T" for each change of port B pin 5 (the LED) at T ms of simulated time,
+ * "exit".
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -36,6 +42,7 @@
 #include "sim_irq.h"
 
 static volatile sig_atomic_t g_resetSignal = 0;
+static unsigned long g_simMs = 0;
 static int g_master = -1;
 
 /* bytes from the PC, waiting for room in the UART's input fifo */
@@ -88,7 +95,7 @@ static void pinChange(struct avr_irq_t* irq, uint32_t value, void* param)
 {
     (void)irq;
     (void)param;
-    printf("pb5 %u\n", value ? 1u : 0u);
+    printf("pb5 %u %lu\n", value ? 1u : 0u, g_simMs);
     fflush(stdout);
 }
 
@@ -99,8 +106,11 @@ static void noSleep(avr_t* avr, avr_cycle_count_t howLong)
     (void)howLong;
 }
 
+static int g_parked = 0;
+
 static void externalReset(avr_t* avr, avr_flashaddr_t bootStart)
 {
+    g_parked = 0;
     avr_reset(avr);
     avr->pc = bootStart;
     if (avr->reset_flags.extrf.reg)
@@ -125,7 +135,7 @@ static void flushOut(void)
 
 static void usage(void)
 {
-    fprintf(stderr, "usage: avrhost --mcu NAME --hex FILE [--freq HZ] [--trace-pins] [--time-limit S]\n");
+    fprintf(stderr, "usage: avrhost --mcu NAME --hex FILE [--freq HZ] [--run-app] [--trace-pins] [--time-limit S]\n");
 }
 
 int main(int argc, char** argv)
@@ -135,6 +145,7 @@ int main(int argc, char** argv)
     unsigned long freq = 16000000UL;
     double timeLimit = 300;
     int tracePins = 0;
+    int runApp = 0;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--mcu") && i + 1 < argc)
             mcu = argv[++i];
@@ -146,6 +157,8 @@ int main(int argc, char** argv)
             timeLimit = atof(argv[++i]);
         else if (!strcmp(argv[i], "--trace-pins"))
             tracePins = 1;
+        else if (!strcmp(argv[i], "--run-app"))
+            runApp = 1;
         else if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
             usage();
             return 0;
@@ -193,7 +206,8 @@ int main(int argc, char** argv)
 
     uint32_t flags = 0;
     avr_ioctl(avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
-    flags &= ~(uint32_t)AVR_UART_FLAG_STDIO;
+    /* no console echo, and no real-time sleep while the firmware polls an empty UART */
+    flags &= ~(uint32_t)(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
     avr_ioctl(avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
     avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), uartOutput, NULL);
     avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XON), uartXon, NULL);
@@ -240,12 +254,16 @@ int main(int argc, char** argv)
         /* one millisecond of simulated time */
         avr_cycle_count_t begin = avr->cycle;
         avr_cycle_count_t target = begin + avr->frequency / 1000;
-        while (avr->cycle < target && avr->cycle >= begin) {
+        while (!g_parked && avr->cycle < target && avr->cycle >= begin) {
             while (g_inHead != g_inTail && g_xon) {
                 avr_raise_irq(uartInput, g_in[g_inHead]);
                 g_inHead = (g_inHead + 1) % sizeof g_in;
             }
             int state = avr_run(avr);
+            if (!runApp && avr->pc < bootStart) {
+                g_parked = 1;
+                break;
+            }
             if (state == cpu_Done || state == cpu_Crashed) {
                 /* runaway code (empty flash): start over as after power-on */
                 avr_reset(avr);
@@ -254,6 +272,7 @@ int main(int argc, char** argv)
             }
         }
         simSeconds += 1e-3;
+        ++g_simMs;
         if (g_outLen)
             flushOut();
 
