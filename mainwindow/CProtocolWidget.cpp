@@ -651,6 +651,9 @@ void CProtocolWidget::paintEvent(QPaintEvent *event)
             }
         }
         if (i == n - 1 && today) {
+            // What waits for the line is never part of a selection.
+            if (selectedBefore)
+                painter.setBackground(background);
             QString sending;
             {
                 QMutexLocker lock(&TlgThread.sendingText.mutex);

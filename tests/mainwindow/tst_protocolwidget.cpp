@@ -673,6 +673,20 @@ private slots:
         QCOMPARE(count(img, cursorBand, QColor(Qt::red)), 0);
         w->setInputStopped(false);
 
+        // A selected last line: the text waiting after it is not highlighted.
+        Log.add(QStringLiteral("X"), ProtocolRX);
+        w->slotFlush();
+        w->selStart = w->selEnd = Log.lines.size() - 1;
+        setBuffers(QString(), QString(30, 'Q'));
+        img = w->grab().toImage();
+        const QColor selection(128, 128, 160);
+        const int after = 2 * w->charWidth;
+        QVERIFY(count(img, band(bottom, after), selection) > 0);
+        QCOMPARE(count(img, band(bottom, 600).adjusted(after + 2, 0, 0, 0), selection), 0);
+        QVERIFY(count(img, band(bottom, 600), QColor(Options.LogColor_TX).darker(200)) > 0);
+        w->selStart = w->selEnd = -1;
+        setBuffers(QString(), QString());
+
         // A last line that reaches column 120 has nothing waiting after it, however full the
         // send buffer.
         Log.add(QString(125, QLatin1Char('L')), ProtocolRX);

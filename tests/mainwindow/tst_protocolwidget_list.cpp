@@ -319,6 +319,24 @@ private slots:
         QCOMPARE(Log.lines.size(), before - 1);
     }
 
+    // The store's own growth keeps the generation; a reload or a change from outside is a new
+    // one (else every refresh would start over, or miss a replaced day).
+    void storeGeneration()
+    {
+        const quint64 g0 = Log.generation();
+        Log.add(QStringLiteral("ZCZC\r\nTEXT"), ProtocolRX);
+        Log.addCacheServiceString(QStringLiteral("Состояние"), ProtocolInfo, true);
+        Log.add(QStringLiteral("\r\n"), ProtocolRX);
+        QCOMPARE(Log.generation(), g0);
+        Log.lines.append(QStringLiteral("X"));
+        const quint64 g1 = Log.generation();
+        QVERIFY(g1 != g0);
+        QCOMPARE(Log.generation(), g1);
+        Log.Save();
+        Log.Load();
+        QVERIFY(Log.generation() != g1);
+    }
+
     // An update with nothing new changes nothing; another list or generation starts over.
     void restartOnOtherSource()
     {
