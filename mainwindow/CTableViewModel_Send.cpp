@@ -1,0 +1,117 @@
+#include "mainwindow/CTableViewModel_Send.h"
+
+#include "core/COptions.h"
+#include "core/CTime.h"
+
+CTableViewModel_Send::CTableViewModel_Send(QObject *parent) : QAbstractListModel(parent) {}
+
+CTableViewModel_Send::~CTableViewModel_Send() = default;
+
+const TABLE_DATA *CTableViewModel_Send::table()
+{
+    const int mode = Options.processMode;
+    if (mode < 0 || mode > 2)
+        return nullptr;
+    return &CTableViewModelItem_Send::tableData[mode];
+}
+
+int CTableViewModel_Send::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : list.size();
+}
+
+int CTableViewModel_Send::columnCount(const QModelIndex &parent) const
+{
+    const TABLE_DATA *t = table();
+    return parent.isValid() || !t ? 0 : t->columns;
+}
+
+QVariant CTableViewModel_Send::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const CTableViewModelItem_Send &row = list.at(index.row());
+    if (role == Qt::UserRole)
+        return row.fileName;
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (index.column()) {
+    case 0: return row.fileName;
+    case 2: return row.fileInfo.abonent;
+    case 3: return row.fileInfo.tries;
+    case 4: return row.fileInfo.startTime.toString(CTime::formatDD_MM_YYYY_HH_MM);
+    case 5: return row.fileInfo.info;
+    default: return QVariant();
+    }
+}
+
+QVariant CTableViewModel_Send::headerData(int section, Qt::Orientation orientation,
+                                          int role) const
+{
+    const TABLE_DATA *t = table();
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !t || section < 0
+        || section >= t->columns)
+        return QVariant();
+    return t->columnName[section];
+}
+
+void CTableViewModel_Send::setChecked()
+{
+    for (CTableViewModelItem_Send &row : list)
+        row.checked = true;
+}
+
+bool CTableViewModel_Send::unCheckItem(CTableViewModelItem_Send row)
+{
+    for (CTableViewModelItem_Send &r : list) {
+        if (r.fileName == row.fileName) {
+            r.checked = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CTableViewModel_Send::update(CTableViewModelItem_Send row)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list.at(i).fileName == row.fileName)
+            update(i, row);
+}
+
+void CTableViewModel_Send::update(int position, CTableViewModelItem_Send row)
+{
+    if (position < 0 || position >= list.size())
+        return;
+    list[position] = row;
+    const int columns = columnCount();
+    if (columns > 0)
+        emit dataChanged(index(position, 0), index(position, columns - 1));
+}
+
+void CTableViewModel_Send::append(CTableViewModelItem_Send row)
+{
+    const int position = list.size();
+    beginInsertRows(QModelIndex(), position, position);
+    list.append(row);
+    endInsertRows();
+}
+
+void CTableViewModel_Send::deleteChecked()
+{
+    for (int i = list.size() - 1; i >= 0; --i) {
+        if (!list.at(i).checked)
+            continue;
+        beginRemoveRows(QModelIndex(), i, i);
+        list.removeAt(i);
+        endRemoveRows();
+    }
+}
+
+void CTableViewModel_Send::sortValues()
+{
+    CTableViewModelItem_Send::sortRows(
+        list, Options.processMode,
+        [this](int from, int to) { beginMoveRows(QModelIndex(), from, from, QModelIndex(), to); },
+        [this] { endMoveRows(); });
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/CTableViewModelItem_Send.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+// The send queue: one row per queued telegram file, in the columns of the running exchange
+// procedure (none for an unknown processMode). Qt::UserRole gives the file name in every
+// column. The main window's directory scan resynchronises the rows by marks and has the queue
+// sort itself; every change is announced, so selections follow the rows.
+class CTableViewModel_Send : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    explicit CTableViewModel_Send(QObject *parent);
+    ~CTableViewModel_Send() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    const QList<CTableViewModelItem_Send> &rows() const { return list; }
+
+    // Marks every row (not shown, not announced).
+    void setChecked();
+    // Clears the mark of the first row with row's file name; false when there is none.
+    bool unCheckItem(CTableViewModelItem_Send row);
+    // Replaces every row with row's file name by row.
+    void update(CTableViewModelItem_Send row);
+    void update(int position, CTableViewModelItem_Send row);
+    void append(CTableViewModelItem_Send row);
+    // Removes every marked row.
+    void deleteChecked();
+    // Orders the rows as the running procedure takes them, by announced row moves.
+    void sortValues();
+
+protected:
+    QList<CTableViewModelItem_Send> list;
+
+private:
+    // The column table of the running procedure, or null for an unknown processMode.
+    static const TABLE_DATA *table();
+};
