@@ -135,6 +135,30 @@ void logError(const QString& text)
     Log.addCacheServiceString(text, ProtocolError, false);
 }
 
+// The whole file can be opened and read (no access or I/O error).
+bool fileReadsWhole(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+// Takes group and other access from the file; the owner's rights stay as they are.
+bool narrowToOwner(const QString& path)
+{
+    const QFileDevice::Permissions ownerBits =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions now = QFile::permissions(path);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+        | QFileDevice::ExeOther;
+    if (!(now & others))
+        return true;
+    return QFile::setPermissions(path, now & ownerBits);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plain keys: one table per section (or per run of plain keys between two special rules) serves
 // both Load and Save, in the order Save writes them.
@@ -630,8 +654,9 @@ bool COptions::checkAccessCode(const QString& entered, const QString& stored)
 void COptions::Load()
 {
     const QString path = iniFilePath();
+    m_fileUnreadable = QFileInfo::exists(path) && !fileReadsWhole(path);
     QSettings s(path, QSettings::IniFormat);
-    if (QFileInfo::exists(path) && (!QFileInfo(path).isReadable() || s.status() != QSettings::NoError))
+    if (m_fileUnreadable || (QFileInfo::exists(path) && s.status() != QSettings::NoError))
         logError(QStringLiteral("Не удалось прочитать файл настроек %1").arg(path));
 
     s.beginGroup(QStringLiteral("CONNECT"));
@@ -731,16 +756,27 @@ void COptions::Load()
     CheckAndMakeFolders();
 }
 
-// The entries of a list section run from index 0 to the entry "end" (or to the first missing
-// key), each of "|"-separated parts. A damaged entry is skipped with an error line, so the
-// entries behind it are kept.
+// The entries of a list section run from index 0 to the entry "end" (or, without one, to the
+// highest index in the section), each of "|"-separated parts. A damaged entry or a missing
+// index gets an error line and is skipped, so the entries behind it are kept.
 static QList<QStringList> readEntries(QSettings& s, const QString& prefix, int parts, const QString& what)
 {
+    int last = -1;
+    for (const QString& k : s.childKeys()) {
+        if (!k.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const int i = k.mid(prefix.size()).toInt(&ok);
+        if (ok && i >= 0 && k == prefix + QString::number(i))
+            last = qMax(last, i);
+    }
     QList<QStringList> entries;
-    for (int i = 0;; ++i) {
+    for (int i = 0; i <= last; ++i) {
         const QString k = prefix + QString::number(i);
-        if (!s.contains(k))
-            break;
+        if (!s.contains(k)) {
+            logError(QStringLiteral("Файл настроек: нет записи %1 %2").arg(k, what));
+            continue;
+        }
         const QString text = readString(s, k, QString());
         if (text == QLatin1String("end"))
             break;
@@ -805,16 +841,26 @@ void COptions::saveAbonentLists(QSettings& s) const
 bool COptions::Save()
 {
     const QString path = iniFilePath();
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto refuse = [&path] {
+        logError(QStringLiteral("Не удалось записать файл настроек %1").arg(path));
+        return false;
+    };
+    // What could not be read is not replaced by what this run happens to hold.
+    if (m_fileUnreadable)
+        return refuse();
 
     // The file holds the channel key: create it for the owner only before anything goes in.
     if (!QFileInfo::exists(path)) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    if (QFileInfo::exists(path))
-        QFile::setPermissions(path, ownerOnly);
+    if (QFileInfo::exists(path)) {
+        // Narrowed to the owner in any case; a file its owner made read-only is not written.
+        if (!narrowToOwner(path) || !(QFile::permissions(path) & QFileDevice::WriteOwner))
+            return refuse();
+    }
 
     // Access codes go to the file hashed only.
     if (!accessCodeUser.isEmpty() && !isAccessCodeHashed(accessCodeUser))
@@ -910,9 +956,9 @@ bool COptions::Save()
     bool ok = s.status() == QSettings::NoError
         || (s.status() == QSettings::FormatError
             && QSettings(path, QSettings::IniFormat).status() == QSettings::NoError);
-    if (QFileInfo::exists(path) && !QFile::setPermissions(path, ownerOnly))
+    if (QFileInfo::exists(path) && !narrowToOwner(path))
         ok = false;
     if (!ok)
-        logError(QStringLiteral("Не удалось записать файл настроек %1").arg(path));
-    return ok;
+        return refuse();
+    return true;
 }

@@ -99,12 +99,17 @@ public:
     COptions();
 
     // Reads the settings file appDir + iniFileName into the fields, re-selects the MTK-2 table
-    // and creates missing working directories.
+    // and creates missing working directories. A file that exists but cannot be read (access
+    // rights, I/O error) is reported, and every later Save refuses to write over it until a
+    // Load reads it again.
     void Load();
-    // Writes the fields to the settings file (mode 0600), then re-selects the MTK-2 table.
-    // Returns false (after an error line in the protocol) when the file could not be written;
-    // the previous file then stays as it was.
+    // Writes the fields to the settings file, then re-selects the MTK-2 table. A new file is
+    // made for the owner only; an existing one loses its group and other access and is never
+    // made writable (one its owner made read-only is not written). Returns false (after an
+    // error line in the protocol) when the file was not written; it then stays as it was.
     bool Save();
+    // Load found the settings file there but could not read it.
+    bool fileUnreadable() const { return m_fileUnreadable; }
     // Creates pathInp, pathOut and pathPrt (one level only) when they are missing.
     void CheckAndMakeFolders();
 
@@ -273,6 +278,8 @@ private:
     void loadAbonentLists(QSettings& s);
     void saveAbonents(QSettings& s) const;
     void saveAbonentLists(QSettings& s) const;
+
+    bool m_fileUnreadable = false;
 };
 
 extern COptions Options;

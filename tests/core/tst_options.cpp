@@ -1,5 +1,6 @@
 #include "core/COptions.h"
 #include "core/CProtocol.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ QMap<QString, QVariant> keyedFields(const COptions& o)
     F(editorDisableSizeLimit); F(editorEnableStringWidth); F(editorStringWidth);
     F(editorWordWrap); F(useOperators); F(listOperators); F(lastOperator);
     F(enableAttachFiles); F(enableProtectedSend); F(lastSKKCallNumbers); F(lastCKSCallNumbers);
-    F(lastManualCallNumbers); F(nationalLanguageUse);
+    F(lastManualCallNumbers); F(nationalLanguageUse); F(lastOpenFilePath); F(lastSaveFilePath);
 #undef F
     m.insert(QStringLiteral("protocolFont"), o.protocolFont.toString());
     m.insert(QStringLiteral("tlgFont"), o.tlgFont.toString());
@@ -66,6 +67,71 @@ QMap<QString, QVariant> keyedFields(const COptions& o)
            << QStringLiteral("/");
     m.insert(QStringLiteral("abonentLists"), al);
     return m;
+}
+
+// Every keyed field set to a value that is neither its built-in nor its missing-key value.
+void setAwayFromMissing(COptions& o)
+{
+    o.processMode = 0;
+    o.configuredProcessMode = 2;
+    o.TcpMode = true; o.Host = "192.168.7.7"; o.Port = 7001; o.TimeOut = 17; o.AsTspSrv = true;
+    o.tlgSig = 2; o.usePrf = true; o.RN3_SN = "20000077"; o.autodetectPortRN3 = true; o.prfBaudIndex = 2;
+    o.startInManualMode = true; o.checkStopFile = true; o.CategoryList = "П,С,А,Б"; o.TZ = -3;
+    o.pathInp = "входящие"; o.pathOut = "/tmp/исх ящик"; o.pathPrt = "p r t"; o.scanDirsTimeout = 5;
+    o.appendFileIfExist = false; o.removeRegisterInInputFiles = true; o.keepFilesDays = 10;
+    o.protocolFileNoClose = true; o.markNewFilesInInp = false; o.markNewFilesInOut = true;
+    o.markPrintedFiles = true; o.pathForSaveInInput = "C:\\save"; o.pathForSaveLoadInEditop = "=;#x";
+    o.redirectInputTlg = "100500"; o.redirectInputTlgNoHeader = true; o.autoConfirmRTimeOut = 15;
+    o.waitNote = 2; o.waitNoteTimeOut = 33; o.CKS_autoPrintMode = 3; o.key = "00FFA5";
+    o.AO = "123456 ЛОРВИ, РФ"; o.indexCKS = "099"; o.CKS_Type = 2; o.CKS_LongAOLengthCustom = true;
+    o.CKS_LongAOLength = 44; o.timeFormat = " <>#hh:mm "; o.sendTrys = 9;
+    o.waitErrorReactionAfterConnect = 7; o.afterConnectAskAO = false; o.sendAskAOAfterTlgText = false;
+    o.noCheckAOText = true; o.noCheckAOAbonent = true; o.stationTimeAfterConnect = false;
+    o.SKK_noSendCKSAOAfterSendFile = false; o.SKK_autoPrintMode = 6; o.autoPrintServiceInfo = true;
+    o.SendConfirmation = true; o.Direct_autoPrintMode = 1;
+    for (int set = 0; set < callTimingSetsCount; ++set)
+        for (int slot : {2, 3, 4, 5, 6, 7, 9})
+            o.callTimingSets[set][slot] = 100 + 10 * set + slot;
+    o.abonents = {{"Минфин", "100200,100201", "П", "с запятой, и \"кавычками\""}, {"", "", "", ""}};
+    o.abonentLists = {{"Все", {"1", "", "+7"}, "n"}, {"Один", {"5"}, ""}};
+    o.PrinterType = 1; o.PrinterName = "HP (бух)"; o.PrinterRaw = "IP:10.0.0.5:9100";
+    o.PrinterCodePage = 2; o.PrinterRawLFCount = 4;
+    o.PrinterFont = QFont("Liberation Mono", 9);
+    o.mainTitle = "Узел"; o.saveWindowPos = false; o.fontSizeCorrect = 2;
+    o.geometryMainForm = QRect(-5, 3, 1000, 700); o.geometryPerforatorOut = QRect(1, 2, 3, 4);
+    o.geometryPerforatorIn = QRect(5, 6, 7, 8); o.geometryPrintTxt = QRect(9, 10, 11, 12);
+    o.geometryOptions = QRect(13, 14, 15, 16); o.geometrySendString = QRect(17, 18, 19, 20);
+    o.geometrySendTlg = QRect(21, 22, 23, 24); o.geometryReSendTlg = QRect(25, 26, 27, 28);
+    o.LogColor_Foreground = "#010203"; o.LogColor_RX = "#040506"; o.LogColor_TX = "#070809";
+    o.LogColor_Info = "#0A0B0C";
+    o.protocolFont = QFont("DejaVu Sans Mono", 14, QFont::Bold);
+    o.tlgFont = QFont("Courier New", 11, QFont::Normal, true);
+    o.soundRTlgType = 1; o.soundRTlgFile = "a.wav"; o.soundCTlgType = 2; o.soundCTlgFile = "b.wav";
+    o.soundOTlgType = 1; o.soundOTlgFile = "c.wav"; o.soundDisconnectType = 2;
+    o.soundDisconnectFile = "d.wav"; o.soundSKKInConnectType = 1; o.soundSKKInConnectFile = "e.wav";
+    o.soundSKKInConnectMessageSaveType = 2; o.soundSKKInConnectMessageSaveFile = "звук.wav";
+    o.ShowRegisters = true; o.ShowInfo = false; o.ShowCmd = true; o.limitProtocolStringWidth = true;
+    o.protocolStringWidth = 50; o.noLockButtonInProtocol = true;
+    o.editorModes[0].enabled = false; o.editorModes[3].enabled = true;
+    o.editorInterfaceMode = 3; o.editorFromString = "ОТ"; o.editorWordsCountShablon = "СЛ";
+    o.editorPScriptString = "ПОДП"; o.editorFKassaString = "КАССА"; o.editorFFromString = "ФОТ";
+    o.editorUseShablonFiles = true; o.editorEmptyToOnClear = true; o.editorEmptyPScriptOnClear = true;
+    o.editorAllowManualChangeWordsCountAndTime = true; o.editorDisableSizeLimit = true;
+    o.editorEnableStringWidth = true; o.editorStringWidth = 40; o.editorWordWrap = true;
+    o.useOperators = true; o.listOperators = QStringList{"Иванов", "Петров"}; o.lastOperator = "Петров";
+    o.enableAttachFiles = true; o.enableProtectedSend = true;
+    o.lastSKKCallNumbers = QStringList{"1", "2"}; o.lastCKSCallNumbers = QStringList{"3"};
+    o.lastManualCallNumbers = QStringList();
+    o.lastOpenFilePath = "/home/op/открыть"; o.lastSaveFilePath = "/home/op/сохранить";
+    o.nationalLanguageUse = 0;
+}
+
+QString defaultFontText()
+{
+    QFont f(QStringLiteral("Monospace"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPointSize(12);
+    return f.toString();
 }
 
 QString errorLines()
@@ -162,97 +228,106 @@ private slots:
         }
     }
 
-    // With no file every keyed field takes its missing-key value.
-    void missingKeyValues_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QVariant>("expected");
-        auto row = [](const char* f, const QVariant& v) { QTest::newRow(f) << QString::fromLatin1(f) << v; };
-        row("configuredProcessMode", 1);
-        row("TcpMode", true);
-        row("Host", QStringLiteral("127.0.0.1"));
-        row("Port", 5674);
-        row("TimeOut", 30);
-        row("tlgBaud", 50);
-        row("tlgSig", 1);
-        row("usePrf", false);
-        row("pathInp", QStringLiteral("inp"));
-        row("pathOut", QStringLiteral("out"));
-        row("pathPrt", QStringLiteral("prt"));
-        row("scanDirsTimeout", 30);
-        row("appendFileIfExist", true);
-        row("keepFilesDays", 240);
-        row("markNewFilesInInp", true);
-        row("markNewFilesInOut", false);
-        row("waitNoteTimeOut", 10);
-        row("key", QString());
-        row("CKS_Type", 4);
-        row("CKS_LongAOLength", 60);
-        row("timeFormat", QStringLiteral("<> #hh.mm"));
-        row("sendTrys", 3);
-        row("waitErrorReactionAfterConnect", 4);
-        row("afterConnectAskAO", true);
-        row("sendAskAOAfterTlgText", true);
-        row("stationTimeAfterConnect", true);
-        row("SKK_noSendCKSAOAfterSendFile", true);
-        row("lastCKSCallNumbers", QStringList{QString()});
-        row("lastSKKCallNumbers", QStringList{QString()});
-        row("lastManualCallNumbers", QStringList{QString()});
-        row("saveWindowPos", true);
-        row("geometryMainForm", QRect(0, 0, 800, 600));
-        row("geometryOptions", QRect());
-        row("LogColor_Foreground", QStringLiteral("#0000C0"));
-        row("LogColor_RX", QStringLiteral("#F0F0F0"));
-        row("LogColor_TX", QStringLiteral("#F0F000"));
-        row("LogColor_Info", QStringLiteral("#00F000"));
-        row("startInManualMode", false);
-        row("checkStopFile", false);
-        row("PrinterRawLFCount", 2);
-        row("soundRTlgType", 2);
-        row("soundRTlgFile", QStringLiteral("sound/raketa.wav"));
-        row("soundCTlgType", 1);
-        row("soundCTlgFile", QStringLiteral("sound/category.wav"));
-        row("soundOTlgType", 0);
-        row("soundOTlgFile", QStringLiteral("sound/input.wav"));
-        row("soundDisconnectFile", QString());
-        row("useOperators", false);
-        row("lastOperator", QString());
-        row("listOperators", QStringList{QString()});
-        row("ShowInfo", true);
-        row("ShowRegisters", false);
-        row("CategoryList", QStringLiteral("П,С"));
-        row("editorModes", QStringLiteral("11100"));
-        row("editorInterfaceMode", 0);
-        row("editorStringWidth", 69);
-        row("TZ", 0);
-        row("protocolStringWidth", 69);
-        row("nationalLanguageUse", 0);
-        row("abonents", QStringList());
-        row("abonentLists", QStringList());
-        row("timing0_0", 60);
-        row("timing0_1", 60);
-        row("timing0_2", 2);
-        row("timing0_3", 8);
-        row("timing0_4", 12);
-        row("timing0_5", 0);
-        row("timing0_6", 3);
-        row("timing0_7", 3);
-        row("timing0_8", 5);
-        row("timing0_9", 30);
-        row("timing1_4", 12);
-        row("timing1_7", 3);
-    }
-
+    // With no file every keyed field takes its missing-key value, also in a store that held
+    // other values before (a second Load, as after the stop-previous-instance exchange).
     void missingKeyValues()
     {
-        QFETCH(QString, field);
-        QFETCH(QVariant, expected);
+        const QString none;
+        const QStringList oneEmpty{QString()};
+        QMap<QString, QVariant> want{
+            // CONNECT
+            {"configuredProcessMode", 1}, {"TcpMode", true}, {"Host", "127.0.0.1"}, {"AsTspSrv", false},
+            {"Port", 5674}, {"TimeOut", 30}, {"VD3_SN", none}, {"autodetectPortVD3", false},
+            {"tlgBaud", 50}, {"tlgSig", 1}, {"usePrf", false}, {"RN3_SN", none},
+            {"autodetectPortRN3", false}, {"prfBaudIndex", 0},
+            // PATH
+            {"pathInp", "inp"}, {"pathOut", "out"}, {"pathPrt", "prt"}, {"scanDirsTimeout", 30},
+            {"protocolFileNoClose", false}, {"appendFileIfExist", true},
+            {"removeRegisterInInputFiles", false}, {"keepFilesDays", 240}, {"lastOpenFilePath", none},
+            {"lastSaveFilePath", none}, {"markNewFilesInInp", true}, {"markNewFilesInOut", false},
+            {"markPrintedFiles", false}, {"pathForSaveInInput", none}, {"pathForSaveLoadInEditop", none},
+            // TAVR
+            {"waitNote", 0}, {"waitNoteTimeOut", 10}, {"autoConfirmRTimeOut", 0}, {"CKS_autoPrintMode", 0},
+            {"autoPrintServiceInfo", false}, {"redirectInputTlg", none}, {"redirectInputTlgNoHeader", false},
+            {"key", none},
+            // KANR
+            {"AO", none}, {"indexCKS", none}, {"CKS_Type", 4}, {"CKS_LongAOLengthCustom", false},
+            {"CKS_LongAOLength", 60}, {"timeFormat", "<> #hh.mm"}, {"SKK_autoPrintMode", 0},
+            {"sendTrys", 3}, {"waitErrorReactionAfterConnect", 4}, {"sendAskAOAfterTlgText", true},
+            {"afterConnectAskAO", true}, {"noCheckAOAbonent", false}, {"noCheckAOText", false},
+            {"stationTimeAfterConnect", true}, {"SKK_noSendCKSAOAfterSendFile", true},
+            {"lastCKSCallNumbers", oneEmpty}, {"lastSKKCallNumbers", oneEmpty},
+            {"lastManualCallNumbers", oneEmpty},
+            // Direct
+            {"SendConfirmation", false}, {"Direct_autoPrintMode", 0},
+            // WINDOW
+            {"mainTitle", none}, {"saveWindowPos", true}, {"geometryMainForm", QRect(0, 0, 800, 600)},
+            {"geometryPerforatorOut", QRect()}, {"geometryPerforatorIn", QRect()},
+            {"geometryPrintTxt", QRect()}, {"geometryOptions", QRect()}, {"geometrySendString", QRect()},
+            {"geometrySendTlg", QRect()}, {"geometryReSendTlg", QRect()}, {"fontSizeCorrect", 0},
+            {"LogColor_Foreground", "#0000C0"}, {"LogColor_RX", "#F0F0F0"}, {"LogColor_TX", "#F0F000"},
+            {"LogColor_Info", "#00F000"},
+            // START
+            {"startInManualMode", false}, {"checkStopFile", false},
+            // PRINT
+            {"PrinterType", 0}, {"PrinterName", none}, {"PrinterRaw", none}, {"PrinterCodePage", 0},
+            {"PrinterRawLFCount", 2},
+            // SOUND
+            {"soundRTlgType", 2}, {"soundRTlgFile", "sound/raketa.wav"}, {"soundCTlgType", 1},
+            {"soundCTlgFile", "sound/category.wav"}, {"soundOTlgType", 0}, {"soundOTlgFile", "sound/input.wav"},
+            {"soundDisconnectType", 0}, {"soundDisconnectFile", none}, {"soundSKKInConnectType", 0},
+            {"soundSKKInConnectFile", none}, {"soundSKKInConnectMessageSaveType", 0},
+            {"soundSKKInConnectMessageSaveFile", none},
+            // OPERATOR
+            {"useOperators", false}, {"lastOperator", none}, {"listOperators", oneEmpty},
+            // PROTOCOL
+            {"ShowRegisters", false}, {"ShowInfo", true}, {"ShowCmd", false}, {"noLockButtonInProtocol", false},
+            // EDITOR
+            {"CategoryList", "П,С"}, {"editorInterfaceMode", 0},
+            {"editorFromString", none}, {"editorFKassaString", none}, {"editorFFromString", none},
+            {"editorWordsCountShablon", none}, {"editorPScriptString", none}, {"editorUseShablonFiles", false},
+            {"editorEmptyToOnClear", false}, {"editorEmptyPScriptOnClear", false},
+            {"editorAllowManualChangeWordsCountAndTime", false}, {"editorDisableSizeLimit", false},
+            {"editorEnableStringWidth", false}, {"editorStringWidth", 69}, {"editorWordWrap", false},
+            // OTHER
+            {"TZ", 0}, {"enableAttachFiles", false}, {"limitProtocolStringWidth", false},
+            {"protocolStringWidth", 69}, {"nationalLanguageUse", 0}, {"enableProtectedSend", false},
+            // ABONENTS, ABONENTLISTS
+            {"abonents", QStringList()}, {"abonentLists", QStringList()},
+            // the fonts (rule 3) and the timing keys; slots 0, 1 and 8 have none
+            {"protocolFont", defaultFontText()}, {"tlgFont", defaultFontText()},
+            {"PrinterFont", defaultFontText()},
+            {"timing0_0", 60}, {"timing0_1", 60}, {"timing0_2", 2}, {"timing0_3", 8}, {"timing0_4", 12},
+            {"timing0_5", 0}, {"timing0_6", 3}, {"timing0_7", 3}, {"timing0_8", 5}, {"timing0_9", 30},
+            {"timing1_0", 60}, {"timing1_1", 60}, {"timing1_2", 2}, {"timing1_3", 8}, {"timing1_4", 12},
+            {"timing1_5", 0}, {"timing1_6", 3}, {"timing1_7", 3}, {"timing1_8", 5}, {"timing1_9", 30},
+        };
+
         COptions o;
         prepare(o);
+        setAwayFromMissing(o);
+        // the keys the fields above leave at a missing value, and those no Save writes
+        o.TcpMode = false; o.nationalLanguageUse = 2; o.VD3_SN = "10000001"; o.autodetectPortVD3 = true;
+        o.tlgBaud = 200; o.ovverrideVD3Port = "/dev/ttyS3"; o.protocolFileCacheTime = 9; o.debugMode = true;
+        o.accessCodeUser = "11"; o.accessCodeAdmin = "22"; o.processMode = 2;
+        // without their key the editor forms keep the flags they had
+        want.insert("editorModes", keyedFields(o).value("editorModes"));
         o.Load();
-        const QMap<QString, QVariant> m = keyedFields(o);
-        QVERIFY2(m.contains(field), qPrintable(field));
-        QCOMPARE(m.value(field), expected);
+
+        const QMap<QString, QVariant> got = keyedFields(o);
+        QCOMPARE(got.keys(), want.keys()); // the table covers every keyed field
+        QStringList wrong;
+        for (auto it = want.cbegin(); it != want.cend(); ++it)
+            if (got.value(it.key()) != it.value())
+                wrong << it.key() + ": " + got.value(it.key()).toString() + " != " + it.value().toString();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        // the keys that stand outside the table
+        QCOMPARE(o.processMode, 1);
+        QCOMPARE(o.ovverrideVD3Port, QString());
+        QCOMPARE(o.protocolFileCacheTime, 0);
+        QCOMPARE(o.debugMode, false);
+        QCOMPARE(o.accessCodeUser, QString());
+        QCOMPARE(o.accessCodeAdmin, QString());
     }
 
     void missingKeyOthers()
@@ -584,57 +659,7 @@ private slots:
     {
         COptions o;
         prepare(o);
-        o.processMode = 0;
-        o.configuredProcessMode = 2;
-        o.TcpMode = true; o.Host = "192.168.7.7"; o.Port = 7001; o.TimeOut = 17; o.AsTspSrv = true;
-        o.tlgSig = 2; o.usePrf = true; o.RN3_SN = "20000077"; o.autodetectPortRN3 = true; o.prfBaudIndex = 2;
-        o.startInManualMode = true; o.checkStopFile = true; o.CategoryList = "П,С,А,Б"; o.TZ = -3;
-        o.pathInp = "входящие"; o.pathOut = "/tmp/исх ящик"; o.pathPrt = "p r t"; o.scanDirsTimeout = 5;
-        o.appendFileIfExist = false; o.removeRegisterInInputFiles = true; o.keepFilesDays = 10;
-        o.protocolFileNoClose = true; o.markNewFilesInInp = false; o.markNewFilesInOut = true;
-        o.markPrintedFiles = true; o.pathForSaveInInput = "C:\\save"; o.pathForSaveLoadInEditop = "=;#x";
-        o.redirectInputTlg = "100500"; o.redirectInputTlgNoHeader = true; o.autoConfirmRTimeOut = 15;
-        o.waitNote = 2; o.waitNoteTimeOut = 33; o.CKS_autoPrintMode = 3; o.key = "00FFA5";
-        o.AO = "123456 ЛОРВИ, РФ"; o.indexCKS = "099"; o.CKS_Type = 2; o.CKS_LongAOLengthCustom = true;
-        o.CKS_LongAOLength = 44; o.timeFormat = " <>#hh:mm "; o.sendTrys = 9;
-        o.waitErrorReactionAfterConnect = 7; o.afterConnectAskAO = false; o.sendAskAOAfterTlgText = false;
-        o.noCheckAOText = true; o.noCheckAOAbonent = true; o.stationTimeAfterConnect = false;
-        o.SKK_noSendCKSAOAfterSendFile = false; o.SKK_autoPrintMode = 6; o.autoPrintServiceInfo = true;
-        o.SendConfirmation = true; o.Direct_autoPrintMode = 1;
-        for (int set = 0; set < callTimingSetsCount; ++set)
-            for (int slot : {2, 3, 4, 5, 6, 7, 9})
-                o.callTimingSets[set][slot] = 100 + 10 * set + slot;
-        o.abonents = {{"Минфин", "100200,100201", "П", "с запятой, и \"кавычками\""}, {"", "", "", ""}};
-        o.abonentLists = {{"Все", {"1", "", "+7"}, "n"}, {"Один", {"5"}, ""}};
-        o.PrinterType = 1; o.PrinterName = "HP (бух)"; o.PrinterRaw = "IP:10.0.0.5:9100";
-        o.PrinterCodePage = 2; o.PrinterRawLFCount = 4;
-        o.PrinterFont = QFont("Liberation Mono", 9);
-        o.mainTitle = "Узел"; o.saveWindowPos = false; o.fontSizeCorrect = 2;
-        o.geometryMainForm = QRect(-5, 3, 1000, 700); o.geometryPerforatorOut = QRect(1, 2, 3, 4);
-        o.geometryPerforatorIn = QRect(5, 6, 7, 8); o.geometryPrintTxt = QRect(9, 10, 11, 12);
-        o.geometryOptions = QRect(13, 14, 15, 16); o.geometrySendString = QRect(17, 18, 19, 20);
-        o.geometrySendTlg = QRect(21, 22, 23, 24); o.geometryReSendTlg = QRect(25, 26, 27, 28);
-        o.LogColor_Foreground = "#010203"; o.LogColor_RX = "#040506"; o.LogColor_TX = "#070809";
-        o.LogColor_Info = "#0A0B0C";
-        o.protocolFont = QFont("DejaVu Sans Mono", 14, QFont::Bold);
-        o.tlgFont = QFont("Courier New", 11, QFont::Normal, true);
-        o.soundRTlgType = 1; o.soundRTlgFile = "a.wav"; o.soundCTlgType = 2; o.soundCTlgFile = "b.wav";
-        o.soundOTlgType = 1; o.soundOTlgFile = "c.wav"; o.soundDisconnectType = 2;
-        o.soundDisconnectFile = "d.wav"; o.soundSKKInConnectType = 1; o.soundSKKInConnectFile = "e.wav";
-        o.soundSKKInConnectMessageSaveType = 2; o.soundSKKInConnectMessageSaveFile = "звук.wav";
-        o.ShowRegisters = true; o.ShowInfo = false; o.ShowCmd = true; o.limitProtocolStringWidth = true;
-        o.protocolStringWidth = 50; o.noLockButtonInProtocol = true;
-        o.editorModes[0].enabled = false; o.editorModes[3].enabled = true;
-        o.editorInterfaceMode = 3; o.editorFromString = "ОТ"; o.editorWordsCountShablon = "СЛ";
-        o.editorPScriptString = "ПОДП"; o.editorFKassaString = "КАССА"; o.editorFFromString = "ФОТ";
-        o.editorUseShablonFiles = true; o.editorEmptyToOnClear = true; o.editorEmptyPScriptOnClear = true;
-        o.editorAllowManualChangeWordsCountAndTime = true; o.editorDisableSizeLimit = true;
-        o.editorEnableStringWidth = true; o.editorStringWidth = 40; o.editorWordWrap = true;
-        o.useOperators = true; o.listOperators = QStringList{"Иванов", "Петров"}; o.lastOperator = "Петров";
-        o.enableAttachFiles = true; o.enableProtectedSend = true;
-        o.lastSKKCallNumbers = QStringList{"1", "2"}; o.lastCKSCallNumbers = QStringList{"3"};
-        o.lastManualCallNumbers = QStringList();
-        o.nationalLanguageUse = 0;
+        setAwayFromMissing(o);
         QVERIFY(o.Save());
 
         COptions again;
@@ -911,6 +936,88 @@ private slots:
         o.appDir = blocker.fileName() + QStringLiteral("/");
         QVERIFY(!o.Save());
         QVERIFY(errorLines().contains(QStringLiteral("Не удалось записать файл настроек")));
+    }
+
+    // A file that is there but cannot be read is never replaced by built-in values: every
+    // Save refuses and the file keeps its bytes (and its mode).
+    void unreadableFileIsKept_data()
+    {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("mode 000") << false;
+        QTest::newRow("a directory in its place") << true;
+    }
+    void unreadableFileIsKept()
+    {
+        LORVI_AS_UNPRIVILEGED();
+        QFETCH(bool, directory);
+        const QByteArray text = "[OTHER]\nTZ=5\n[ABONENTS]\nA_0=Минфин|100|П|\nA_1=end\n";
+        if (directory) {
+            QVERIFY(QDir().mkdir(ini));
+        } else {
+            writeIni(text);
+            QVERIFY(QFile::setPermissions(ini, QFileDevice::Permissions()));
+        }
+        COptions o;
+        prepare(o);
+        o.Load();
+        QVERIFY(o.fileUnreadable());
+        QVERIFY(errorLines().contains(QStringLiteral("Не удалось прочитать файл настроек ") + ini));
+        QCOMPARE(o.TZ, 0);
+        Log.lines.clear();
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(!o.Save());
+            QCOMPARE(errorLines().count(QStringLiteral("Не удалось записать файл настроек ") + ini), i + 1);
+        }
+        if (directory) {
+            QVERIFY(QFileInfo(ini).isDir());
+            return;
+        }
+        QCOMPARE(QFile::permissions(ini) & 0x7777, QFileDevice::Permissions());
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readIni(), text);
+        // Readable again, the next Load reads it and Save writes it.
+        o.Load();
+        QVERIFY(!o.fileUnreadable());
+        QCOMPARE(o.abonents.size(), 1);
+        QVERIFY(o.Save());
+    }
+
+    // A file the owner made read-only: not written, not made writable, only narrowed to the
+    // owner; Save says so.
+    void readOnlyFileStaysReadOnly()
+    {
+        LORVI_AS_UNPRIVILEGED();
+        writeIni("[OTHER]\nTZ=5\n");
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const QByteArray before = readIni();
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.TZ, 5);
+        o.TZ = 9;
+        QVERIFY(!o.Save());
+        QVERIFY(errorLines().contains(QStringLiteral("Не удалось записать файл настроек ") + ini));
+        QCOMPARE(readIni(), before);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(ini).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0400u);
+    }
+
+    // A missing index does not end a list: one error line for it, the entries behind are read.
+    void addressBookGaps()
+    {
+        writeIni("[ABONENTS]\nA_0=a|1|P|\nA_2=c|3|P|\nA_4=e|5|P|\nA_5=end\nA_7=stale|7|P|\n"
+                 "[ABONENTLISTS]\nAL_1=l|1,2|\n");
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(o.abonents.size(), 3);
+        QCOMPARE(o.abonents[1].name, QStringLiteral("c"));
+        QCOMPARE(o.abonents[2].name, QStringLiteral("e"));
+        QCOMPARE(o.abonentLists.size(), 1);
+        const QStringList errors = errorLines().split('\n');
+        QCOMPARE(errors.size(), 3);
+        QVERIFY(errors[0].contains("A_1") && errors[1].contains("A_3") && errors[2].contains("AL_0"));
     }
 
     void checkAndMakeFolders()
