@@ -4,8 +4,11 @@
 #include "core/CProtocol.h"
 #include "core/CTime.h"
 #include "core/globals.h"
+#include "core/telegramFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 LORVI_GLOBAL(LORVI_ORDER_STATE) CState State;
@@ -121,20 +124,75 @@ void CState::newDay()
     Save();
 }
 
+namespace {
+
+// Counter keys of the state file, in the order written.
+const char *const counterKeys[] = {"CKS_in", "CKS_out", "SKK_in", "SKK_out", "PK_in", "PK_out", "EditorN"};
+
+// The state file as it lies: false when it is there but cannot be read whole, has a format
+// error, lacks its day or holds a counter that is no number.
+bool stateFileSound(const QString &name)
+{
+    {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return false;
+    }
+    QSettings s(name, QSettings::IniFormat);
+    if (s.status() != QSettings::NoError)
+        return false;
+    s.beginGroup(QStringLiteral("STATE"));
+    if (!s.contains(QStringLiteral("YYYYMMDD")))
+        return false;
+    for (const char *key : counterKeys) {
+        const QString k = QLatin1String(key);
+        bool ok = true;
+        if (s.contains(k))
+            s.value(k).toString().trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CState::Load()
 {
-    QSettings s(Options.stateFileName, QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("STATE"));
-    YYYYMMDD = s.value(QStringLiteral("YYYYMMDD"), QStringLiteral("00000000")).toString();
-    manual = !s.value(QStringLiteral("automatic"), false).toBool();
-    CKS_in = s.value(QStringLiteral("CKS_in"), 0).toInt();
-    CKS_out = s.value(QStringLiteral("CKS_out"), 0).toInt();
-    SKK_in = s.value(QStringLiteral("SKK_in"), 0).toInt();
-    SKK_out = s.value(QStringLiteral("SKK_out"), 0).toInt();
-    PK_in = s.value(QStringLiteral("PK_in"), 0).toInt();
-    PK_out = s.value(QStringLiteral("PK_out"), 0).toInt();
-    EditorN = s.value(QStringLiteral("EditorN"), 0).toInt();
-    s.endGroup();
+    const QString name = Options.stateFileName;
+    if (QFileInfo::exists(name) && !stateFileSound(name)) {
+        // The day's numbers are unknown: say so before counting from zero, and keep the file
+        // for the operator instead of letting the next save write over it.
+        Log.addCacheServiceString(QStringLiteral("Ошибка чтения файла состояния ") + name, ProtocolError,
+                                  false);
+        const QFileInfo info(name);
+        moveTelegramFile(name, info.path(), info.fileName() + QStringLiteral(".bad"), false,
+                         TakenName::Step);
+        readState(nullptr);
+        return;
+    }
+    QSettings file(name, QSettings::IniFormat);
+    readState(&file);
+}
+
+// The keys of the state file; without one (nullptr) every key takes its value when missing.
+void CState::readState(QSettings *file)
+{
+    const auto value = [file](const char *key, const QVariant &missing) {
+        return file ? file->value(QStringLiteral("STATE/") + QLatin1String(key), missing) : missing;
+    };
+    YYYYMMDD = value("YYYYMMDD", QStringLiteral("00000000")).toString();
+    manual = !value("automatic", false).toBool();
+    CKS_in = value("CKS_in", 0).toInt();
+    CKS_out = value("CKS_out", 0).toInt();
+    SKK_in = value("SKK_in", 0).toInt();
+    SKK_out = value("SKK_out", 0).toInt();
+    PK_in = value("PK_in", 0).toInt();
+    PK_out = value("PK_out", 0).toInt();
+    EditorN = value("EditorN", 0).toInt();
 }
 
 bool CState::Save()

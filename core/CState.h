@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+class QSettings;
+
 #include "core/CFileInfo.h"
 
 // Everything the program knows about the current run that is not a setting: run flags, the
@@ -84,6 +86,8 @@ public:
     void setCallDirection(int direction);
     int incInp();
     int incOut();
+    // Reads the state file. One that is there but cannot be read or is damaged gets an error
+    // line, is kept aside as "<name>.bad" (never over an earlier one) and leaves the defaults.
     void Load();
     bool Save();   // false (and an error line in the protocol) when the file was not written
 
@@ -100,6 +104,9 @@ public:
 
 public slots:
     void newDay();
+
+private:
+    void readState(QSettings *file);
 
 signals:
     // The main window connects these (direct connection) to its displays:

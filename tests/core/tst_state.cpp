@@ -2,6 +2,7 @@
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +195,59 @@ private slots:
         b.Load();
         QCOMPARE(b.PK_out, 8);
         QCOMPARE(b.YYYYMMDD, State.YYYYMMDD);
+    }
+
+    // A state file that is there but cannot be read or is damaged: the error line comes first,
+    // the file is kept aside (an earlier ".bad" copy stays), the counters start from zero, and
+    // the next save writes a sound file.
+    void unsoundFileKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("mode 000") << QByteArray("[STATE]\nYYYYMMDD=20261217\nPK_out=41\n") << true;
+        QTest::newRow("format error") << QByteArray("[STATE\nYYYYMMDD=20261217\nPK_out=41\n") << false;
+        QTest::newRow("no day") << QByteArray("[STATE]\nPK_out=41\n") << false;
+        QTest::newRow("counter no number") << QByteArray("[STATE]\nYYYYMMDD=20261217\nPK_out=4x1\n") << false;
+    }
+    void unsoundFileKeptAside()
+    {
+        LORVI_AS_UNPRIVILEGED();
+        QFETCH(QByteArray, content);
+        QFETCH(bool, unreadable);
+        {
+            QFile earlier(QStringLiteral("lorvi_state.ini.bad"));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+            QFile f(QStringLiteral("lorvi_state.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        if (unreadable)
+            QVERIFY(QFile::setPermissions(QStringLiteral("lorvi_state.ini"), QFileDevice::Permissions()));
+        CState st;
+        st.PK_out = 7;
+        st.Load();
+        const QStringList lines = serviceTexts();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).at(0), QChar(ProtocolError));
+        QVERIFY2(lines.at(0).endsWith(QStringLiteral("Ошибка чтения файла состояния lorvi_state.ini")),
+                 qPrintable(lines.at(0)));
+        QCOMPARE(st.PK_out, 0);
+        QCOMPARE(st.YYYYMMDD, QStringLiteral("00000000"));
+        QVERIFY(!QFile::exists(QStringLiteral("lorvi_state.ini")));
+        QFile kept(QStringLiteral("lorvi_state.ini.bad-2"));
+        QVERIFY(QFile::setPermissions(kept.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QFile earlier(QStringLiteral("lorvi_state.ini.bad"));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+        st.PK_out = 1;
+        QVERIFY(st.Save());
+        CState again;
+        again.Load();
+        QCOMPARE(again.PK_out, 1);
+        QCOMPARE(serviceTexts().size(), 1);
     }
 
     void incWrapsAt999()
