@@ -60,11 +60,8 @@ int main(int argc, char *argv[])
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("windows")));
 
-    Options.Load();
-    Log.lineWidthLimit = Options.limitProtocolStringWidth ? Options.protocolStringWidth : 0;
-
     QLockFile lock(QString::fromLatin1(lockFileName));
-    if (!takeInstanceLock(lock, Options.appDir, Options.checkStopFile, prompt))
+    if (!loadSettingsAndLock(lock, prompt))
         return 1;
 
     Time.start();

@@ -113,9 +113,25 @@ void Lorvi_MessageOutput(QtMsgType type, const QMessageLogContext &context, cons
     std::fflush(stderr);
 }
 
-bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, CPrompt &prompt,
-                      const InstanceGuardTiming &timing)
+QString lockErrorText(QLockFile::LockError error, const QString &dir)
 {
+    switch (error) {
+    case QLockFile::LockFailedError:
+        return QString();
+    case QLockFile::NoError:
+        return QStringLiteral("Блокировка файла lorvi.lck произведена\n");
+    case QLockFile::PermissionError:
+        return QStringLiteral("Нет прав записи в каталог ") + dir + QStringLiteral(".\n");
+    default:
+        return QStringLiteral("Ошибка создания файла lorvi.lck\n");
+    }
+}
+
+bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, CPrompt &prompt,
+                      const InstanceGuardTiming &timing, bool *stoppedPrevious)
+{
+    if (stoppedPrevious)
+        *stoppedPrevious = false;
     const QString stopFile = QDir(dir).filePath(QString::fromLatin1(unlockFileName));
     if (lock.tryLock(timing.lockWaitMs)) {
         // No instance ran here: a stop request still lying about is left over from an instance
@@ -124,18 +140,9 @@ bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, C
         return true;
     }
 
-    switch (lock.error()) {
-    case QLockFile::LockFailedError:
-        break;
-    case QLockFile::NoError:
-        prompt.warning(nullptr, QString(), QStringLiteral("Блокировка файла lorvi.lck произведена\n"));
-        return false;
-    case QLockFile::PermissionError:
-        prompt.warning(nullptr, QString(),
-                       QStringLiteral("Нет прав записи в каталог ") + dir + QStringLiteral(".\n"));
-        return false;
-    default:
-        prompt.warning(nullptr, QString(), QStringLiteral("Ошибка создания файла lorvi.lck\n"));
+    const QString refusal = lockErrorText(lock.error(), dir);
+    if (!refusal.isEmpty()) {
+        prompt.warning(nullptr, QString(), refusal);
         return false;
     }
 
@@ -158,14 +165,47 @@ bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, C
             QThread::msleep(static_cast<unsigned long>(timing.stopPollMs));
         if (!QFile::exists(stopFile))
             break;
+        // Nobody took the request: an instance that died leaves a lock that can be taken now.
+        if (lock.tryLock(0)) {
+            QFile::remove(stopFile);
+            if (stoppedPrevious)
+                *stoppedPrevious = true;
+            return true;
+        }
     }
 
     // The running instance has removed the request on its way out and is releasing the lock:
     // this one goes on only once it holds the lock itself.
-    if (lock.tryLock(timing.lockWaitMs))
+    if (lock.tryLock(timing.lockWaitMs)) {
+        if (stoppedPrevious)
+            *stoppedPrevious = true;
         return true;
+    }
     prompt.warning(nullptr, QString(), QString::fromUtf8(textAlreadyRunning));
     return false;
+}
+
+namespace {
+
+// Steps 6 and 7 of start-up.
+void loadSettings()
+{
+    Options.Load();
+    Log.lineWidthLimit = Options.limitProtocolStringWidth ? Options.protocolStringWidth : 0;
+}
+
+} // namespace
+
+bool loadSettingsAndLock(QLockFile &lock, CPrompt &prompt, const InstanceGuardTiming &timing)
+{
+    loadSettings();
+    bool stoppedPrevious = false;
+    if (!takeInstanceLock(lock, Options.appDir, Options.checkStopFile, prompt, timing, &stoppedPrevious))
+        return false;
+    // What the previous instance saved at its exit is newer than what was read above.
+    if (stoppedPrevious)
+        loadSettings();
+    return true;
 }
 
 namespace {

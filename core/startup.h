@@ -58,11 +58,25 @@ struct InstanceGuardTiming
     int stopPollCount = 9;   // sleeps before the operator is asked again
 };
 
+// The box text for a lock that could not be taken; empty for a lock held by another process
+// (that case goes on to the stop-previous-instance exchange).
+QString lockErrorText(QLockFile::LockError error, const QString &dir);
+
 // The single-instance guard on lock (a lock file in dir): true when this instance holds the
 // lock and may go on; false after the refusing box or a declined question (exit code 1).
-// With checkStopFile on, asks whether the running instance should stop and waits for it.
+// With checkStopFile on, asks whether the running instance should stop and waits for it; the
+// lock is tried again on each round, so a previous instance that died does not hold the start
+// for good. *stoppedPrevious tells whether the lock came through that exchange.
 bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, CPrompt &prompt,
-                      const InstanceGuardTiming &timing = InstanceGuardTiming());
+                      const InstanceGuardTiming &timing = InstanceGuardTiming(),
+                      bool *stoppedPrevious = nullptr);
+
+// Start-up from loading the settings to the single-instance lock: Options.Load, the
+// protocol's line width, then the guard. When the lock came through the stop-previous-instance
+// exchange the settings are loaded again, since the previous instance saved its own on its
+// way out. False when the start is refused.
+bool loadSettingsAndLock(QLockFile &lock, CPrompt &prompt,
+                         const InstanceGuardTiming &timing = InstanceGuardTiming());
 
 // Grace times of the worker threads on the way out (tests shorten them).
 struct ThreadStopTiming

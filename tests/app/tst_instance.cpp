@@ -126,6 +126,42 @@ private slots:
         QVERIFY(QFile::exists(work + QStringLiteral("/lorvi_state.ini")));
     }
 
+    // The running instance dies (killed) while this one waits for it to stop: the request is
+    // never taken, and the lock it left is taken on the next round instead of asking again.
+    void previousInstanceDiesDuringExchange()
+    {
+        QTemporaryDir work;
+        {
+            QFile ini(work.path() + QStringLiteral("/lorvi.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[START]\ncheckStopFile=true\n");
+        }
+        QProcess first;
+        first.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + work.path()});
+        QVERIFY(first.waitForStarted(5000));
+        const auto guard = qScopeGuard([&] { first.kill(); first.waitForFinished(5000); });
+        const QRegularExpression start(QStringLiteral("Запуск .*"));
+        QVERIFY2(waitFor([&] { return protocolTexts(work.path()).indexOf(start) >= 0; }, 30000),
+                 qPrintable(first.readAllStandardError()));
+
+        QLockFile lock(work.path() + QStringLiteral("/lorvi.lck"));
+        ScriptedPrompt prompt;
+        prompt.answers << true << false;
+        prompt.onQuestion = [&](const ScriptedPrompt::Call &) {
+            first.kill();
+            first.waitForFinished(5000);
+        };
+        InstanceGuardTiming timing;
+        timing.stopPollMs = 50;
+        timing.stopPollCount = 4;
+        bool stopped = false;
+        QVERIFY(takeInstanceLock(lock, work.path() + QStringLiteral("/"), true, prompt, timing, &stopped));
+        QVERIFY(lock.isLocked());
+        QVERIFY(stopped);
+        QCOMPARE(prompt.count(QStringLiteral("question")), 1);
+        QVERIFY(!QFile::exists(work.path() + QStringLiteral("/lorvi.unlck")));
+    }
+
     // An error found while the settings load, before today's protocol is open, reaches
     // today's protocol ahead of the start line.
     void settingsErrorInTodaysProtocol()

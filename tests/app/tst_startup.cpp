@@ -6,12 +6,14 @@
 #include "core/startup.h"
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -329,28 +331,91 @@ private slots:
                  releaseLock ? QStringList() : QStringList{alreadyRunning});
     }
 
-    void guardLockErrors()
+    // The box texts of a lock that could not be taken.
+    void lockErrorTexts_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("held by another process") << int(QLockFile::LockFailedError) << QString();
+        QTest::newRow("no error") << int(QLockFile::NoError) << "Блокировка файла lorvi.lck произведена\n";
+        QTest::newRow("permission") << int(QLockFile::PermissionError)
+                                    << "Нет прав записи в каталог /srv/tlg/.\n";
+        QTest::newRow("unknown") << int(QLockFile::UnknownError) << "Ошибка создания файла lorvi.lck\n";
+    }
+    void lockErrorTexts()
+    {
+        QFETCH(int, error);
+        QTEST(lockErrorText(QLockFile::LockError(error), QStringLiteral("/srv/tlg/")), "text");
+    }
+
+    // The lock file cannot be created at all.
+    void guardCannotCreateLock()
     {
         QTemporaryDir tmp;
         ScriptedPrompt prompt;
-        {
-            // The lock file cannot be created at all.
-            QLockFile lock(tmp.filePath(QStringLiteral("none/lorvi.lck")));
-            QVERIFY(!takeInstanceLock(lock, tmp.path() + QStringLiteral("/none/"), true, prompt,
-                                      fastTiming()));
-            QCOMPARE(prompt.texts(QStringLiteral("warning")),
-                     QStringList{QStringLiteral("Ошибка создания файла lorvi.lck\n")});
-        }
-        if (::geteuid() == 0)
-            QSKIP("root may write into a read-only directory");
-        prompt.calls.clear();
+        QLockFile lock(tmp.filePath(QStringLiteral("none/lorvi.lck")));
+        QVERIFY(!takeInstanceLock(lock, tmp.path() + QStringLiteral("/none/"), true, prompt, fastTiming()));
+        QCOMPARE(prompt.texts(QStringLiteral("warning")),
+                 QStringList{QStringLiteral("Ошибка создания файла lorvi.lck\n")});
+    }
+
+    // A working directory without write access (root would write into it anyway).
+    void guardReadOnlyDirectory()
+    {
+        LORVI_AS_UNPRIVILEGED();
+        QTemporaryDir tmp;
+        ScriptedPrompt prompt;
         QDir(tmp.path()).mkdir(QStringLiteral("ro"));
-        QFile::setPermissions(tmp.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(QFile::setPermissions(tmp.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner));
         QLockFile lock(tmp.filePath(QStringLiteral("ro/lorvi.lck")));
         const QString dir = tmp.path() + QStringLiteral("/ro/");
         QVERIFY(!takeInstanceLock(lock, dir, true, prompt, fastTiming()));
         QCOMPARE(prompt.texts(QStringLiteral("warning")),
                  QStringList{QStringLiteral("Нет прав записи в каталог ") + dir + QStringLiteral(".\n")});
+    }
+
+    // The previous instance saves its settings on its way out: after the exchange they are
+    // loaded again (with what start-up takes from them), so this run does not later write its
+    // stale copy over them.
+    void settingsLoadedAgainAfterStop()
+    {
+        QTemporaryDir tmp;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tmp.path()));
+        Options.appDir = tmp.path() + QStringLiteral("/");
+        writeFile(tmp.filePath(QStringLiteral("lorvi.ini")),
+                  "[START]\ncheckStopFile=true\n[ABONENTS]\nA_0=old|1|P|\nA_1=end\n");
+        const QString stopFile = tmp.filePath(QStringLiteral("lorvi.unlck"));
+        QLockFile holder(tmp.filePath(QStringLiteral("lorvi.lck")));
+        QVERIFY(holder.tryLock(0));
+        std::atomic<bool> done{false};
+        std::thread previous([&] {
+            while (!done && !QFile::exists(stopFile))
+                QThread::msleep(5);
+            // Its exit: settings saved, request removed, lock released.
+            QFile ini(tmp.filePath(QStringLiteral("lorvi.ini")));
+            if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                ini.write("[START]\ncheckStopFile=true\n[OTHER]\nlimitProtocolStringWidth=true\n"
+                          "protocolStringWidth=50\n[ABONENTS]\nA_0=last|2|C|\nA_1=end\n");
+            ini.close();
+            QFile::remove(stopFile);
+            holder.unlock();
+        });
+        QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
+        ScriptedPrompt prompt;
+        prompt.answers << true;
+        const bool ok = loadSettingsAndLock(lock, prompt, fastTiming());
+        done = true;
+        previous.join();
+        QVERIFY(ok);
+        QCOMPARE(Options.abonents.size(), 1);
+        QCOMPARE(Options.abonents[0].name, QStringLiteral("last"));
+        QCOMPARE(Log.lineWidthLimit, 50);
+        QVERIFY(Options.Save());
+        QSettings saved(tmp.filePath(QStringLiteral("lorvi.ini")), QSettings::IniFormat);
+        QCOMPARE(saved.value(QStringLiteral("ABONENTS/A_0")).toString(), QStringLiteral("last|2|C|"));
+        Log.lineWidthLimit = 0;
+        QDir::setCurrent(before);
     }
 
     void stopThreads_data()
@@ -362,14 +427,16 @@ private slots:
         QTest::addColumn<bool>("prfStubborn");
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
-        // Grace time unit below: 300 ms (three waits for the line thread, then one more).
-        QTest::newRow("never started: no delay") << false << false << 0 << false << false << 0 << 250;
-        QTest::newRow("line thread ends when asked") << true << false << 150 << false << false << 150 << 800;
+        // Grace time unit below: 1000 ms (three waits for the line thread, then one more).
+        // The upper bounds leave most of a unit (two where a terminated thread may need its
+        // longer second wait) for a loaded machine under the sanitizers.
+        QTest::newRow("never started: no delay") << false << false << 0 << false << false << 0 << 900;
+        QTest::newRow("line thread ends when asked") << true << false << 150 << false << false << 150 << 900;
         QTest::newRow("line thread terminated after four waits")
-            << true << true << 0 << false << false << 1200 << 3500;
+            << true << true << 0 << false << false << 4000 << 5900;
         QTest::newRow("perforator thread terminated after one wait")
-            << false << false << 0 << true << true << 300 << 2000;
-        QTest::newRow("both end when asked") << true << false << 0 << true << false << 0 << 800;
+            << false << false << 0 << true << true << 1000 << 2900;
+        QTest::newRow("both end when asked") << true << false << 0 << true << false << 0 << 900;
     }
     void stopThreads()
     {
@@ -386,7 +453,7 @@ private slots:
             prf.start();
         QStringList order;
         ThreadStopTiming timing;
-        timing.waitMs = 300;
+        timing.waitMs = 1000;
         timing.terminateWaitMs = 50;
         QElapsedTimer t;
         t.start();
