@@ -28,6 +28,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -686,6 +688,9 @@ bool CUtils::parseNetworkPrinter(const QString& target, QString& address, quint1
 
 namespace {
 
+// Longest wait for a raw printer device to take the bytes (as for a network printer).
+constexpr int rawWriteDeadlineMs = 30000;
+
 bool printNetwork(const QString& address, quint16 port, const QByteArray& bytes)
 {
     const QString peer = address + QStringLiteral(":") + QString::number(port);
@@ -724,19 +729,7 @@ bool printNetwork(const QString& address, quint16 port, const QByteArray& bytes)
 
 bool printDevice(const QString& path, const QByteArray& bytes)
 {
-    QFile device(path);
-    if (path.isEmpty() || !device.open(QIODevice::WriteOnly)) {
-        error(QStringLiteral("Error open printer ") + path);
-        return false;
-    }
-    const qint64 written = device.write(bytes);
-    const bool flushed = device.flush();
-    device.close();
-    if (written != bytes.size() || !flushed || device.error() != QFileDevice::NoError) {
-        error(QStringLiteral("Error write to printer ") + path);
-        return false;
-    }
-    return true;
+    return CUtils::writeRawDevice(path, bytes, rawWriteDeadlineMs);
 }
 
 bool printSystem(const QString& text)
@@ -813,6 +806,44 @@ bool printSystem(const QString& text)
 }
 
 }  // namespace
+
+bool CUtils::writeRawDevice(const QString& path, const QByteArray& bytes, int deadlineMs)
+{
+    // Opened without blocking: a FIFO without a reader or a device that takes nothing never
+    // holds the window beyond the deadline. A plain file is made or emptied, as by a copy.
+    const int fd = path.isEmpty()
+        ? -1
+        : ::open(QFile::encodeName(path).constData(),
+                 O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error(QStringLiteral("Error open printer ") + path);
+        return false;
+    }
+    QDeadlineTimer deadline(deadlineMs);
+    qint64 done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, int(qBound<qint64>(1, deadline.remainingTime(), 1000)));
+            continue;
+        }
+        ok = false;
+        break;
+    }
+    if (::close(fd) != 0 && ok && errno != EINTR)
+        ok = false;
+    if (!ok)
+        error(QStringLiteral("Error write to printer ") + path);
+    return ok;
+}
 
 bool CUtils::printText(QString text)
 {

@@ -68,6 +68,10 @@ public:
     // Raw printer bytes for a text in the given code page (0 centre, 1 CP1251, 2 UTF-8) with
     // lfCount line feeds appended; exposed for tests and the print preview.
     static QByteArray rawPrinterBytes(const QString& text, int codePage, int lfCount);
+    // Raw printer bytes to a device or file path, opened without blocking and written within
+    // deadlineMs; false after the error line "Error open printer ..." or "Error write to
+    // printer ..." (a FIFO without a reader, a device that takes nothing in time).
+    static bool writeRawDevice(const QString& path, const QByteArray& bytes, int deadlineMs);
     // Parses "IP:address[:port]" (prefix case-insensitive); false when target is not a network
     // printer.
     static bool parseNetworkPrinter(const QString& target, QString& address, quint16& port);

@@ -11,6 +11,9 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +109,7 @@ private slots:
     void rawToTcp_data();
     void rawToTcp();
     void rawFailures();
+    void rawDeviceNeverBlocks();
     void clearText();
     void systemPrinter();
     void systemPrinterErrors();
@@ -258,6 +262,36 @@ void TestPrint::rawFailures()
         QVERIFY(!CUtils::printText(QStringLiteral("ПРИВЕТ")));
         QVERIFY(protocolText().contains(QStringLiteral("Error write to printer /dev/full")));
     }
+}
+
+// A FIFO without a reader, and one whose reader takes nothing: false within the deadline,
+// never a window frozen on the device.
+void TestPrint::rawDeviceNeverBlocks()
+{
+    const QString fifo = tmp.filePath(QStringLiteral("lp.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    Options.PrinterRaw = fifo;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!CUtils::printText(QStringLiteral("ПРИВЕТ")));
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(protocolText().contains(QStringLiteral("Error open printer ") + fifo));
+
+    // A reader that never reads: the pipe fills up, the write gives up at its deadline.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    Log.lines.clear();
+    t.restart();
+    QVERIFY(!CUtils::writeRawDevice(fifo, QByteArray(4 * 1024 * 1024, 'A'), 300));
+    QVERIFY2(t.elapsed() >= 250 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(protocolText().contains(QStringLiteral("Error write to printer ") + fifo));
+    // With the reader draining it, the same device takes a print.
+    char buf[65536];
+    while (::read(reader, buf, sizeof buf) > 0) {
+    }
+    QVERIFY(CUtils::writeRawDevice(fifo, QByteArray("OK\n"), 300));
+    QCOMPARE(::read(reader, buf, sizeof buf), ssize_t(3));
+    ::close(reader);
 }
 
 void TestPrint::clearText()
