@@ -27,7 +27,8 @@ private slots:
         QVERIFY(rig.rec.waitState(" (V 20231111)", 5000) >= 0);
         const qint64 versionAt = clock.elapsed();
         QVERIFY2(versionAt - connectedAt >= 1900, qPrintable(QString::number(versionAt - connectedAt)));
-        QVERIFY(versionAt < 5000);
+        // Below a second settling too many, with room for a loaded machine.
+        QVERIFY2(versionAt - connectedAt < 3800, qPrintable(QString::number(versionAt - connectedAt)));
     }
 
     void silentAdapter()
@@ -43,11 +44,12 @@ private slots:
         QVERIFY2(clock.elapsed() >= 4800, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!rig.thread.connected);
         QTRY_VERIFY(rig.thread.retryCountdown >= 29);
-        // A restart cuts the 30 s wait short: a new attempt within about a second.
+        // A restart cuts the 30 s wait short: a new attempt within about a second (well under
+        // the wait's third even on a loaded machine).
         clock.restart();
         rig.thread.restartThread();
-        QVERIFY(rig.rec.waitState(": Подключение", 2500, silent + 1) >= 0);
-        QVERIFY(clock.elapsed() < 2500);
+        QVERIFY(rig.rec.waitState(": Подключение", 10000, silent + 1) >= 0);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

@@ -213,9 +213,16 @@ void TestUtilsFiles::portByKind()
     QCOMPARE(CUtils::getPortNameBySN(sn, 3), QString());
     QCOMPARE(sn, QStringLiteral("abc"));
     CPortEnumerator::setCurrent(nullptr);
-    // The system list answers without a fixed list installed.
+    // The system list (with a simulated adapter in it): an empty number and no kind find no
+    // port and leave the number empty; with the kind they find the adapter.
+    qputenv("LORVI_SIM_PORTS", "/dev/pts/97=20000055");
     sn.clear();
-    CUtils::getPortNameBySN(sn, 0);
+    QCOMPARE(CUtils::getPortNameBySN(sn, 0), QString());
+    QCOMPARE(sn, QString());
+    QCOMPARE(CUtils::getPortNameBySN(sn), QString());
+    QCOMPARE(CUtils::getPortNameBySN(sn, 2), QStringLiteral("/dev/pts/97"));
+    QCOMPARE(sn, QStringLiteral("20000055"));
+    qunsetenv("LORVI_SIM_PORTS");
 }
 
 QTEST_GUILESS_MAIN(TestUtilsFiles)
