@@ -1,49 +1,1069 @@
 #include "mainwindow/FormMain.h"
 
 #include "channel/CPrfThread.h"
+#include "channel/CProcess.h"
+#include "channel/CProcessSKK.h"
 #include "channel/CTlgThread.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
+#include "core/CTableViewModelItem_Send.h"
 #include "core/CTime.h"
-#include "core/startup.h"
+#include "core/CUtils.h"
+#include "mainwindow/CProtocolWidget.h"
+#include "widgets/CLabelClickable.h"
+#include "widgets/CTlgLineEdit.h"
+#include "widgets/CTlgTextEdit.h"
+#include "widgets/QLineEditBlocked.h"
+#include "widgets/layouts.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
 
 FormMain *mainWindow = nullptr;
 
-FormMain::FormMain(QWidget *parent) : QMainWindow(parent)
+namespace {
+
+// A widget member gets its member name as object name.
+#define NAMED(member, expr)                                                                    \
+    do {                                                                                       \
+        (member) = (expr);                                                                     \
+        (member)->setObjectName(QStringLiteral(#member));                                      \
+    } while (0)
+
+// Widths of the input/output list columns and of the search result columns, in characters.
+const int ioColumnWidth[3] = {8, 17, 10};
+const int searchColumnWidth[4] = {10, 8, 6, 16};
+
+QFrame *panelFrame()
 {
-    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ")
-                   + modeName(Options.processMode) + QStringLiteral(" / V:")
-                   + QCoreApplication::applicationVersion());
-    resize(800, 600);
-    connect(&Time, &CTime::signal_1sec, this, &FormMain::slot_on_1sec);
+    auto *frame = new QFrame;
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return frame;
 }
 
-void FormMain::slot_on_1sec()
+void expanding(QWidget *w)
 {
-    // Stop request of another instance: looked for every fifth tick.
-    if (Options.checkStopFile && State.stopCountdown == 0) {
-        stopCheckTick = (stopCheckTick + 1) % 5;
-        if (stopCheckTick == 0 && QFile::exists(QString::fromLatin1(unlockFileName))) {
-            State.stopCountdown = 5;
-            Log.addCacheServiceString(QStringLiteral("Запрос на остановку приложения"),
-                                      ProtocolInfo, true);
-        }
-    }
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
 
-    // Closing countdown.
-    if (State.stopCountdown != 0) {
-        --State.stopCountdown;
-        if (State.stopCountdown <= 1) {
-            TlgThread.stopThread();
-            PrfThread.stopThread();
-        }
-        if (State.stopCountdown == 0) {
-            State.closing = true;
-            close();
-        }
+void fullyExpanding(QWidget *w)
+{
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+// A button frame of a list tab: panel frame, expanding, disabled until a file is selected.
+QFrame *buttonFrame()
+{
+    QFrame *frame = panelFrame();
+    expanding(frame);
+    frame->setEnabled(false);
+    frame->setLayout(new QHBoxLayout1);
+    return frame;
+}
+
+QPushButton *addButton(QLayout *layout, const QString &caption)
+{
+    auto *button = new QPushButton(caption);
+    layout->addWidget(button);
+    return button;
+}
+
+QPlainTextEdit *textView()
+{
+    auto *view = new QPlainTextEdit;
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setReadOnly(true);
+    view->setFont(Options.tlgFont);
+    return view;
+}
+
+QTableView *listView(bool singleSelection)
+{
+    auto *view = new QTableView;
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (singleSelection)
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+    return view;
+}
+
+QDateEdit *dateField(bool withMinimum)
+{
+    auto *edit = new QDateEdit;
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setMaximumDate(Time.date);
+    if (withMinimum)
+        edit->setMinimumDate(Time.date.addYears(-5));
+    edit->setCalendarPopup(true);
+    edit->setDate(Time.date);
+    return edit;
+}
+
+QLabel *statusLabel(QLabel *label, const QPalette *palette, int widthChars, bool centred)
+{
+    if (palette)
+        label->setPalette(*palette);
+    if (widthChars > 0)
+        label->setFixedWidth(CUtils::txtGUIWidth(label, widthChars));
+    if (centred)
+        label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QGroupBox *statusGroup()
+{
+    auto *box = new QGroupBox(QString());
+    box->setAutoFillBackground(true);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Window, QColor(64, 64, 64));
+    box->setPalette(pal);
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(2);
+    box->setLayout(grid);
+    return box;
+}
+
+QPalette textPalette(const QColor &colour)
+{
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, colour);
+    return palette;
+}
+
+} // namespace
+
+FormMain::FormMain(QWidget *parent) : QWidget(parent)
+{
+    // 1. Base, icons, models, palettes and strings (members).
+    if (!QFile::exists(QStringLiteral(":/icons/x.ico")))
+        Q_INIT_RESOURCE(icons);
+    interfaceCreated = false;
+
+    // 2. Geometry and the palettes' colours.
+    if (Options.saveWindowPos) {
+        const QRect g = Options.geometryMainForm;
+        setGeometry(CUtils::makeGeometry(g.x(), g.y(), g.width(), g.height()));
+    } else {
+        resize(800, 600);
     }
+    paletteWhite = textPalette(Qt::white);
+    paletteRed = textPalette(Qt::red);
+    paletteYellow = textPalette(Qt::yellow);
+    paletteGreen = textPalette(Qt::green);
+    paletteBlack = textPalette(Qt::black);
+
+    // 3. The protocol view and its filters.
+    NAMED(protocolWidget, new CProtocolWidget(this, &Log));
+    protocolWidget->showRegisters = Options.ShowRegisters;
+    protocolWidget->showInfo = Options.ShowInfo;
+    protocolWidget->showCmd = Options.ShowCmd;
+    if (protocolWidget->registersBox)
+        protocolWidget->registersBox->setChecked(Options.ShowRegisters);
+    if (protocolWidget->infoBox)
+        protocolWidget->infoBox->setChecked(Options.ShowInfo);
+    if (protocolWidget->cmdBox)
+        protocolWidget->cmdBox->setChecked(Options.ShowCmd);
+    ++protocolWidget->changesPending;
+    protocolWidget->checkShowListAndCorrectScroll(true);
+
+    // 4. Tray icon with its menu, the icon set, the titles.
+    NAMED(trayMenu, new QMenu(this));
+    NAMED(actionTrayShow, trayMenu->addAction(QStringLiteral("Развернуть")));
+    connect(actionTrayShow, SIGNAL(triggered()), this, SLOT(show()));
+    NAMED(actionTrayExit, trayMenu->addAction(QStringLiteral("Выход")));
+    connect(actionTrayExit, SIGNAL(triggered()), this, SLOT(closeApplication()));
+    const char *iconFiles[iconCount] = {
+        ":icons/x.ico",      nullptr,             nullptr,             ":icons/tlg_ba.ico",
+        ":icons/tlg_bd.ico", ":icons/tlg_rb.ico", ":icons/tlg_bv.ico", ":icons/tlg_nc.ico",
+        ":icons/tlg1.ico",   ":icons/tlg2.ico",   ":icons/tlg3.ico",   ":icons/tlg4.ico",
+        ":icons/tlg5.ico",   ":icons/tlge.ico"};
+    for (int i = 0; i < iconCount; ++i) {
+        if (iconFiles[i])
+            icons[i] = QIcon(QString::fromLatin1(iconFiles[i]));
+    }
+    icons[1] = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    icons[2] = style()->standardIcon(QStyle::SP_ComputerIcon);
+    setWindowIcon(icons[0]);
+    trayIcon.setIcon(icons[0]);
+    trayIcon.setContextMenu(trayMenu);
+    connect(&trayIcon, &QSystemTrayIcon::activated, this, &FormMain::iconActivated);
+    trayIcon.setVisible(true);
+    updateTitles();
+
+    // 5. Main layout, menu bar, status panel.
+    auto *mainLayout = new QVBoxLayout0;
+    buildMenuBar();
+    mainLayout->setMenuBar(menuBar);
+    buildStatusPanel(mainLayout);
+
+    // 6. Style sheet and the six tabs.
+    setStyleSheet(QStringLiteral("QTabBar::tab { padding-left: 12px; padding-right: 12px; }"
+                                 " QTabBar::tab:selected { font-weight: bold; }"));
+    NAMED(tabWidget, new QTabWidget);
+    QWidget *pages[6];
+    const char *captions[6] = {"  Протокол  ", "  Передача  ", "  Входящие  ",
+                               "  Исходящие  ", "  Поиск  ", "  Редактор  "};
+    for (int i = 0; i < 6; ++i) {
+        pages[i] = new QWidget;
+        tabWidget->addTab(pages[i], QString::fromUtf8(captions[i]));
+    }
+    connect(tabWidget, &QTabWidget::currentChanged, this, &FormMain::changedTabWidget);
+
+    // 7. Protocol tab; 8. the other tabs with their menus.
+    buildProtocolTab(pages[0]);
+    buildSendTab(pages[1]);
+    buildInputTab(pages[2]);
+    buildOutputTab(pages[3]);
+    buildSearchTab(pages[4]);
+    buildEditorTab(pages[5]);
+    buildMenus();
+
+    // 9. Tabs into the main layout; the layout onto the window.
+    mainLayout->addWidget(tabWidget);
+    setLayout(mainLayout);
+    interfaceCreated = true;
+
+    // 10. Connections and the closing calls.
+    connectServices();
+    switch (Options.processMode) {
+    case ProcessModeCKS:
+    case ProcessModeSKK:
+    case ProcessModeDirect:
+        if (CProcess *process = CProcess::active())
+            process->timeCheck1sec();
+        break;
+    default:
+        break;
+    }
+    editorCheckInterface();
+    setThreadsParams();
+    setEditorInterfaceMode();
+    editorTextChanged();
+    setPrfInterface();
+    slotSetTlgModeInterface();
+}
+
+FormMain::~FormMain()
+{
+    trayIcon.hide();
+}
+
+void FormMain::buildMenuBar()
+{
+    menuBar = new QMenuBar;
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    auto *settings = new QMenu(QStringLiteral("Настройки"), this);
+    settings->setObjectName(QStringLiteral("menuSettings"));
+    NAMED(actionOptions, settings->addAction(QStringLiteral("Параметры")));
+    connect(actionOptions, SIGNAL(triggered()), this, SLOT(openOptions()));
+    if (Options.processMode == ProcessModeSKK) {
+        settings->addSeparator();
+        NAMED(actionAbonents, settings->addAction(QStringLiteral("Абоненты")));
+        connect(actionAbonents, SIGNAL(triggered()), this, SLOT(openAbonents()));
+        NAMED(actionAbonentLists, settings->addAction(QStringLiteral("Списки абонентов")));
+        connect(actionAbonentLists, SIGNAL(triggered()), this, SLOT(openAbonentLists()));
+    }
+    settings->addSeparator();
+    NAMED(actionOperators, settings->addAction(QStringLiteral("Операторы")));
+    connect(actionOperators, SIGNAL(triggered()), this, SLOT(openOperators()));
+    actionOperators->setVisible(Options.useOperators);
+    menuBar->addMenu(settings);
+
+    NAMED(actionExit, menuBar->addAction(QStringLiteral("Выход")));
+    connect(actionExit, SIGNAL(triggered()), this, SLOT(closeApplication()));
+
+    if (QFile::exists(Options.appDir + QStringLiteral("/") + Options.manualFileName)) {
+        auto *help = new QMenu(QStringLiteral("?"), this);
+        help->setObjectName(QStringLiteral("menuHelp"));
+        NAMED(actionUserManual, help->addAction(QStringLiteral("Руководство пользователя")));
+        connect(actionUserManual, SIGNAL(triggered()), this, SLOT(openUserManual()));
+        NAMED(actionAbout, help->addAction(QStringLiteral("О программе")));
+        connect(actionAbout, SIGNAL(triggered()), this, SLOT(openAbout()));
+        menuBar->addMenu(help);
+    } else {
+        NAMED(actionAbout, menuBar->addAction(QStringLiteral("?")));
+        connect(actionAbout, SIGNAL(triggered()), this, SLOT(openAbout()));
+    }
+}
+
+void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
+{
+    NAMED(statusPanel, new QWidget);
+    statusPanel->setFixedHeight(4 * fontMetrics().boundingRect(QStringLiteral("X")).height());
+    auto *row = new QHBoxLayout1;
+    statusPanel->setLayout(row);
+
+    // Group box 1: counters, lamps, clock.
+    QGroupBox *box1 = statusGroup();
+    box1->setObjectName(QStringLiteral("statusBox1"));
+    box1->setFixedWidth(CUtils::txtGUIWidth(box1, 24));
+    auto *g1 = static_cast<QGridLayout *>(box1->layout());
+    const char *lineName = Options.processMode == ProcessModeCKS   ? "ЦКС"
+                           : Options.processMode == ProcessModeSKK ? "СКК"
+                                                                   : "ПК";
+    NAMED(labelFreeSlots, statusLabel(new QLabel(QString()), nullptr, 4, false));
+    NAMED(labelLineIn, statusLabel(new QLabel(QStringLiteral("---")), &paletteYellow, 4, true));
+    NAMED(labelLineName, statusLabel(new QLabel(QString::fromUtf8(lineName)), &paletteRed, 0, false));
+    NAMED(labelLineOut, statusLabel(new QLabel(QStringLiteral("---")), &paletteYellow, 4, true));
+    NAMED(labelScanDirsTimeout, new CLabelClickable(QStringLiteral("000")));
+    statusLabel(labelScanDirsTimeout, &paletteWhite, 4, false);
+    NAMED(labelTxLamp, statusLabel(new QLabel(QString(QChar(0x2191))), &paletteBlack, 4, true));
+    NAMED(labelTime, statusLabel(new QLabel(QStringLiteral("00:00:00")), nullptr, 10, false));
+    labelTime->setStyleSheet(QStringLiteral("QLabel { color : silver; }"));
+    NAMED(labelRxLamp, statusLabel(new QLabel(QString(QChar(0x2193))), &paletteBlack, 4, true));
+    NAMED(labelFilesFound, statusLabel(new QLabel(QStringLiteral("000")), &paletteWhite, 4, false));
+    NAMED(labelPKout, new CLabelClickable(QStringLiteral("---")));
+    statusLabel(labelPKout, &paletteWhite, 4, true);
+    auto *labelPK = statusLabel(new QLabel(QStringLiteral("ПК")), &paletteGreen, 0, false);
+    NAMED(labelPKin, new CLabelClickable(QStringLiteral("---")));
+    statusLabel(labelPKin, &paletteWhite, 4, true);
+    g1->addWidget(labelFreeSlots, 0, 0, Qt::AlignCenter);
+    g1->addWidget(labelLineIn, 0, 1, Qt::AlignCenter);
+    g1->addWidget(labelLineName, 0, 2, Qt::AlignCenter);
+    g1->addWidget(labelLineOut, 0, 3, Qt::AlignCenter);
+    g1->addWidget(labelScanDirsTimeout, 1, 0, Qt::AlignLeft);
+    g1->addWidget(labelTxLamp, 1, 1, Qt::AlignCenter);
+    g1->addWidget(labelTime, 1, 2, Qt::AlignCenter);
+    g1->addWidget(labelRxLamp, 1, 3, Qt::AlignCenter);
+    g1->addWidget(labelFilesFound, 2, 0, Qt::AlignLeft);
+    g1->addWidget(labelPKout, 2, 1, Qt::AlignCenter);
+    g1->addWidget(labelPK, 2, 2, Qt::AlignCenter);
+    g1->addWidget(labelPKin, 2, 3, Qt::AlignCenter);
+    connect(labelScanDirsTimeout, &CLabelClickable::clicked, this,
+            &FormMain::clickedLabelScanDirsTimeout);
+    connect(labelPKout, &CLabelClickable::clicked, this, &FormMain::clickedLabelPKout);
+    connect(labelPKin, &CLabelClickable::clicked, this, &FormMain::clickedLabelPKin);
+
+    // Group box 2: mode and channel state.
+    QGroupBox *box2 = statusGroup();
+    box2->setObjectName(QStringLiteral("statusBox2"));
+    box2->setFixedWidth(CUtils::txtGUIWidth(box2, 24));
+    auto *g2 = static_cast<QGridLayout *>(box2->layout());
+    NAMED(labelMode, new CLabelClickable(QStringLiteral("---")));
+    NAMED(labelTlgMode, new QLabel(QStringLiteral("---")));
+    QLabel *modeCaption = new QLabel(QStringLiteral("Режим (Alt+A)"));
+    QLabel *stateCaption = new QLabel(QStringLiteral("Состояние"));
+    for (QLabel *l : {modeCaption, static_cast<QLabel *>(labelMode), stateCaption, labelTlgMode})
+        l->setPalette(paletteWhite);
+    g2->addWidget(modeCaption, 0, 0, Qt::AlignLeft);
+    g2->addWidget(labelMode, 0, 1, Qt::AlignLeft);
+    g2->addWidget(stateCaption, 1, 0, Qt::AlignLeft);
+    g2->addWidget(labelTlgMode, 1, 1, Qt::AlignLeft);
+    connect(labelMode, &CLabelClickable::clicked, this, &FormMain::toggleAutomaticMode);
+
+    // Group box 3: line and perforator states.
+    QGroupBox *box3 = statusGroup();
+    box3->setObjectName(QStringLiteral("statusBox3"));
+    auto *g3 = static_cast<QGridLayout *>(box3->layout());
+    NAMED(labelConnectString, new CLabelClickable(QString()));
+    NAMED(labelPrfConnectString, new CLabelClickable(QString()));
+    labelConnectString->setPalette(paletteWhite);
+    labelPrfConnectString->setPalette(paletteWhite);
+    g3->addWidget(labelConnectString, 0, 0, Qt::AlignLeft);
+    g3->addWidget(labelPrfConnectString, 1, 0, Qt::AlignLeft);
+    if (Options.debugMode) {
+        NAMED(labelDebug, new QLabel(QString()));
+        labelDebug->setPalette(paletteWhite);
+        g3->addWidget(labelDebug, 2, 0, Qt::AlignLeft);
+    }
+    connect(labelConnectString, &CLabelClickable::clicked, this,
+            &FormMain::clickedLabelConnectString);
+    connect(labelPrfConnectString, &CLabelClickable::clicked, this,
+            &FormMain::clickedLabelPrfConnectString);
+
+    row->addWidget(box1, 1);
+    row->addWidget(box2, 1);
+    row->addWidget(box3, 8);
+    mainLayout->addWidget(statusPanel, 32);
+}
+
+void FormMain::buildProtocolTab(QWidget *page)
+{
+    auto *layout = new QVBoxLayout0;
+    page->setLayout(layout);
+    layout->addWidget(protocolWidget);
+
+    struct Button
+    {
+        QPushButton **member;
+        const char *name;
+        const char *caption;
+        bool enabled;
+        bool clicked; // clicked, else pressed
+        void (FormMain::*slot)();
+    };
+    QFrame **panelMember = nullptr;
+    const char *panelName = nullptr;
+    QVector<Button> buttons;
+    switch (Options.processMode) {
+    case ProcessModeCKS:
+        panelMember = &protocolPanelCKS;
+        panelName = "protocolPanelCKS";
+        buttons = {{&buttonKG0, "buttonKG0", "КГ0 ЗЗ", true, true, &FormMain::slotSendKG0},
+                   {&buttonKG1, "buttonKG1", "КГ1 ВАШ", false, true, &FormMain::slotSendKG1},
+                   {&buttonKG2, "buttonKG2", "КГ2 СТОП", false, true, &FormMain::slotSendKG2},
+                   {&buttonKG4, "buttonKG4", "КГ4 P", false, true, &FormMain::slotSendKG4},
+                   {&buttonKG5, "buttonKG5", "КГ5 ТЕКСТ", false, true, &FormMain::slotSendKG5}};
+        break;
+    case ProcessModeSKK:
+        panelMember = &protocolPanelSKK;
+        panelName = "protocolPanelSKK";
+        buttons = {
+            {&buttonAccept, "buttonAccept", "Вызов", true, false, &FormMain::protocolAccept},
+            {&buttonCallNumber, "buttonCallNumber", "Набор", true, false,
+             &FormMain::protocolCallNumber},
+            {&buttonSendWho, "buttonSendWho", "КТО", false, false, &FormMain::protocolSendWho},
+            {&buttonSendAO, "buttonSendAO", "АО", false, false, &FormMain::protocolSendAO},
+            {&buttonSendFile, "buttonSendFile", "Отпр. файл", false, false,
+             &FormMain::protocolSendFile},
+            {&buttonSendString, "buttonSendString", "Отпр. строку", false, false,
+             &FormMain::protocolSendString},
+            {&buttonBell, "buttonBell", "Звонок", false, false, &FormMain::protocolBell},
+            {&buttonHangup, "buttonHangup", "Отбой", true, false, &FormMain::protocolHangup}};
+        break;
+    case ProcessModeDirect:
+        panelMember = &protocolPanelDirect;
+        panelName = "protocolPanelDirect";
+        buttons = {{&buttonSendFile, "buttonSendFile", "Отпр. файл", false, false,
+                    &FormMain::protocolSendFile},
+                   {&buttonSendString, "buttonSendString", "Отпр. строку", false, false,
+                    &FormMain::protocolSendString},
+                   {&buttonSendText, "buttonSendText", "Отпр. текст", false, false,
+                    &FormMain::protocolSendText}};
+        break;
+    default:
+        return;
+    }
+    QFrame *panel = panelFrame();
+    panel->setObjectName(QString::fromLatin1(panelName));
+    expanding(panel);
+    panel->setEnabled(false);
+    auto *row = new QHBoxLayout1;
+    panel->setLayout(row);
+    for (const Button &b : buttons) {
+        auto *button = new QPushButton(QString::fromUtf8(b.caption));
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setEnabled(b.enabled);
+        if (b.clicked)
+            connect(button, &QAbstractButton::clicked, this, b.slot);
+        else
+            connect(button, &QAbstractButton::pressed, this, b.slot);
+        row->addWidget(button);
+        *b.member = button;
+    }
+    row->addStretch();
+    *panelMember = panel;
+    layout->addWidget(panel);
+}
+
+void FormMain::buildSendTab(QWidget *page)
+{
+    auto *layout = new QVBoxLayout0;
+    page->setLayout(layout);
+
+    auto *top = new QWidget;
+    expanding(top);
+    auto *topRow = new QHBoxLayout0;
+    top->setLayout(topRow);
+    topRow->addStretch();
+    NAMED(sendCheckBoxRegisters, new QCheckBox(QStringLiteral("Показать регистры")));
+    topRow->addWidget(sendCheckBoxRegisters);
+    connect(sendCheckBoxRegisters, &QCheckBox::stateChanged, this,
+            &FormMain::sendCheckBoxRegistersChanged);
+    layout->addWidget(top);
+
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->setObjectName(QStringLiteral("sendSplitter"));
+    split->setChildrenCollapsible(false);
+    fullyExpanding(split);
+    auto *lists = new QSplitter(Qt::Vertical);
+    lists->setChildrenCollapsible(false);
+    NAMED(sendView, listView(true));
+    NAMED(sendBadView, listView(true));
+    const int mode = Options.processMode;
+    int maxWidth = CUtils::txtGUIWidth(this, 2);
+    if (mode >= 0 && mode <= 2) {
+        const TABLE_DATA &table = CTableViewModelItem_Send::tableData[mode];
+        for (int c = 0; c < table.columns; ++c)
+            maxWidth += CUtils::txtGUIWidth(this, table.columnWidth[c] + 1);
+    }
+    for (QTableView *view : {sendView, sendBadView}) {
+        view->setMinimumSize(200, 160);
+        view->setMaximumWidth(maxWidth);
+        lists->addWidget(view);
+    }
+    sendView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sendView, &QWidget::customContextMenuRequested, this,
+            &FormMain::slotSendCustomMenuRequested);
+    split->addWidget(lists);
+
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout0;
+    right->setLayout(rightLayout);
+    NAMED(sendText, textView());
+    sendText->setMinimumSize(300, 150);
+    fullyExpanding(sendText);
+    rightLayout->addWidget(sendText);
+    NAMED(sendButtons, buttonFrame());
+    QLayout *buttons = sendButtons->layout();
+    NAMED(buttonSendToEditor, addButton(buttons, QStringLiteral("В редактор")));
+    NAMED(buttonSendDelete, addButton(buttons, QStringLiteral("Удалить")));
+    NAMED(buttonSendReSend, addButton(buttons, QStringLiteral("Повторить передачу")));
+    buttonSendReSend->hide();
+    static_cast<QHBoxLayout *>(buttons)->addStretch();
+    connect(buttonSendToEditor, &QAbstractButton::clicked, this, &FormMain::sendToEditor);
+    connect(buttonSendDelete, &QAbstractButton::clicked, this, &FormMain::sendDeleteFile);
+    connect(buttonSendReSend, &QAbstractButton::clicked, this, &FormMain::sendReSendFile);
+    rightLayout->addWidget(sendButtons);
+    split->addWidget(right);
+    layout->addWidget(split);
+}
+
+void FormMain::buildInputTab(QWidget *page)
+{
+    auto *layout = new QVBoxLayout0;
+    page->setLayout(layout);
+    auto *top = new QWidget;
+    expanding(top);
+    auto *topRow = new QHBoxLayout0;
+    top->setLayout(topRow);
+    NAMED(dateInput, dateField(true));
+    connect(dateInput, &QDateEdit::dateChanged, this, &FormMain::dateInputChanged);
+    topRow->addWidget(dateInput);
+    if (Options.processMode == ProcessModeSKK) {
+        NAMED(checkBoxInput, new QCheckBox(QStringLiteral("Только телеграммы")));
+        connect(checkBoxInput, &QCheckBox::stateChanged, this, &FormMain::checkBoxInputChanged);
+        topRow->addWidget(checkBoxInput);
+    }
+    topRow->addStretch();
+    NAMED(inputCheckBoxRegisters, new QCheckBox(QStringLiteral("Показать регистры")));
+    connect(inputCheckBoxRegisters, &QCheckBox::stateChanged, this,
+            &FormMain::inputCheckBoxRegistersChanged);
+    topRow->addWidget(inputCheckBoxRegisters);
+    layout->addWidget(top);
+
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->setChildrenCollapsible(false);
+    fullyExpanding(split);
+    NAMED(inputView, listView(true));
+    inputView->setMinimumSize(200, 200);
+    int maxWidth = CUtils::txtGUIWidth(this, 2);
+    for (int w : ioColumnWidth)
+        maxWidth += CUtils::txtGUIWidth(this, w + 1);
+    inputView->setMaximumWidth(maxWidth);
+    split->addWidget(inputView);
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout0;
+    right->setLayout(rightLayout);
+    NAMED(inputText, textView());
+    inputText->setMinimumSize(400, 150);
+    rightLayout->addWidget(inputText);
+    NAMED(inputButtons, buttonFrame());
+    QLayout *buttons = inputButtons->layout();
+    NAMED(buttonInputToEditor, addButton(buttons, QStringLiteral("В редактор")));
+    NAMED(buttonInputPrint, addButton(buttons, QStringLiteral("На печать")));
+    NAMED(buttonInputSave, addButton(buttons, QStringLiteral("Сохранить")));
+    NAMED(buttonInputToPerforator, addButton(buttons, QStringLiteral("Вывести на перфоратор")));
+    NAMED(buttonInputSaveAttach, addButton(buttons, QStringLiteral("Сохранить вложение")));
+    buttonInputSaveAttach->setVisible(Options.enableAttachFiles);
+    static_cast<QHBoxLayout *>(buttons)->addStretch();
+    NAMED(buttonInputForward, addButton(buttons, QStringLiteral("Переслать")));
+    connect(buttonInputToEditor, &QAbstractButton::clicked, this, &FormMain::inputToEditor);
+    connect(buttonInputPrint, &QAbstractButton::pressed, this, &FormMain::inputPrintText);
+    connect(buttonInputSave, &QAbstractButton::pressed, this, &FormMain::inputSaveText);
+    connect(buttonInputToPerforator, &QAbstractButton::clicked, this,
+            &FormMain::inputToPerforator);
+    connect(buttonInputSaveAttach, &QAbstractButton::clicked, this, &FormMain::inputSaveAttach);
+    connect(buttonInputForward, &QAbstractButton::clicked, this, &FormMain::inputForward);
+    rightLayout->addWidget(inputButtons);
+    split->addWidget(right);
+    layout->addWidget(split);
+}
+
+void FormMain::buildOutputTab(QWidget *page)
+{
+    auto *layout = new QVBoxLayout0;
+    page->setLayout(layout);
+    auto *top = new QWidget;
+    expanding(top);
+    auto *topRow = new QHBoxLayout0;
+    top->setLayout(topRow);
+    NAMED(dateOutput, dateField(true));
+    connect(dateOutput, &QDateEdit::dateChanged, this, &FormMain::dateOutputChanged);
+    topRow->addWidget(dateOutput);
+    if (Options.processMode == ProcessModeSKK) {
+        NAMED(checkBoxOutput, new QCheckBox(QStringLiteral("Только телеграммы")));
+        connect(checkBoxOutput, &QCheckBox::stateChanged, this, &FormMain::checkBoxOutputChanged);
+        topRow->addWidget(checkBoxOutput);
+    }
+    topRow->addStretch();
+    NAMED(outputCheckBoxRegisters, new QCheckBox(QStringLiteral("Показать регистры")));
+    connect(outputCheckBoxRegisters, &QCheckBox::stateChanged, this,
+            &FormMain::outputCheckBoxRegistersChanged);
+    topRow->addWidget(outputCheckBoxRegisters);
+    layout->addWidget(top);
+
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->setChildrenCollapsible(false);
+    fullyExpanding(split);
+    NAMED(outputView, listView(true));
+    outputView->setMinimumSize(200, 200);
+    int maxWidth = CUtils::txtGUIWidth(this, 2);
+    for (int w : ioColumnWidth)
+        maxWidth += CUtils::txtGUIWidth(this, w + 1);
+    outputView->setMaximumWidth(maxWidth);
+    split->addWidget(outputView);
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout0;
+    right->setLayout(rightLayout);
+    NAMED(outputText, textView());
+    outputText->setMinimumSize(400, 150);
+    rightLayout->addWidget(outputText);
+    NAMED(outputButtons, buttonFrame());
+    QLayout *buttons = outputButtons->layout();
+    NAMED(buttonOutputToEditor, addButton(buttons, QStringLiteral("В редактор")));
+    NAMED(buttonOutputPrint, addButton(buttons, QStringLiteral("На печать")));
+    static_cast<QHBoxLayout *>(buttons)->addStretch();
+    connect(buttonOutputToEditor, &QAbstractButton::pressed, this, &FormMain::outputToEditor);
+    connect(buttonOutputPrint, &QAbstractButton::pressed, this, &FormMain::outputPrintText);
+    rightLayout->addWidget(outputButtons);
+    split->addWidget(right);
+    layout->addWidget(split);
+}
+
+void FormMain::buildSearchTab(QWidget *page)
+{
+    auto *grid = new QGridLayout0;
+    page->setLayout(grid);
+
+    QFrame *left = panelFrame();
+    left->setObjectName(QStringLiteral("searchPanel"));
+    auto *leftLayout = new QVBoxLayout0;
+    left->setLayout(leftLayout);
+    auto *boxes = new QHBoxLayout1;
+    NAMED(searchCheckBoxInput, new QCheckBox(QStringLiteral("Прием")));
+    NAMED(searchCheckBoxOutput, new QCheckBox(QStringLiteral("Передача")));
+    boxes->addWidget(searchCheckBoxInput);
+    boxes->addWidget(searchCheckBoxOutput);
+    boxes->addStretch();
+    leftLayout->addLayout(boxes);
+    auto *dates = new QHBoxLayout1;
+    dates->addWidget(new QLabel(QStringLiteral("Дата")));
+    NAMED(dateSearchFrom, dateField(false));
+    NAMED(dateSearchTo, dateField(false));
+    connect(dateSearchFrom, &QDateEdit::dateChanged, this, &FormMain::dateSearchFromChanged);
+    connect(dateSearchTo, &QDateEdit::dateChanged, this, &FormMain::dateSearchToChanged);
+    dates->addWidget(dateSearchFrom);
+    dates->addWidget(dateSearchTo);
+    dates->addStretch();
+    leftLayout->addLayout(dates);
+    auto *contains = new QHBoxLayout1;
+    contains->addWidget(new QLabel(QStringLiteral("Содержит")));
+    NAMED(searchString, new QLineEdit);
+    expanding(searchString);
+    contains->addWidget(searchString);
+    leftLayout->addLayout(contains);
+    auto *searchRow = new QHBoxLayout1;
+    NAMED(buttonSearch, new QPushButton(QStringLiteral("Поиск")));
+    connect(buttonSearch, &QAbstractButton::pressed, this, &FormMain::searchSearch);
+    searchRow->addWidget(buttonSearch);
+    searchRow->addStretch();
+    leftLayout->addLayout(searchRow);
+    NAMED(searchView, listView(false));
+    int width = 0;
+    for (int w : searchColumnWidth)
+        width += w * fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    searchView->setMinimumWidth(width + CUtils::txtGUIWidth(this, 2));
+    leftLayout->addWidget(searchView);
+    grid->addWidget(left, 0, 0, 3, 1);
+
+    NAMED(searchCheckBoxRegisters, new QCheckBox(QStringLiteral("Показать регистры")));
+    connect(searchCheckBoxRegisters, &QCheckBox::stateChanged, this,
+            &FormMain::searchCheckBoxRegistersChanged);
+    grid->addWidget(searchCheckBoxRegisters, 0, 1, Qt::AlignRight);
+    NAMED(searchText, textView());
+    grid->addWidget(searchText, 1, 1);
+    NAMED(searchButtons, buttonFrame());
+    QLayout *buttons = searchButtons->layout();
+    NAMED(buttonSearchToEditor, addButton(buttons, QStringLiteral("В редактор")));
+    NAMED(buttonSearchPrint, addButton(buttons, QStringLiteral("На печать")));
+    static_cast<QHBoxLayout *>(buttons)->addStretch();
+    connect(buttonSearchToEditor, &QAbstractButton::pressed, this, &FormMain::searchToEditor);
+    connect(buttonSearchPrint, &QAbstractButton::pressed, this, &FormMain::searchPrintText);
+    grid->addWidget(searchButtons, 2, 1);
+}
+
+void FormMain::buildEditorTab(QWidget *page)
+{
+    auto *layout = new QVBoxLayout0;
+    page->setLayout(layout);
+    const QFont &tlgFont = Options.tlgFont;
+
+    // 1. Form and cryptogram mode.
+    auto *row1 = new QHBoxLayout1;
+    NAMED(editorComboBoxInterfaceMode, new QComboBox);
+    connect(editorComboBoxInterfaceMode, &QComboBox::currentTextChanged, this,
+            &FormMain::editorComboBoxInterfaceModeChanged);
+    row1->addWidget(editorComboBoxInterfaceMode);
+    row1->addStretch();
+    NAMED(editorCheckBoxCrypto, new QCheckBox(QStringLiteral("Режим криптограммы")));
+    editorCheckBoxCrypto->setEnabled(!Options.removeRegisterInInputFiles);
+    connect(editorCheckBoxCrypto, &QAbstractButton::clicked, this, &FormMain::setEditorCryptoMode);
+    row1->addWidget(editorCheckBoxCrypto);
+    layout->addLayout(row1);
+
+    auto row = [&](QWidget *frame) {
+        auto *l = new QHBoxLayout1;
+        frame->setLayout(l);
+        layout->addWidget(frame);
+        return l;
+    };
+    auto label = [](QHBoxLayout *l, const QString &text) { l->addWidget(new QLabel(text)); };
+
+    // 2. Category and index.
+    NAMED(editorCategoryRow, panelFrame());
+    QHBoxLayout *r = row(editorCategoryRow);
+    label(r, QStringLiteral("Категория"));
+    NAMED(editorCategory, new QComboBox);
+    editorCategory->addItems(Options.CategoryList.split(QLatin1Char(',')));
+    editorCategory->setCurrentIndex(0);
+    connect(editorCategory, &QComboBox::currentTextChanged, this, &FormMain::editorCategoryChanged);
+    r->addWidget(editorCategory);
+    label(r, QStringLiteral("Индекс"));
+    NAMED(editorIndexPrefix, new QComboBox);
+    editorIndexPrefix->addItems({QStringLiteral("01"), QStringLiteral("02")});
+    editorIndexPrefix->setCurrentIndex(0);
+    r->addWidget(editorIndexPrefix);
+    NAMED(editorIndex, new QLineEdit);
+    editorIndex->setMaxLength(6);
+    editorIndex->setFont(tlgFont);
+    editorIndex->setPlaceholderText(QStringLiteral("000000"));
+    editorIndex->setFixedWidth(CUtils::txtGUIWidth(editorIndex, 8));
+    connect(editorIndex, &QLineEdit::textChanged, this, &FormMain::editorIndexChanged);
+    r->addWidget(editorIndex);
+    r->addStretch();
+
+    // 3. Header, words, time.
+    NAMED(editorFromRow, panelFrame());
+    r = row(editorFromRow);
+    label(r, QStringLiteral("Заголовок"));
+    NAMED(editorFrom, new CTlgLineEdit(nullptr));
+    expanding(editorFrom);
+    editorFrom->setFont(tlgFont);
+    editorFrom->setText(Options.editorFromString);
+    connect(editorFrom, &QLineEdit::editingFinished, this, &FormMain::editorFromEditingFinished);
+    r->addWidget(editorFrom);
+    label(r, QStringLiteral(" Слов"));
+    NAMED(editorWords, new QLineEditBlocked);
+    editorWords->setMaxLength(4);
+    editorWords->setFont(tlgFont);
+    editorWords->setText(Options.editorWordsCountShablon.isEmpty()
+                             ? QStringLiteral("0")
+                             : Options.editorWordsCountShablon);
+    editorWords->setFixedWidth(CUtils::txtGUIWidth(editorWords, 7));
+    connect(editorWords, &QLineEditBlocked::blocked, this, &FormMain::editorTextChanged);
+    editorWords->setBlocked();
+    r->addWidget(editorWords);
+    label(r, QStringLiteral(" Время"));
+    NAMED(editorTime, new QLineEditBlocked);
+    editorTime->setFont(tlgFont);
+    editorTime->setMaxLength(10);
+    editorTime->setText(QStringLiteral("DD/MM HHMM"));
+    editorTime->setFixedWidth(CUtils::txtGUIWidth(editorTime, 12));
+    connect(editorTime, &QLineEditBlocked::blocked, this, &FormMain::editorTextChanged);
+    editorTime->setBlocked();
+    r->addWidget(editorTime);
+    label(r, QStringLiteral("="));
+
+    // 4. Service marks.
+    NAMED(editorServiceMarksRow, panelFrame());
+    r = row(editorServiceMarksRow);
+    label(r, QStringLiteral("Отметки  "));
+    NAMED(editorServiceMarks, new CTlgLineEdit(nullptr));
+    expanding(editorServiceMarks);
+    editorServiceMarks->setFont(tlgFont);
+    editorServiceMarks->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editorServiceMarks, &QLineEdit::editingFinished, this,
+            &FormMain::editorServiceMarksEditingFinished);
+    connect(editorServiceMarks, &QLineEdit::textChanged, this, &FormMain::editorTextChanged);
+    connect(editorServiceMarks, &QWidget::customContextMenuRequested, this,
+            &FormMain::slotEditorSMarksCustomMenuRequested);
+    r->addWidget(editorServiceMarks);
+
+    // 5. Address.
+    NAMED(editorToRow, panelFrame());
+    r = row(editorToRow);
+    label(r, QStringLiteral("Адрес    "));
+    NAMED(editorTo, new CTlgLineEdit(nullptr));
+    expanding(editorTo);
+    editorTo->setFont(tlgFont);
+    connect(editorTo, &QLineEdit::editingFinished, this, &FormMain::editorToEditingFinished);
+    connect(editorTo, &QLineEdit::textChanged, this, &FormMain::editorTextChanged);
+    r->addWidget(editorTo);
+    label(r, QStringLiteral("="));
+
+    // 6. Cash desk.
+    NAMED(editorFKassaRow, new QWidget);
+    r = row(editorFKassaRow);
+    label(r, QStringLiteral(" Кассовый "));
+    NAMED(editorFKassa, new QLineEdit);
+    editorFKassa->setFixedWidth(CUtils::txtGUIWidth(editorFKassa, 20));
+    editorFKassa->setText(Options.editorFKassaString);
+    r->addWidget(editorFKassa);
+    r->addStretch();
+
+    // 7. To.
+    NAMED(editorFToRow, new QWidget);
+    r = row(editorFToRow);
+    label(r, QStringLiteral(" Куда "));
+    NAMED(editorFTo, new CTlgLineEdit(nullptr));
+    expanding(editorFTo);
+    connect(editorFTo, &QLineEdit::textChanged, this, &FormMain::editorTextChanged);
+    r->addWidget(editorFTo);
+
+    // 8. From, words, time of the designed form.
+    NAMED(editorFFromRow, new QWidget);
+    r = row(editorFFromRow);
+    label(r, QStringLiteral(" Откуда "));
+    NAMED(editorFFrom, new CTlgLineEdit(nullptr));
+    expanding(editorFFrom);
+    editorFFrom->setText(Options.editorFFromString);
+    connect(editorFFrom, &QLineEdit::textChanged, this, &FormMain::editorTextChanged);
+    r->addWidget(editorFFrom);
+    label(r, QStringLiteral(" Слов"));
+    NAMED(editorFWords, new QLineEditBlocked);
+    editorFWords->setBlocked();
+    editorFWords->setFixedWidth(CUtils::txtGUIWidth(editorFWords, 9));
+    r->addWidget(editorFWords);
+    label(r, QStringLiteral(" Время"));
+    NAMED(editorFTime, new QLineEditBlocked);
+    editorFTime->setBlocked();
+    editorFTime->setFixedWidth(CUtils::txtGUIWidth(editorFTime, 9));
+    r->addWidget(editorFTime);
+
+    // 9. The body.
+    NAMED(editorText, new CTlgTextEdit(nullptr));
+    editorText->setTabChangesFocus(true);
+    editorText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editorText->setFont(tlgFont);
+    if (Options.editorEnableStringWidth) {
+        editorText->setMaxLineLength(Options.editorStringWidth);
+        editorText->wordWrap = Options.editorWordWrap;
+    } else {
+        editorText->setMaxLineLength(0);
+        editorText->wordWrap = false;
+    }
+    editorText->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editorText, &QPlainTextEdit::textChanged, this, &FormMain::editorTextChanged);
+    connect(editorText, &QPlainTextEdit::cursorPositionChanged, this,
+            &FormMain::editorCheckInterface);
+    connect(editorText, &QWidget::customContextMenuRequested, this,
+            &FormMain::slotEditorCustomMenuRequested);
+    layout->addWidget(editorText);
+
+    // 10. Signature.
+    NAMED(editorPScriptRow, panelFrame());
+    r = row(editorPScriptRow);
+    label(r, QStringLiteral("Подпись"));
+    NAMED(editorPScript, new CTlgLineEdit(nullptr));
+    editorPScript->setText(Options.editorPScriptString);
+    expanding(editorPScript);
+    editorPScript->setFont(tlgFont);
+    connect(editorPScript, &QLineEdit::editingFinished, this,
+            &FormMain::editorPScriptEditingFinished);
+    connect(editorPScript, &QLineEdit::textChanged, this, &FormMain::editorTextChanged);
+    r->addWidget(editorPScript);
+    label(r, QStringLiteral("-"));
+
+    // 11. Cursor position and warnings.
+    auto *infoRow = new QHBoxLayout1;
+    NAMED(editorInfo, new QLabel(QString()));
+    infoRow->addWidget(editorInfo);
+    infoRow->addStretch();
+    NAMED(editorIndexWarning, new QLabel(QString()));
+    NAMED(editorSizeWarning, new QLabel(QString()));
+    for (QLabel *warning : {editorIndexWarning, editorSizeWarning}) {
+        warning->setPalette(paletteRed);
+        infoRow->addWidget(warning);
+    }
+    infoRow->addStretch();
+    layout->addLayout(infoRow);
+
+    // 12. Buttons.
+    NAMED(editorButtons, panelFrame());
+    expanding(editorButtons);
+    auto *b = new QHBoxLayout1;
+    editorButtons->setLayout(b);
+    NAMED(buttonEditorClear, addButton(b, QStringLiteral("Очистить")));
+    NAMED(buttonEditorLoad, addButton(b, QStringLiteral("Загрузить")));
+    NAMED(buttonEditorAttach, addButton(b, QStringLiteral("Добавить вложение")));
+    buttonEditorAttach->setVisible(Options.enableAttachFiles);
+    NAMED(buttonEditorSave, addButton(b, QStringLiteral("Сохранить")));
+    b->addStretch();
+    NAMED(buttonEditorToPrf, addButton(b, QStringLiteral("Вывести на ПЛ")));
+    NAMED(buttonEditorFromPrf, addButton(b, QStringLiteral("Ввести с ПЛ")));
+    b->addStretch();
+    NAMED(buttonEditorSend, addButton(b, QStringLiteral("Отправить")));
+    b->addStretch();
+    NAMED(buttonEditorPrint, addButton(b, QStringLiteral("Распечатать")));
+    b->addStretch();
+    NAMED(editorOperatorList, new QComboBox);
+    editorOperatorList->setFixedWidth(CUtils::txtGUIWidth(editorOperatorList, 16));
+    editorOperatorList->addItem(QStringLiteral("-"));
+    editorOperatorList->addItems(Options.listOperators);
+    editorOperatorList->setCurrentText(Options.lastOperator);
+    editorOperatorList->setVisible(Options.useOperators && !Options.listOperators.isEmpty());
+    connect(editorOperatorList, &QComboBox::currentTextChanged, this,
+            &FormMain::editorOperatorListChanged);
+    b->addWidget(editorOperatorList);
+    connect(buttonEditorClear, &QAbstractButton::pressed, this, &FormMain::editorClear);
+    connect(buttonEditorLoad, &QAbstractButton::pressed, this, &FormMain::editorLoadText);
+    connect(buttonEditorAttach, &QAbstractButton::pressed, this, &FormMain::editorAttach);
+    connect(buttonEditorSave, &QAbstractButton::pressed, this, &FormMain::editorSaveText);
+    connect(buttonEditorToPrf, &QAbstractButton::pressed, this, &FormMain::editorToPrf);
+    connect(buttonEditorFromPrf, &QAbstractButton::pressed, this, &FormMain::editorFromPrf);
+    connect(buttonEditorSend, &QAbstractButton::pressed, this, &FormMain::editorSendEditorText);
+    connect(buttonEditorPrint, &QAbstractButton::pressed, this, &FormMain::editorPrintText);
+    layout->addWidget(editorButtons);
+}
+
+void FormMain::buildMenus()
+{
+    // Protocol view: its context-menu event arrives as a signal.
+    NAMED(protocolMenu, new QMenu(QStringLiteral("Протокол"), this));
+    NAMED(actionProtocolCopy, protocolMenu->addAction(QStringLiteral("Копировать")));
+    connect(actionProtocolCopy, SIGNAL(triggered()), this, SLOT(slotProtocolCopy()));
+    NAMED(actionProtocolCopyRcv, protocolMenu->addAction(QStringLiteral("Копировать прием")));
+    connect(actionProtocolCopyRcv, SIGNAL(triggered()), this, SLOT(slotProtocolCopyRcv()));
+    NAMED(actionProtocolCopySnd, protocolMenu->addAction(QStringLiteral("Копировать передачу")));
+    connect(actionProtocolCopySnd, SIGNAL(triggered()), this, SLOT(slotProtocolCopySnd()));
+    protocolMenu->addSeparator();
+    NAMED(actionProtocolRcvToPerforator,
+          protocolMenu->addAction(QStringLiteral("Прием на перфоратор")));
+    connect(actionProtocolRcvToPerforator, SIGNAL(triggered()), this,
+            SLOT(slotProtocolRcvToPerforator()));
+    NAMED(actionProtocolSndToPerforator,
+          protocolMenu->addAction(QStringLiteral("Передачу на перфоратор")));
+    connect(actionProtocolSndToPerforator, SIGNAL(triggered()), this,
+            SLOT(slotProtocolSndToPerforator()));
+    protocolMenu->addSeparator();
+    NAMED(actionProtocolSendClipboard,
+          protocolMenu->addAction(QStringLiteral("Буфер обмена выдать на передачу")));
+    connect(actionProtocolSendClipboard, SIGNAL(triggered()), this,
+            SLOT(slotProtocolSendClipboard()));
+    connect(protocolWidget, &CProtocolWidget::contextMenuEvent, this,
+            &FormMain::slotProtocolContextMenuEvent);
+
+    // Send queue.
+    NAMED(sendMenu, new QMenu(QStringLiteral("Отправка"), this));
+    NAMED(actionSendChangeAbonentNumber,
+          new QAction(QStringLiteral("Изменить номер абонента"), this));
+    connect(actionSendChangeAbonentNumber, SIGNAL(triggered()), this,
+            SLOT(slotSendChangeAbonentNumber()));
+    NAMED(actionSendResetSendTime,
+          new QAction(QStringLiteral("Изменить время отправки на сейчас"), this));
+    connect(actionSendResetSendTime, SIGNAL(triggered()), this, SLOT(slotSendResetSendTime()));
+    NAMED(actionSendReSend, new QAction(QStringLiteral("Повторить передачу"), this));
+    connect(actionSendReSend, SIGNAL(triggered()), this, SLOT(sendReSendFile()));
+    NAMED(actionSendPause, new QAction(QStringLiteral("Остановить"), this));
+    connect(actionSendPause, SIGNAL(triggered()), this, SLOT(sendPauseFile()));
+    if (Options.processMode == ProcessModeSKK) {
+        sendMenu->addAction(actionSendChangeAbonentNumber);
+        sendMenu->addAction(actionSendResetSendTime);
+        sendMenu->addAction(actionSendReSend);
+    }
+    sendMenu->addAction(actionSendPause);
+
+    // Special marks of the service-marks field.
+    NAMED(editorMarksMenu, new QMenu(this));
+    NAMED(editorMarksGroup, new QActionGroup(this));
+    for (const QString &mark : Options.specialMarks.split(QLatin1Char('|'))) {
+        QAction *action = editorMarksMenu->addAction(mark);
+        editorMarksGroup->addAction(action);
+    }
+    connect(editorMarksGroup, SIGNAL(triggered(QAction *)), this,
+            SLOT(slotEditorSMarksCustomMenuTriggered(QAction *)));
+
+    // Editor body.
+    NAMED(editorMenu, new QMenu(QStringLiteral("Редактор"), this));
+    NAMED(actionEditorCut, editorMenu->addAction(QStringLiteral("Вырезать")));
+    connect(actionEditorCut, SIGNAL(triggered()), this, SLOT(slotEditorCut()));
+    NAMED(actionEditorCopy, editorMenu->addAction(QStringLiteral("Копировать")));
+    connect(actionEditorCopy, SIGNAL(triggered()), this, SLOT(slotEditorCopy()));
+    NAMED(actionEditorPaste, editorMenu->addAction(QStringLiteral("Вставить")));
+    connect(actionEditorPaste, SIGNAL(triggered()), this, SLOT(slotEditorPaste()));
+    editorMenu->addSeparator();
+    NAMED(actionEditorTransliterate, editorMenu->addAction(QStringLiteral("Транслитерация")));
+    connect(actionEditorTransliterate, SIGNAL(triggered()), this,
+            SLOT(slotEditorTransliterate()));
+}
+
+void FormMain::connectServices()
+{
+    connect(&Time, &CTime::signal_1sec, this, &FormMain::slot_on_1sec);
+    connect(&Time, &CTime::signal_1sec, protocolWidget, &CProtocolWidget::slotFlush);
+    connect(&TlgThread, &CTlgThread::signalOnReceived, this, &FormMain::slotOnTlgReceived);
+    connect(&TlgThread, &CTlgThread::signalOnSended, this, &FormMain::slotOnTlgSended);
+    connect(&TlgThread, &CTlgThread::signalOnState, this, &FormMain::slotOnTlgState);
+    connect(&PrfThread, &CPrfThread::signalOnState, this, &FormMain::slotOnPrfState);
+    connect(protocolWidget, &CProtocolWidget::KeyPressed, this, &FormMain::ProtocolKeyPressed);
+    connect(&ProcessSKK, &CProcessSKK::updateTlgModeInterface, this,
+            &FormMain::slotSetTlgModeInterface);
+    connect(&State, &CState::signalSetTlgModeInterface, this, &FormMain::slotSetTlgModeInterface,
+            Qt::DirectConnection);
+    connect(&State, &CState::signalUpdateTitles, this, &FormMain::updateTitles,
+            Qt::DirectConnection);
+    connect(&State, &CState::signalSetAutomaticInterface, this,
+            &FormMain::setAutomaticInterface, Qt::DirectConnection);
+}
+
+QFrame *FormMain::protocolPanel() const
+{
+    switch (Options.processMode) {
+    case ProcessModeCKS:
+        return protocolPanelCKS;
+    case ProcessModeSKK:
+        return protocolPanelSKK;
+    case ProcessModeDirect:
+        return protocolPanelDirect;
+    default:
+        return nullptr;
+    }
+}
+
+void FormMain::changedTabWidget()
+{
+    editorTextChanged();
+}
+
+void FormMain::slotInputTabKeyPressed(QKeyEvent *) {}
+void FormMain::slotOutputTabKeyPressed(QKeyEvent *) {}
+
+void FormMain::keyPressEvent(QKeyEvent *event)
+{
+    FormKeyPressed(event);
+    QWidget::keyPressEvent(event);
 }

@@ -1,20 +1,396 @@
 #pragma once
 
-#include <QMainWindow>
+#include <QDate>
+#include <QIcon>
+#include <QItemSelection>
+#include <QPalette>
+#include <QPoint>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QWidget>
 
-// The program's main window. For now a plain window with the program's title whose heartbeat
-// only answers a stop request of another instance and runs the closing countdown.
-class FormMain : public QMainWindow
+class CLabelClickable;
+class CProtocolWidget;
+class CTableViewModelItem_Send;
+class CTlgLineEdit;
+class CTlgTextEdit;
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QContextMenuEvent;
+class QDateEdit;
+class QFrame;
+class QItemSelectionModel;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QLineEditBlocked;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QVBoxLayout;
+
+// The program's main window: status panel above six tabs (protocol, send queue, input, output,
+// search, editor), the tray icon, the menus, the once-a-second heartbeat and the handling of
+// what the line and perforator threads report. Built once per run; what depends on the
+// exchange procedure (Options.processMode) is fixed at construction.
+//
+// The slots of the tabs' work live in one source file per area: FormMain_protocol.cpp (line
+// work in the protocol tab), FormMain_send.cpp (send queue and the output directory scan),
+// FormMain_editor.cpp (telegram editor), FormMain_io.cpp (input, output and search tabs),
+// FormMain_commands.cpp (counters, operators, address books, manual, About),
+// FormMain_options.cpp (the settings command). Construction and menus are in FormMain.cpp,
+// the heartbeat in FormMain_heartbeat.cpp, the channel events in FormMain_events.cpp.
+class FormMain : public QWidget
 {
     Q_OBJECT
+
 public:
     explicit FormMain(QWidget *parent = nullptr);
+    ~FormMain() override;
+
+    static constexpr int iconCount = 14;
+
+    // ---- members in the order the constructor sets them up ----
+    bool interfaceCreated = false;
+    QSystemTrayIcon trayIcon;
+    QIcon icons[iconCount];
+    // The send-queue, input/output and search models join here as their classes land.
+    QPalette paletteWhite, paletteRed, paletteYellow, paletteGreen, paletteBlack;
+    QString selectedSendFile, selectedSendBadFile, selectedInputFile, selectedOutputFile,
+        selectedSearchFile;
+    QString sendSelectedText, inputSelectedText, outputSelectedText, searchSelectedText;
+
+    // Status panel.
+    QWidget *statusPanel = nullptr;
+    QLabel *labelFreeSlots = nullptr;
+    QLabel *labelLineIn = nullptr;
+    QLabel *labelLineName = nullptr;
+    QLabel *labelLineOut = nullptr;
+    CLabelClickable *labelScanDirsTimeout = nullptr;
+    QLabel *labelTxLamp = nullptr;
+    QLabel *labelTime = nullptr;
+    QLabel *labelRxLamp = nullptr;
+    QLabel *labelFilesFound = nullptr;
+    CLabelClickable *labelPKout = nullptr;
+    CLabelClickable *labelPKin = nullptr;
+    CLabelClickable *labelMode = nullptr;
+    QLabel *labelTlgMode = nullptr;
+    CLabelClickable *labelConnectString = nullptr;
+    CLabelClickable *labelPrfConnectString = nullptr;
+    QLabel *labelDebug = nullptr; // only with Options.debugMode
+
+    // Menus.
+    QMenuBar *menuBar = nullptr;
+    QAction *actionOptions = nullptr;
+    QAction *actionAbonents = nullptr;     // SKK only
+    QAction *actionAbonentLists = nullptr; // SKK only
+    QAction *actionOperators = nullptr;
+    QAction *actionExit = nullptr;
+    QAction *actionUserManual = nullptr;   // only when the manual exists
+    QAction *actionAbout = nullptr;
+    QAction *actionTrayShow = nullptr;
+    QAction *actionTrayExit = nullptr;
+    QMenu *trayMenu = nullptr;
+
+    QTabWidget *tabWidget = nullptr;
+
+    // Protocol tab.
+    CProtocolWidget *protocolWidget = nullptr;
+    QFrame *protocolPanelCKS = nullptr;
+    QFrame *protocolPanelSKK = nullptr;
+    QFrame *protocolPanelDirect = nullptr;
+    QPushButton *buttonKG0 = nullptr, *buttonKG1 = nullptr, *buttonKG2 = nullptr,
+                *buttonKG4 = nullptr, *buttonKG5 = nullptr;
+    QPushButton *buttonAccept = nullptr, *buttonCallNumber = nullptr, *buttonSendWho = nullptr,
+                *buttonSendAO = nullptr, *buttonBell = nullptr, *buttonHangup = nullptr;
+    QPushButton *buttonSendFile = nullptr, *buttonSendString = nullptr,
+                *buttonSendText = nullptr;
+    QMenu *protocolMenu = nullptr;
+    QAction *actionProtocolCopy = nullptr;
+    QAction *actionProtocolCopyRcv = nullptr;
+    QAction *actionProtocolCopySnd = nullptr;
+    QAction *actionProtocolRcvToPerforator = nullptr;
+    QAction *actionProtocolSndToPerforator = nullptr;
+    QAction *actionProtocolSendClipboard = nullptr;
+
+    // Send tab.
+    QCheckBox *sendCheckBoxRegisters = nullptr;
+    QTableView *sendView = nullptr;
+    QTableView *sendBadView = nullptr;
+    QItemSelectionModel *sendSelection = nullptr;
+    QItemSelectionModel *sendBadSelection = nullptr;
+    QPlainTextEdit *sendText = nullptr;
+    QFrame *sendButtons = nullptr;
+    QPushButton *buttonSendToEditor = nullptr, *buttonSendDelete = nullptr,
+                *buttonSendReSend = nullptr;
+    QMenu *sendMenu = nullptr;
+    QAction *actionSendChangeAbonentNumber = nullptr;
+    QAction *actionSendResetSendTime = nullptr;
+    QAction *actionSendReSend = nullptr;
+    QAction *actionSendPause = nullptr;
+
+    // Input tab.
+    QDateEdit *dateInput = nullptr;
+    QCheckBox *checkBoxInput = nullptr; // SKK only
+    QCheckBox *inputCheckBoxRegisters = nullptr;
+    QTableView *inputView = nullptr;
+    QItemSelectionModel *inputSelection = nullptr;
+    QPlainTextEdit *inputText = nullptr;
+    QFrame *inputButtons = nullptr;
+    QPushButton *buttonInputToEditor = nullptr, *buttonInputPrint = nullptr,
+                *buttonInputSave = nullptr, *buttonInputToPerforator = nullptr,
+                *buttonInputSaveAttach = nullptr, *buttonInputForward = nullptr;
+
+    // Output tab.
+    QDateEdit *dateOutput = nullptr;
+    QCheckBox *checkBoxOutput = nullptr; // SKK only
+    QCheckBox *outputCheckBoxRegisters = nullptr;
+    QTableView *outputView = nullptr;
+    QItemSelectionModel *outputSelection = nullptr;
+    QPlainTextEdit *outputText = nullptr;
+    QFrame *outputButtons = nullptr;
+    QPushButton *buttonOutputToEditor = nullptr, *buttonOutputPrint = nullptr;
+
+    // Search tab.
+    QCheckBox *searchCheckBoxInput = nullptr;
+    QCheckBox *searchCheckBoxOutput = nullptr;
+    QDateEdit *dateSearchFrom = nullptr;
+    QDateEdit *dateSearchTo = nullptr;
+    QLineEdit *searchString = nullptr;
+    QPushButton *buttonSearch = nullptr;
+    QTableView *searchView = nullptr;
+    QItemSelectionModel *searchSelection = nullptr;
+    QCheckBox *searchCheckBoxRegisters = nullptr;
+    QPlainTextEdit *searchText = nullptr;
+    QFrame *searchButtons = nullptr;
+    QPushButton *buttonSearchToEditor = nullptr, *buttonSearchPrint = nullptr;
+
+    // Editor tab.
+    QComboBox *editorComboBoxInterfaceMode = nullptr;
+    QCheckBox *editorCheckBoxCrypto = nullptr;
+    QFrame *editorCategoryRow = nullptr;
+    QComboBox *editorCategory = nullptr;
+    QComboBox *editorIndexPrefix = nullptr;
+    QLineEdit *editorIndex = nullptr;
+    QFrame *editorFromRow = nullptr;
+    CTlgLineEdit *editorFrom = nullptr;
+    QLineEditBlocked *editorWords = nullptr;
+    QLineEditBlocked *editorTime = nullptr;
+    QFrame *editorServiceMarksRow = nullptr;
+    CTlgLineEdit *editorServiceMarks = nullptr;
+    QFrame *editorToRow = nullptr;
+    CTlgLineEdit *editorTo = nullptr;
+    QWidget *editorFKassaRow = nullptr;
+    QLineEdit *editorFKassa = nullptr;
+    QWidget *editorFToRow = nullptr;
+    CTlgLineEdit *editorFTo = nullptr;
+    QWidget *editorFFromRow = nullptr;
+    CTlgLineEdit *editorFFrom = nullptr;
+    QLineEditBlocked *editorFWords = nullptr;
+    QLineEditBlocked *editorFTime = nullptr;
+    CTlgTextEdit *editorText = nullptr;
+    QFrame *editorPScriptRow = nullptr;
+    CTlgLineEdit *editorPScript = nullptr;
+    QLabel *editorInfo = nullptr;
+    QLabel *editorIndexWarning = nullptr;
+    QLabel *editorSizeWarning = nullptr;
+    QFrame *editorButtons = nullptr;
+    QPushButton *buttonEditorClear = nullptr, *buttonEditorLoad = nullptr,
+                *buttonEditorAttach = nullptr, *buttonEditorSave = nullptr,
+                *buttonEditorToPrf = nullptr, *buttonEditorFromPrf = nullptr,
+                *buttonEditorSend = nullptr, *buttonEditorPrint = nullptr;
+    QComboBox *editorOperatorList = nullptr;
+    QMenu *editorMarksMenu = nullptr;
+    QActionGroup *editorMarksGroup = nullptr;
+    QMenu *editorMenu = nullptr;
+    QAction *actionEditorCut = nullptr;
+    QAction *actionEditorCopy = nullptr;
+    QAction *actionEditorPaste = nullptr;
+    QAction *actionEditorTransliterate = nullptr;
+
+    // ---- values the heartbeat keeps from one tick to the next ----
+    bool firstStart = true;
+    int stopCheckTick = 0;
+    int flushTick = 0;
+    int trayFrame = 0;
+    int prevIconN = -1;
+
+    // Text to the line: the protocol view back at today's end, "<" to CR, ">" to LF, upper
+    // case, appended to the line thread's send buffer.
+    void TlgSend(QString text);
+
+    // Editor (FormMain_editor.cpp).
+    QString getEditorTextForSend();
+    QString getEditorText();
+    void setEditorText(const QString &text);
 
 public slots:
+    // ---- heartbeat (FormMain_heartbeat.cpp) ----
     void slot_on_1sec();
 
+    // ---- channel events (FormMain_events.cpp) ----
+    void slotOnTlgReceived();
+    void slotOnTlgSended();
+    void slotOnTlgState();
+    void slotOnPrfState();
+    void slotSetTlgModeInterface();
+    void updateTitles();
+    void setAutomaticInterface();
+    void setPrfInterface();
+    void clickedLabelScanDirsTimeout();
+    void clickedLabelConnectString();
+    void clickedLabelPrfConnectString();
+    void toggleAutomaticMode();
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void slotNewDay();
+    void closeApplication();
+    void setThreadsParams();
+
+    // ---- menus (FormMain.cpp) ----
+    void changedTabWidget();
+    void slotInputTabKeyPressed(QKeyEvent *event);
+    void slotOutputTabKeyPressed(QKeyEvent *event);
+
+    // ---- protocol tab (FormMain_protocol.cpp) ----
+    void ProtocolKeyPressed(QKeyEvent *event);
+    void FormKeyPressed(QKeyEvent *event);
+    void slotSendKG0();
+    void slotSendKG1();
+    void slotSendKG2();
+    void slotSendKG4();
+    void slotSendKG5();
+    void protocolAccept();
+    void protocolCallNumber();
+    void protocolSendWho();
+    void protocolSendAO();
+    void protocolSendFile();
+    void protocolSendString();
+    void protocolSendText();
+    void protocolBell();
+    void protocolHangup();
+    void slotProtocolContextMenuEvent(QContextMenuEvent *event);
+    void slotProtocolCopy();
+    void slotProtocolCopyRcv();
+    void slotProtocolCopySnd();
+    void slotProtocolRcvToPerforator();
+    void slotProtocolSndToPerforator();
+    void slotProtocolSendClipboard();
+
+    // ---- send tab (FormMain_send.cpp) ----
+    void scanDir();
+    void sendCheckBoxRegistersChanged(int state);
+    void sendFileSelectChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void sendBadFileSelectChanged(const QItemSelection &selected,
+                                  const QItemSelection &deselected);
+    void sendDeleteFile();
+    void sendReSendFile();
+    void sendPauseFile();
+    void slotSendCustomMenuRequested(const QPoint &pos);
+    void slotSendChangeAbonentNumber();
+    void slotSendResetSendTime();
+
+    // ---- editor tab (FormMain_editor.cpp) ----
+    void checkEditorInterfaceMode();
+    void setEditorInterfaceMode();
+    void setEditorCryptoMode();
+    void editorCheckInterface();
+    void editorTextChanged();
+    void editorComboBoxInterfaceModeChanged(const QString &text);
+    void editorCategoryChanged(const QString &text);
+    void editorIndexChanged(const QString &text);
+    void editorFromEditingFinished();
+    void editorServiceMarksEditingFinished();
+    void editorToEditingFinished();
+    void editorPScriptEditingFinished();
+    void editorOperatorListChanged(const QString &text);
+    void editorClear();
+    void editorLoadText();
+    void editorAttach();
+    void editorSaveText();
+    void editorToPrf();
+    void editorFromPrf();
+    void editorSendEditorText();
+    void editorPrintText();
+    void sendToEditor();
+    void inputToEditor();
+    void outputToEditor();
+    void searchToEditor();
+    void slotEditorSMarksCustomMenuRequested(const QPoint &pos);
+    void slotEditorSMarksCustomMenuTriggered(QAction *action);
+    void slotEditorCustomMenuRequested(const QPoint &pos);
+    void slotEditorCut();
+    void slotEditorCopy();
+    void slotEditorPaste();
+    void slotEditorTransliterate();
+
+    // ---- input, output and search tabs (FormMain_io.cpp) ----
+    void reloadTableView_Input();
+    void reloadTableView_Output();
+    void dateInputChanged(const QDate &date);
+    void checkBoxInputChanged(int state);
+    void inputCheckBoxRegistersChanged(int state);
+    void inputFileSelectChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void inputPrintText();
+    void inputSaveText();
+    void inputToPerforator();
+    void inputSaveAttach();
+    void inputForward();
+    void dateOutputChanged(const QDate &date);
+    void checkBoxOutputChanged(int state);
+    void outputCheckBoxRegistersChanged(int state);
+    void outputFileSelectChanged(const QItemSelection &selected,
+                                 const QItemSelection &deselected);
+    void outputPrintText();
+    void outputToPerforator();
+    void dateSearchFromChanged(const QDate &date);
+    void dateSearchToChanged(const QDate &date);
+    void searchSearch();
+    void searchFileSelectChanged(const QItemSelection &selected,
+                                 const QItemSelection &deselected);
+    void searchCheckBoxRegistersChanged(int state);
+    void searchPrintText();
+    void printTextDialog(const QString &text);
+
+    // ---- window commands (FormMain_commands.cpp) ----
+    void clickedLabelPKin();
+    void clickedLabelPKout();
+    void openAbonents();
+    void openAbonentLists();
+    void openOperators();
+    void checkOperatorList();
+    void openUserManual();
+    void openAbout();
+
+    // ---- settings (FormMain_options.cpp) ----
+    void openOptions();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
-    int stopCheckTick = 0;
+    void buildStatusPanel(QVBoxLayout *mainLayout);
+    void buildMenuBar();
+    void buildProtocolTab(QWidget *page);
+    void buildSendTab(QWidget *page);
+    void buildInputTab(QWidget *page);
+    void buildOutputTab(QWidget *page);
+    void buildSearchTab(QWidget *page);
+    void buildEditorTab(QWidget *page);
+    void buildMenus();
+    void connectServices();
+    // The running mode's protocol button panel (null for any other processMode).
+    QFrame *protocolPanel() const;
+    // Sets the tray icon when the index differs from the one set last.
+    void setTrayIcon(int index);
+    // Row 0 of the send queue; null while the queue is empty.
+    const CTableViewModelItem_Send *sendQueueFirst() const;
 };
 
 // The one main window, set by main (null before it exists).

@@ -1,0 +1,4 @@
+// The settings command.
+#include "mainwindow/FormMain.h"
+
+void FormMain::openOptions() {}

@@ -1,0 +1,117 @@
+// Renders the program's windows offscreen to PNG files, for looking at them without a display:
+//
+//   screens OUTDIR [NAME-PREFIX]
+//
+// Runs in a fresh temporary working directory with the built-in settings (as a first start).
+// Each shot below builds its widget, shows it at its own size, and saves OUTDIR/<name>.png;
+// with a prefix only the shots whose name begins with it. To add a window or dialog, append a
+// shot to the list in shots(): a name and a function that returns the widget (deleted after
+// it is saved) — set Options first when the picture depends on them.
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "mainwindow/FormMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+// Qt's offscreen platform keeps a few objects to the end of the process; not ours to report.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+namespace {
+
+struct Shot
+{
+    QString name;
+    std::function<QWidget *()> make;
+};
+
+// A fresh settings store for one shot: built-in values, then the caller's changes.
+void freshOptions(int processMode)
+{
+    Options.Load();
+    Options.processMode = processMode;
+    Options.usePrf = true;
+    Options.enableAttachFiles = true;
+}
+
+QList<Shot> shots()
+{
+    QList<Shot> list;
+    const char *modes[] = {"cks", "skk", "direct"};
+    const char *tabs[] = {"protocol", "send", "input", "output", "search", "editor"};
+    for (int mode = 0; mode < 3; ++mode) {
+        for (int tab = 0; tab < 6; ++tab) {
+            list << Shot{QStringLiteral("main_%1_%2").arg(QLatin1String(modes[mode]),
+                                                          QLatin1String(tabs[tab])),
+                         [mode, tab]() -> QWidget * {
+                             freshOptions(mode);
+                             State.manual = true;
+                             auto *w = new FormMain;
+                             w->resize(1000, 640);
+                             w->setAutomaticInterface();
+                             w->tabWidget->setCurrentIndex(tab);
+                             return w;
+                         }};
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("windows")));
+    QCoreApplication::setApplicationName(QStringLiteral("LORVI"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2026.10.20"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX]\n");
+        return 2;
+    }
+    const QString out = QDir(args.at(1)).absolutePath();
+    const QString prefix = args.size() > 2 ? args.at(2) : QString();
+    QDir().mkpath(out);
+
+    QTemporaryDir work;
+    if (!work.isValid() || !QDir::setCurrent(work.path()))
+        return 1;
+    Options.appDir = work.path() + QLatin1Char('/');
+    Time.update();
+    Log.Load();
+
+    int saved = 0;
+    for (const Shot &shot : shots()) {
+        if (!shot.name.startsWith(prefix))
+            continue;
+        QWidget *w = shot.make();
+        w->show();
+        QTest::qWait(50);
+        const QString file = out + QLatin1Char('/') + shot.name + QStringLiteral(".png");
+        if (!w->grab().save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(file));
+        delete w;
+        ++saved;
+    }
+    return saved > 0 ? 0 : 1;
+}
