@@ -57,6 +57,8 @@ CVDNConfig::PortResult CVDNConfig::takePort(const QString& serialNumber, QString
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite))
         return PortOpenFailed;
+    if (onSecond)
+        onSecond(0);
     for (int i = 1; i <= waitSeconds; ++i) {
         fixedWait(1000);
         if (onSecond)
@@ -237,6 +239,8 @@ CVDNChangeSet CVDNChangeSet::make(const CVDNConfigValues& values, const QString&
                 set.log.append(line);
             if (value.isEmpty())
                 return stop(QStringLiteral("Некорректный MAC"));
+            if (value == cfgDataStr[k])
+                continue;  // the rule gave the address the adapter has
             break;
         }
         case CVDNConfig::LocalIp:

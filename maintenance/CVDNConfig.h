@@ -43,7 +43,7 @@ public:
     enum PortResult { PortReady, PortNoDevice, PortOpenFailed };
     // The port for an exchange: used as it is when open; otherwise looked up by the serial
     // number (*portName takes the name), opened at 9600 baud, and then waitSeconds waited in
-    // steps of one second (onSecond(n) after the n-th).
+    // steps of one second (onSecond(0) right after the open, onSecond(n) after the n-th).
     PortResult takePort(const QString& serialNumber, QString* portName, int waitSeconds,
                         const std::function<void(int)>& onSecond = nullptr);
 
