@@ -116,6 +116,33 @@ QString moveTelegramFile(const QString &from, const QString &dir, const QString 
     return placeFile(from, dir, name, markNew, taken);
 }
 
+namespace {
+QString utf8UpToNul(const QByteArray &bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return QString::fromUtf8(nul >= 0 ? bytes.left(nul) : bytes);
+}
+} // namespace
+
+QDateTime fileCreationTime(const QFileInfo &info)
+{
+    const QDateTime born = info.birthTime();
+    return born.isValid() ? born : info.lastModified();
+}
+
+bool readTelegramText(const QString &path, QString &text)
+{
+    text.clear();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    text = utf8UpToNul(bytes);
+    return true;
+}
+
 QueuedRead readQueuedFile(const QString &path, QString &text, int settleMs)
 {
     QFileInfo before(path);
@@ -136,10 +163,7 @@ QueuedRead readQueuedFile(const QString &path, QString &text, int settleMs)
     if (after.size() != before.size() || after.lastModified() != before.lastModified()
         || bytes.size() != before.size())
         return QueuedRead::NotYet;
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    text = QString::fromUtf8(bytes);
+    text = utf8UpToNul(bytes);
     return QueuedRead::Ok;
 }
 

@@ -3,6 +3,7 @@
 #include "core/CTableViewModelItem_Send.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -31,6 +32,14 @@ QString writeTelegramFile(const QString &dir, const QString &name, const QByteAr
 // never replaces (taken: Refuse or Step). Returns the final path or an empty string.
 QString moveTelegramFile(const QString &from, const QString &dir, const QString &name,
                          bool markNew, TakenName taken);
+
+// Creation time of a file, or its modification time where the file system keeps none (tmpfs).
+class QFileInfo;
+QDateTime fileCreationTime(const QFileInfo &info);
+
+// Reads a whole telegram file for display: UTF-8 up to the first NUL. False when it cannot
+// be opened or read (text is then empty).
+bool readTelegramText(const QString &path, QString &text);
 
 // Reading a queued telegram file for sending.
 enum class QueuedRead {
