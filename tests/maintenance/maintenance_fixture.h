@@ -37,12 +37,15 @@ class RecordingResetHook : public CResetHook
 public:
     QStringList calls;
     std::function<void()> onReset;
+    std::function<void()> onFirstCall;
 
     RecordingResetHook() { CResetHook::setCurrent(this); }
     ~RecordingResetHook() override { CResetHook::setCurrent(nullptr); }
 
     void setDtr(QSerialPort &, bool on) override
     {
+        if (calls.isEmpty() && onFirstCall)
+            onFirstCall();
         calls.append(on ? QStringLiteral("on") : QStringLiteral("off"));
         if (on && onReset)
             onReset();
