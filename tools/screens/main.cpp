@@ -11,9 +11,14 @@
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
+#include "maintenance/CFWUpdateDialog.h"
+#include "maintenance/CVDNConfigDialog.h"
 #include "mainwindow/FormMain.h"
+#include "platform/CPortEnumerator.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTextEdit>
 #include <QDir>
 #include <QLocale>
 #include <QStyleFactory>
@@ -67,6 +72,28 @@ QList<Shot> shots()
                          }};
         }
     }
+    list << Shot{QStringLiteral("vdnconfig"), []() -> QWidget * {
+        freshOptions(0);
+        return new CVDNConfigDialog(nullptr, QStringLiteral("30000001"));
+    }};
+    // after a read of an adapter in the IP-TLG mode, with the log pane open
+    list << Shot{QStringLiteral("vdnconfig_iptlg"), []() -> QWidget * {
+        freshOptions(0);
+        auto *d = new CVDNConfigDialog(nullptr, QStringLiteral("30000001"));
+        d->comboBox_SysMode->setCurrentIndex(1);
+        d->textEdit_Log->show();
+        d->log(QStringLiteral("*** Read"));
+        d->log(QStringLiteral(" Open /dev/ttyUSB0"));
+        return d;
+    }};
+    list << Shot{QStringLiteral("fwupdate"), []() -> QWidget * {
+        freshOptions(0);
+        static CFixedPortEnumerator ports({{"/dev/ttyUSB0", "10000001"}, {"/dev/ttyUSB1", "30000001"}});
+        CPortEnumerator::setCurrent(&ports);
+        auto *d = new CFWUpdateDialog(nullptr);
+        CPortEnumerator::setCurrent(nullptr);
+        return d;
+    }};
     return list;
 }
 
