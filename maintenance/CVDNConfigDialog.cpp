@@ -223,6 +223,19 @@ void CVDNConfigDialog::slotTlgThreadState()
     pushButton_Read->setEnabled(readAllowed);
 }
 
+bool CVDNConfigDialog::portReady(int result)
+{
+    if (result == CVDNConfig::PortNoDevice) {
+        log(QStringLiteral("-- Error no device"));
+        return false;
+    }
+    if (result == CVDNConfig::PortOpenFailed) {
+        log(QStringLiteral("Error open ") + portName);
+        return false;
+    }
+    return true;
+}
+
 void CVDNConfigDialog::readCfg()
 {
     CInputGuard guard;
@@ -243,14 +256,8 @@ void CVDNConfigDialog::readCfg()
             else
                 progress.setValue(n);
         });
-        if (r == CVDNConfig::PortNoDevice) {
-            log(QStringLiteral("-- Error no device"));
+        if (!portReady(r))
             return;
-        }
-        if (r == CVDNConfig::PortOpenFailed) {
-            log(QStringLiteral("Error open ") + portName);
-            return;
-        }
     }
 
     QByteArray reply;
@@ -372,14 +379,8 @@ void CVDNConfigDialog::writeCfg()
 
     CInputGuard guard;
     const CVDNConfig::PortResult r = m_cfg.takePort(adapterSN, &portName, 2);
-    if (r == CVDNConfig::PortNoDevice) {
-        log(QStringLiteral("-- Error no device"));
+    if (!portReady(r))
         return;
-    }
-    if (r == CVDNConfig::PortOpenFailed) {
-        log(QStringLiteral("Error open ") + portName);
-        return;
-    }
     log(QStringLiteral(" *** Write. Use ") + portName);
     const QByteArray frame = CVDNConfig::frame(json, checkBox_EEPROM->isChecked());
     log(latin1Text(frame));

@@ -71,6 +71,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Logs why the port could not be taken; true when it is ready.
+    bool portReady(int result);
     void fillControls();
     // The value a key's control holds, as it goes on the wire; false for a combo box left
     // without an item.

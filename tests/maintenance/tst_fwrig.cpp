@@ -7,6 +7,14 @@
 #include "maintenance/FWUpdateData.h"
 #include "tests/maintenance/rig_fixture.h"
 
+// Skips without the rig; starts it with a reset hook that resets its MCU.
+#define RIG_START(rig, hook)                                                   \
+    if (!rig.missing().isEmpty())                                              \
+        QSKIP(qPrintable(rig.missing()));                                      \
+    QVERIFY2(rig.start(), qPrintable(rig.peer().errorText()));                 \
+    RecordingResetHook hook;                                                   \
+    hook.onReset = [&] { rig.reset(); }
+
 class TestFWRig : public QObject
 {
     Q_OBJECT
@@ -22,11 +30,7 @@ private slots:
 void TestFWRig::testImageRuns()
 {
     Rig rig(QStringLiteral("atmega328p"), {QStringLiteral("--run-app"), QStringLiteral("--trace-pins")});
-    if (!rig.missing().isEmpty())
-        QSKIP(qPrintable(rig.missing()));
-    QVERIFY2(rig.start(), qPrintable(rig.peer().errorText()));
-    RecordingResetHook hook;
-    hook.onReset = [&] { rig.reset(); };
+    RIG_START(rig, hook);
     CFWUpdateThread t(nullptr);
     QString error;
 
@@ -56,11 +60,7 @@ void TestFWRig::testImageRuns()
 void TestFWRig::atmega328p()
 {
     Rig rig(QStringLiteral("atmega328p"));
-    if (!rig.missing().isEmpty())
-        QSKIP(qPrintable(rig.missing()));
-    QVERIFY2(rig.start(), qPrintable(rig.peer().errorText()));
-    RecordingResetHook hook;
-    hook.onReset = [&] { rig.reset(); };
+    RIG_START(rig, hook);
     CFWUpdateThread t(nullptr);
     QString error;
     for (const FIRMWARE_DATA &d : {FW_VD3, FW_RN3}) {
@@ -76,11 +76,7 @@ void TestFWRig::atmega328p()
 void TestFWRig::atmega644p()
 {
     Rig rig(QStringLiteral("atmega644p"));
-    if (!rig.missing().isEmpty())
-        QSKIP(qPrintable(rig.missing()));
-    QVERIFY2(rig.start(), qPrintable(rig.peer().errorText()));
-    RecordingResetHook hook;
-    hook.onReset = [&] { rig.reset(); };
+    RIG_START(rig, hook);
     CFWUpdateThread t(nullptr);
     const QByteArray image = rigPattern(FW_VD3E.imageSize, 3);
     QVERIFY(t.update(rig.port(), &FW_VD3E, reinterpret_cast<const unsigned char *>(image.constData())));
