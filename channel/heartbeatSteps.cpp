@@ -145,7 +145,9 @@ void automaticSteps(const CTableViewModelItem_Send *row0)
     if (State.AutoModeWaitTimer != 0) {
         if (sendBufferLength() == 0 && TlgThread.transmitDone)
             ProcessSKK.processAutoMode();
-        if (State.manual)
+        // An attempt that ended just now starts the pause: row 0 was listed before it ended, and
+        // handing it over at once would dial again on the record as it was (the try uncounted).
+        if (State.manual || State.autoPause != 0)
             return;
     }
     // The procedures take the row by reference and keep nothing of it.

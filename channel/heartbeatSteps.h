@@ -72,7 +72,8 @@ HandOver handOverChoice(const HandOverInput &in);
 
 // The steps after the line check and the short test, in automatic mode only: return to
 // manual (SKK: automatic call state cleared), the pause autoPause, the SKK automatic call step,
-// then the hand-over of row0 (null: the queue is empty) as handOverChoice decides.
+// then the hand-over of row0 (null: the queue is empty) as handOverChoice decides; not in the
+// tick in which the automatic call step ended its attempt (the pause it set comes first).
 void automaticSteps(const CTableViewModelItem_Send *row0);
 
 // Tray icon of this tick (0..13): the channel-state icon when quiet (7 while the line is not

@@ -2,6 +2,8 @@
 // with the retry by station result.
 #include "skk_fixture.h"
 
+#include "channel/heartbeatSteps.h"
+
 using skk::Fixture;
 
 class TestSkkCalls : public QObject
@@ -41,6 +43,7 @@ private slots:
     void undialableNumber_data();
     void undialableNumber();
     void uncountedTryIsNotMade();
+    void machineEndPausesTheHandOver();
     void checkAO_data();
     void checkAO();
     void smallOperations();
@@ -436,6 +439,24 @@ void TestSkkCalls::uncountedTryIsNotMade()
     QVERIFY(!State.sendInProgress);
     QVERIFY(State.manual);
     QVERIFY(Fixture::protocol().contains(QStringLiteral("Ошибка записи параметров отправки файла ") + name));
+}
+
+void TestSkkCalls::machineEndPausesTheHandOver()
+{
+    const QString name = QStringLiteral("20260302с001");
+    CTableViewModelItem_Send row = fx.queueFile(name, QStringLiteral("Т"), QStringLiteral("123456"), 3);
+    startAttempt(row);
+    State.callActive = true;
+    State.setCallDirection(2);
+    State.AutoModeState = 5;
+    State.AutoModeWaitAA = 7;
+    State.AutoModeWaitTimer = 1;
+    // The heartbeat's step with the queue row as the last rescan listed it (3 tries).
+    automaticSteps(&row);
+    QCOMPARE(State.AutoModeState, 0);
+    QCOMPARE(Fixture::take(), QStringLiteral("@H"));
+    QCOMPARE(Fixture::recordOf(name).tries, 2);
+    QCOMPARE(State.autoPause, 5);
 }
 
 void TestSkkCalls::checkAO_data()
