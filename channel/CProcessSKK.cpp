@@ -41,16 +41,15 @@ const QString ResultStrDescription[13] = {
     QStringLiteral("Таймаут"),
 };
 
-namespace {
-void info(const QString &text, bool held)
+void CProcessSKK::info(const QString &text, bool held)
 {
     Log.addCacheServiceString(text, ProtocolInfo, held);
 }
-void error(const QString &text)
+
+void CProcessSKK::error(const QString &text)
 {
     Log.addCacheServiceString(text, ProtocolError, true);
 }
-} // namespace
 
 CProcessSKK::CProcessSKK(QObject *parent)
     : CProcess(parent)
@@ -209,12 +208,15 @@ bool CProcessSKK::saveRecord(const CFileInfo &record, const QString &fileName)
     return false;
 }
 
+void CProcessSKK::clearSendBuffer()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    TlgThread.sendBuffer.text.clear();
+}
+
 void CProcessSKK::immediateHangUp()
 {
-    {
-        QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-        TlgThread.sendBuffer.text.clear();
-    }
+    clearSendBuffer();
     SendTlgText(QStringLiteral("@H"));
 }
 

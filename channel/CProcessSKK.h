@@ -93,6 +93,14 @@ private:
     void playIfQuiet(const QString &file, int type);
     // Writes the send record of a file of the output directory; an error line when it fails.
     static bool saveRecord(const CFileInfo &record, const QString &fileName);
+    // An accepted answerback: before the file the own answerback is due (state 6), after it
+    // the file is completed (state 16).
+    void acceptAnswerback(const QString &ao);
+    // Empties the line thread's send buffer (under its mutex).
+    static void clearSendBuffer();
+    // Protocol lines: information (held: with the cache flag) and errors (always held).
+    static void info(const QString &text, bool held);
+    static void error(const QString &text);
 
     // Set when a refusal gives the record its own text, kept over the per-state text.
     QString refusalInfo;

@@ -10,10 +10,6 @@
 #include <QMutexLocker>
 
 namespace {
-void info(const QString &text, bool held)
-{
-    Log.addCacheServiceString(text, ProtocolInfo, held);
-}
 
 bool sendBufferEmpty()
 {
@@ -180,8 +176,7 @@ void CProcessSKK::sendFileOfAttempt()
         return;
     case QueuedRead::Gone:
         // Taken away meanwhile: no record is written back beside a file that is not there.
-        Log.addCacheServiceString(QStringLiteral("Ошибка открытия файла: ") + State.sendFileName,
-                                  ProtocolError, true);
+        error(QStringLiteral("Ошибка открытия файла: ") + State.sendFileName);
         State.sendInProgress = false;
         clearAutoMode();
         return;
@@ -189,8 +184,7 @@ void CProcessSKK::sendFileOfAttempt()
         // The machine would wait for ever in this state: the attempt ends at once, and the file
         // is not tried again.
         State.sendFileInfo.tries = 0;
-        Log.addCacheServiceString(QStringLiteral("Ошибка открытия файла: ") + State.sendFileName,
-                                  ProtocolError, true);
+        error(QStringLiteral("Ошибка открытия файла: ") + State.sendFileName);
         clearAutoMode();
         return;
     }

@@ -2,7 +2,6 @@
 // the procedure's state written out for diagnosis.
 #include "channel/CProcessSKK.h"
 
-#include "channel/CTlgThread.h"
 #include "core/CProtocol.h"
 #include "core/CSound.h"
 #include "core/CState.h"
@@ -10,18 +9,6 @@
 #include "core/CUtils.h"
 #include "core/telegramFiles.h"
 
-#include <QMutexLocker>
-
-namespace {
-void info(const QString &text, bool held)
-{
-    Log.addCacheServiceString(text, ProtocolInfo, held);
-}
-void error(const QString &text)
-{
-    Log.addCacheServiceString(text, ProtocolError, true);
-}
-} // namespace
 
 void CProcessSKK::compliteSKKFileSendedInAutoMode()
 {
@@ -73,11 +60,8 @@ void CProcessSKK::clearSKKConnection()
     completeIfCentreConfirmed();
 
     State.autoPause = 5;
-    {
-        // Whatever is still queued belongs to the call that ends here.
-        QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-        TlgThread.sendBuffer.text.clear();
-    }
+    // Whatever is still queued belongs to the call that ends here.
+    clearSendBuffer();
     SendTlgText(QStringLiteral("@H"));
     State.callActive = false;
     State.callPhase = 0;

@@ -12,20 +12,8 @@
 #include "core/CUtils.h"
 #include "core/telegramFiles.h"
 
-#include <QMutexLocker>
 
 namespace {
-void info(const QString &text, bool held)
-{
-    Log.addCacheServiceString(text, ProtocolInfo, held);
-}
-
-void clearSendBuffer()
-{
-    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-    TlgThread.sendBuffer.text.clear();
-}
-
 const QString CXEMA = QStringLiteral(" CXEMA RU&");
 } // namespace
 
@@ -451,9 +439,8 @@ void CProcessSKK::saveReceivedTelegram(const QString &message)
         Options.removeRegisterInInputFiles ? CUtils::removeRegistersAndCheck4(message) : message;
     const QString path = writeTelegramFile(dir, name, text.toUtf8(), TakenName::Step, false);
     if (path.isEmpty()) {
-        Log.addCacheServiceString(QStringLiteral("Ошибка сохранения телеграммы в файл: ") + dir
-                                      + QLatin1Char('/') + name,
-                                  ProtocolError, true);
+        error(QStringLiteral("Ошибка сохранения телеграммы в файл: ") + dir + QLatin1Char('/')
+              + name);
     } else {
         State.incInp();
         if (Options.markNewFilesInInp)
@@ -528,15 +515,7 @@ int CProcessSKK::processAutoModeWaitAA(int d)
                 slot(CallTimings::SlotWait_AA) + slot(CallTimings::SlotWait_Call_Setup);
             return 0;
         }
-        if (State.AutoModeState == 4 || State.AutoModeState == 5) {
-            State.receivedAO = ao;
-            State.AutoModeState = 6;
-        } else if (State.AutoModeState == 15) {
-            compliteSKKFileSendedInAutoMode();
-            State.AutoModeState = 16;
-        }
-        State.AutoModeWaitAA = 0;
-        State.AutoModeWaitTimer = fileSlot;
+        acceptAnswerback(ao);
         consume(d + 20);
         return -1;
     }
@@ -549,16 +528,7 @@ int CProcessSKK::processAutoModeWaitAA(int d)
         const int q = Receive.indexOf(CXEMA, p + 5);
         if (q <= 0)
             return 0;
-        const QString ao = Receive.left(q + 10);
-        if (State.AutoModeState == 4 || State.AutoModeState == 5) {
-            State.receivedAO = ao;
-            State.AutoModeState = 6;
-        } else if (State.AutoModeState == 15) {
-            compliteSKKFileSendedInAutoMode();
-            State.AutoModeState = 16;
-        }
-        State.AutoModeWaitAA = 0;
-        State.AutoModeWaitTimer = fileSlot;
+        acceptAnswerback(Receive.left(q + 10));
         consume(q + 10);
         return 0;
     }
@@ -610,6 +580,19 @@ int CProcessSKK::processAutoModeWaitAA(int d)
     default:
         return 0;
     }
+}
+
+void CProcessSKK::acceptAnswerback(const QString &ao)
+{
+    if (State.AutoModeState == 4 || State.AutoModeState == 5) {
+        State.receivedAO = ao;
+        State.AutoModeState = 6;
+    } else if (State.AutoModeState == 15) {
+        compliteSKKFileSendedInAutoMode();
+        State.AutoModeState = 16;
+    }
+    State.AutoModeWaitAA = 0;
+    State.AutoModeWaitTimer = slot(CallTimings::SlotPause_Before_Send_Answer_AA) + 1;
 }
 
 bool CProcessSKK::testAbonentAO(const QString &ao, const QString &number)
