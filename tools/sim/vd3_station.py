@@ -22,8 +22,8 @@ Calls in (stdin): "call" sends "C"; the program's "D" is answered with "#*".
 Other stdin commands: "text S" sends S, "hangup" sends "A", "break" sends "O".
 
 Texts are in telegraph notation: "|" "#" "&" register shifts, "<" CR, ">" LF, and the escapes
-\\r \\n \\\\.  Reports on stdout (telegraph notation, CR as "<", LF as ">"):
-  text T              text the program put on the line, as decoded, in pieces
+\\r \\n \\\\.  Reports on stdout (telegraph notation, CR as "<", LF as ">"), besides the
+adapter's "text T" lines of the decoded line text:
   telegram T          a whole telegram ("ЗЦЗЦ" .. "НННН") of a call, register marks removed
   call out N KIND     a dialled number and what the station does with it
   call in             an incoming call answered by the program
@@ -33,12 +33,7 @@ Texts are in telegraph notation: "|" "#" "&" register shifts, "<" CR, ">" LF, an
 
 import time
 
-# The Russian table: Latin, national and figures rows, by code 0..31.
-_LAT = "|E\nA SIU\rDRJNFCKTZLWHYPQOBG#MXV&"
-_NAT = "|Е\nА СИУ\rДРЙНФЦКТЗЛВХЫПЯОБГ#МЬЖ&"
-_FIG = "|3\n- '87\r*4Ю,Э:(5+)2Щ6019?Ш#./=&"
-ROWS = (_LAT, _NAT, _FIG)
-SHIFT = (31, 0, 27)
+from mtk2sim import Encoder, notation, strip_marks, unescape
 
 RESULT_SIGNALS = {
     2: "\r\n&OCC", 3: "\r\n&DER", 4: "\r\n&NC&", 5: "\r\n&NP&", 6: "\r\n&ABS",
@@ -46,73 +41,6 @@ RESULT_SIGNALS = {
 }
 RESULT_NAMES = {"OCC": 2, "DER": 3, "NC": 4, "NP": 5, "ABS": 6, "CI": 7, "NA": 8,
                 "INF": 9, "NCH": 10, "BK": 11}
-
-assert all(len(r) == 32 for r in ROWS)
-
-
-def unescape(text):
-    out = []
-    i = 0
-    while i < len(text):
-        c = text[i]
-        if c == "\\" and i + 1 < len(text):
-            n = text[i + 1]
-            out.append({"r": "\r", "n": "\n", "\\": "\\"}.get(n, "\\" + n))
-            i += 2
-            continue
-        out.append({"<": "\r", ">": "\n"}.get(c, c))
-        i += 1
-    return "".join(out)
-
-
-def notation(text):
-    return text.replace("\r", "<").replace("\n", ">")
-
-
-class Encoder:
-    """Telegraph text to MTK-2 codes; explicit shifts always go out."""
-
-    def __init__(self):
-        self.reg = 0
-
-    def codes(self, text):
-        result = []
-        for ch in text.upper():
-            if ch in "|#&":
-                self.reg = "&|#".index(ch)
-                result.append(SHIFT[self.reg])
-                continue
-            if ch == "Ч":
-                ch = "4"
-            for k in range(3):
-                row = (self.reg + k) % 3
-                idx = ROWS[row].find(ch)
-                if idx >= 0 and ch not in "|#&":
-                    if k != 0:
-                        result.append(SHIFT[row])
-                        self.reg = row
-                    result.append(idx)
-                    break
-        return result
-
-
-class Decoder:
-    def __init__(self):
-        self.reg = 0
-
-    def char(self, code):
-        if code == 0:
-            self.reg = 1
-        elif code == 27:
-            self.reg = 2
-        elif code == 31:
-            self.reg = 0
-        return ROWS[self.reg][code]
-
-
-def strip_marks(text):
-    return "".join(c for c in text if c not in "|#&")
-
 
 class Entry:
     def __init__(self, spec):
@@ -161,7 +89,6 @@ class Station:
             e = Entry(spec)
             self.entries.setdefault(e.number, []).append(e)
         self.encoder = Encoder()
-        self.decoder = Decoder()
         self.timers = []
         self.state = "idle"   # idle seized keyed ringing connected failed
         self.entry = None
@@ -170,10 +97,9 @@ class Station:
         self.keyed_at = 0.0
         self.call_text = ""   # decoded text of this call, register marks kept
         self.scanned = 0      # how far call_text was searched for requests
-        self.piece = ""       # decoded text not reported yet
+        self.report = None    # the adapter's report of the line text (flushed at call ends)
         self.telegram_from = 0
         self.epoch = 0        # timers of an ended call do nothing
-        self.last_code_at = 0.0
 
     # --- timing ---
     def later(self, seconds, action):
@@ -194,15 +120,11 @@ class Station:
         self.timers = [t for t in self.timers if t[0] > now]
         for _, run in sorted(due, key=lambda t: t[0]):
             run()
-        if self.piece and now - self.last_code_at > 0.02:
-            self.flush()
 
     def next_due(self):
         times = [t[0] for t in self.timers]
         if self.state == "keyed" and self.keyed:
             times.append(self.keyed_at)
-        if self.piece:
-            times.append(self.last_code_at + 0.021)
         return min(times) if times else None
 
     # --- to the program ---
@@ -279,13 +201,8 @@ class Station:
         if self.state in ("idle", "seized"):
             self.route(digits)
 
-    def line_code(self, code):
-        """A code the adapter put on the line."""
-        ch = self.decoder.char(code)
-        self.piece += ch
-        self.last_code_at = time.monotonic()
-        if ch == "\n" or len(self.piece) >= 64:
-            self.flush()
+    def line_char(self, ch):
+        """A character the adapter put on the line (decoded)."""
         if self.state == "keyed":
             if ch in "0123456789+":
                 self.keyed += ch
@@ -325,9 +242,8 @@ class Station:
             self.later(1.0, lambda: self.text(after))
 
     def flush(self):
-        if self.piece:
-            self.out("text " + notation(self.piece))
-            self.piece = ""
+        if self.report:
+            self.report.flush()
 
     # --- stdin ---
     def command(self, words, rest):
