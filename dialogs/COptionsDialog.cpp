@@ -1,0 +1,217 @@
+#include "dialogs/COptionsDialog.h"
+
+#include "core/COptions.h"
+#include "core/CSound.h"
+#include "widgets/QComboBoxKeySignal.h"
+#include "widgets/layouts.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+const QString COptionsDialog::codePlaceholder = QStringLiteral("********");
+
+const std::array<QString, 3> COptionsDialog::SKK_timeFormats = {
+    QString(), QStringLiteral("<> #hh.mm"), QStringLiteral("<>#dd hh mm")};
+
+namespace {
+const char *const modeCaptions[] = {" ЦКС ", " СКК ", " ПС "};
+}
+
+COptionsDialog::MaintenanceOpeners &COptionsDialog::maintenance()
+{
+    // The firmware update and network adapter dialogs are wired in here once they exist;
+    // until then the hotkeys are accepted and open nothing.
+    static MaintenanceOpeners openers{[](QWidget *) {}, [](QWidget *, const QString &) {}};
+    return openers;
+}
+
+void COptionsDialog::splitAddress(const QString &text, QString &host, bool &server)
+{
+    server = text.size() > 2 && text.startsWith(QLatin1String("S:"));
+    host = server ? text.mid(2) : text;
+}
+
+COptionsDialog::COptionsDialog(bool fullAccess_, QWidget *parent)
+    : QDialog(parent), fullAccess(fullAccess_)
+{
+    setWindowTitle(QStringLiteral("Параметры"));
+    auto *outer = new QVBoxLayout0;
+
+    tabWidget = new QTabWidget;
+    auto makePage = [this](bool plainLayout) {
+        auto *page = new QWidget(tabWidget);
+        if (plainLayout)
+            page->setLayout(new QVBoxLayout);
+        else
+            page->setLayout(newVBoxLayout());
+        page->hide();
+        return page;
+    };
+    pageConnect = makePage(false);
+    pageCKS = makePage(false);
+    pageSKK = makePage(false);
+    pageDirect = makePage(false);
+    pagePaths = makePage(false);
+    pagePrint = makePage(true);
+    pageStart = makePage(false);
+    pageWindow = makePage(false);
+    pageSound = makePage(false);
+    pageEditor = makePage(false);
+    pageOther = makePage(false);
+
+    const int mode = Options.processMode;
+    if (fullAccess) {
+        tabWidget->addTab(pageConnect, QStringLiteral("  Подключение  "));
+        if (QWidget *page = modePage(mode)) {
+            modeTabIndex = tabWidget->addTab(page, QString::fromUtf8(modeCaptions[mode]));
+            shownModePage = page;
+        } else {
+            modeTabIndex = 1; // where a mode page goes once one is chosen
+        }
+    }
+    tabWidget->addTab(pagePaths, QStringLiteral(" Файлы "));
+    tabWidget->addTab(pagePrint, QStringLiteral(" Печать "));
+    if (fullAccess)
+        tabWidget->addTab(pageStart, QStringLiteral("  Запуск  "));
+    tabWidget->addTab(pageWindow, QStringLiteral("  Оформление  "));
+    tabWidget->addTab(pageSound, QStringLiteral(" Звуки "));
+    tabWidget->addTab(pageEditor, QStringLiteral("  Редактор  "));
+    if (fullAccess)
+        tabWidget->addTab(pageOther, QStringLiteral(" Разное "));
+
+    buildConnectPage();
+    buildPathsPage();
+    buildCKSPage();
+    buildSKKPage();
+    buildDirectPage();
+    buildPrintPage();
+    buildWindowPage();
+    buildStartPage();
+    buildSoundPage();
+    buildEditorPage();
+    buildOtherPage();
+    showModeRows(mode);
+
+    auto *bar = new QWidget;
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto *barLayout = new QHBoxLayout1;
+    pushButton_Save = new QPushButton(QStringLiteral("Сохранить"));
+    pushButton_Cancel = new QPushButton(QStringLiteral("Отмена"));
+    barLayout->addWidget(pushButton_Save);
+    barLayout->addWidget(pushButton_Cancel);
+    barLayout->addStretch();
+    bar->setLayout(barLayout);
+    connect(pushButton_Save, &QPushButton::pressed, this, &COptionsDialog::slotApply);
+    connect(pushButton_Cancel, &QPushButton::pressed, this, &QWidget::close);
+
+    connect(tabWidget, &QTabWidget::currentChanged, this, &COptionsDialog::currentTabChanged);
+
+    if (Options.saveWindowPos && Options.geometryOptions.width() != 0)
+        setGeometry(Options.geometryOptions);
+    else
+        resize(680, 400);
+
+    outer->addWidget(tabWidget);
+    outer->addWidget(bar);
+    setLayout(outer);
+}
+
+COptionsDialog::~COptionsDialog()
+{
+    sound.stop();
+}
+
+QWidget *COptionsDialog::modePage(int type) const
+{
+    switch (type) {
+    case ProcessModeCKS:
+        return pageCKS;
+    case ProcessModeSKK:
+        return pageSKK;
+    case ProcessModeDirect:
+        return pageDirect;
+    default:
+        return nullptr;
+    }
+}
+
+void COptionsDialog::showModeRows(int type)
+{
+    const bool speed = type == ProcessModeCKS || type == ProcessModeDirect;
+    const bool signalling = type == ProcessModeSKK;
+    label_tlgBaud->setVisible(speed);
+    comboBox_tlgBaud->setVisible(speed);
+    label_tlgBaudUnit->setVisible(speed);
+    label_tlgSig->setVisible(signalling);
+    comboBox_tlgSig->setVisible(signalling);
+}
+
+void COptionsDialog::slotComboBox_ConnectTypeIndexChanged(int type)
+{
+    if (fullAccess) {
+        // Only a mode page ever leaves the tab widget here; with none shown yet the new one
+        // goes after the connection page.
+        const int current = tabWidget->currentIndex();
+        if (shownModePage) {
+            tabWidget->removeTab(modeTabIndex);
+            shownModePage->hide();
+            shownModePage = nullptr;
+        }
+        if (QWidget *page = modePage(type)) {
+            tabWidget->insertTab(modeTabIndex, page, QString::fromUtf8(modeCaptions[type]));
+            shownModePage = page;
+        }
+        if (current >= 0 && current < tabWidget->count())
+            tabWidget->setCurrentIndex(current);
+    }
+    showModeRows(type);
+}
+
+void COptionsDialog::closeEvent(QCloseEvent *event)
+{
+    Options.geometryOptions = geometry();
+    sound.stop();
+    QDialog::closeEvent(event);
+}
+
+bool COptionsDialog::handleHotkey(QKeyEvent *e)
+{
+    if (!fullAccess || e->modifiers() != (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    if (e->key() == Qt::Key_F) {
+        if (comboBox_VD3SN->count() == 0)
+            return false;
+        e->accept();
+        maintenance().firmwareUpdate(this);
+        return true;
+    }
+    if (e->key() == Qt::Key_C) {
+        const QString sn = comboBox_VD3SN->currentText();
+        if (!groupBox_COM->isChecked() || !sn.startsWith(QLatin1Char('3')))
+            return false;
+        e->accept();
+        maintenance().networkAdapter(this, sn);
+        return true;
+    }
+    return false;
+}
+
+void COptionsDialog::keyPress(QKeyEvent *e)
+{
+    handleHotkey(e);
+}
+
+void COptionsDialog::keyPressEvent(QKeyEvent *e)
+{
+    handleHotkey(e);
+    QDialog::keyPressEvent(e);
+}
