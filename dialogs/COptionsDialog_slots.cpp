@@ -40,6 +40,7 @@ void setPaletteColour(QWidget *w, QPalette::ColorRole role, const QColor &colour
 } // namespace
 
 // --- exclusive pairs ---
+// A group that was made not checkable (no adapter to choose) never takes the pair over.
 
 void COptionsDialog::slotConnectTypeChangedToTcp()
 {
@@ -49,6 +50,8 @@ void COptionsDialog::slotConnectTypeChangedToTcp()
 
 void COptionsDialog::slotConnectTypeChangedToCOM()
 {
+    if (!groupBox_COM->isCheckable())
+        return;
     groupBox_COM->setChecked(true);
     groupBox_Tcp->setChecked(false);
 }
