@@ -92,6 +92,8 @@ int main(int argc, char *argv[])
     CCksDialogs cksDialogs;
     ProcessCKS.setDialogHooks(&cksDialogs);
 
+    // The line thread keeps its own copy of the channel key (the settings dialog renews it).
+    TlgThread.setChannelKey(Options.key);
     mainWindow = new FormMain();
     mainWindow->show();
 

@@ -109,6 +109,18 @@ void CTlgThread::slotOnSec()
     secondTick = true;
 }
 
+void CTlgThread::setChannelKey(const QString &key)
+{
+    QMutexLocker lock(&configMutex);
+    channelKey = QString(key.constData(), key.size());
+}
+
+QString CTlgThread::getChannelKey()
+{
+    QMutexLocker lock(&configMutex);
+    return QString(channelKey.constData(), channelKey.size());
+}
+
 QString CTlgThread::getAdapterSN()
 {
     QMutexLocker lock(&configMutex);

@@ -90,6 +90,7 @@ public:
     std::atomic<int> sendAllowance{0}; // characters the TCP peer last allowed
     QString portName;                // serial port of the line adapter (under configMutex)
     QString adapterSN;               // serial number of the line adapter (under configMutex)
+    QString channelKey;              // channel key, never logged (under configMutex)
     std::atomic<int> lineSpeed{0};   // 50, 100, 200; 0 = other
     bool pollPending = false;        // write the mode/poll byte again
     std::atomic<int> freeSlots{0};   // MTK-2 codes the adapter can still take (32 on TCP)
@@ -151,13 +152,18 @@ public:
     // Handles bytes from the adapter; returns the received text of this read.
     QString handleAdapterBytes(CVD3Session &session, const QByteArray &bytes);
 
+    // The channel key (Options.key) for the TCP handshake; the GUI thread hands over a copy
+    // at start and after each accepted settings dialog, so the thread never reads Options.key.
+    void setChannelKey(const QString &key);
+    QString getChannelKey();
+
     // Copies under configMutex.
     QString getAdapterSN();
     QString getPortName();
     QString getTcpHost();
     int getTcpPort();
 
-    mutable QMutex configMutex; // guards tcpHost, tcpPort, portName, adapterSN
+    mutable QMutex configMutex; // guards tcpHost, tcpPort, portName, adapterSN, channelKey
 
 public slots:
     void slotOnSec();

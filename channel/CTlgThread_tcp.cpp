@@ -248,9 +248,10 @@ void CTlgThread::TcpIPSrvThread()
 void CTlgThread::tcpHandshake(QTcpSocket &sock, TcpLink &link)
 {
     link.cipher = false;
-    if (Options.processMode != 0 || Options.key.isEmpty())
+    const QString hexKey = getChannelKey();
+    if (Options.processMode != 0 || hexKey.isEmpty())
         return;
-    const QByteArray key = CStreamCrypt::keyFromHex(Options.key);
+    const QByteArray key = CStreamCrypt::keyFromHex(hexKey);
     if (key.size() < 2)
         return;
     const unsigned char own = clockSeed();

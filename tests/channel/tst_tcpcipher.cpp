@@ -52,7 +52,7 @@ private slots:
         QFETCH(QStringList, peerArgs);
         QFETCH(bool, cipher);
         Options.processMode = mode;
-        Options.key = key;
+        Options.key.clear(); // the thread works from its own copy
 
         CentrePeer peer;
         QVERIFY(peer.start(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
@@ -62,6 +62,7 @@ private slots:
         StateLog log;
         log.attach(t);
         t.timeDivisor = 20;
+        t.setChannelKey(key);
         // The text is queued before connecting: the first write follows the handshake.
         const QString out = QStringLiteral("ЗЦЗЦ 001 ПРОВЕРКА ШИФРА 0123456789 ") + QString(40, QChar(0x0416));
         queueText(t, out);
