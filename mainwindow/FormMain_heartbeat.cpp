@@ -113,7 +113,8 @@ void FormMain::slot_on_1sec()
             State.closing = true;
             close();
             // A modeless dialog still shown must not keep the event loop (and the lock) alive.
-            QCoreApplication::quit();
+            if (State.running)
+                QCoreApplication::quit();
         }
     }
 

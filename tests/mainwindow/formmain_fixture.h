@@ -1,0 +1,100 @@
+#pragma once
+
+// Shared by the main window tests: a fresh working directory with the built-in settings, the
+// shared state back at rest, a scripted prompt, and a procedure that records what it is handed.
+
+#include "channel/CProcess.h"
+#include "channel/CTlgThread.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "mainwindow/FormMain.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class RecordingProcess : public CProcess
+{
+public:
+    RecordingProcess() { CProcess::setActiveOverride(this); }
+    ~RecordingProcess() override { CProcess::setActiveOverride(nullptr); }
+
+    QStringList calls; // "tick", "cmd:<event>", "text:<text>"
+    std::function<void()> onTick;
+
+    void timeCheck1sec() override
+    {
+        calls << QStringLiteral("tick");
+        if (onTick)
+            onTick();
+    }
+    void processReceiveCmd(QString cmd) override { calls << QStringLiteral("cmd:") + cmd; }
+    void processReceive(QString text) override { calls << QStringLiteral("text:") + text; }
+};
+
+struct WindowEnv
+{
+    QTemporaryDir dir;
+    QString before = QDir::currentPath();
+    ScriptedPrompt prompt;
+
+    // Built-in settings for processMode in a fresh directory; everything at rest.
+    void reset(int processMode)
+    {
+        QDir::setCurrent(dir.path());
+        Options.Load();
+        Options.processMode = processMode;
+        Options.appDir = dir.path() + QLatin1Char('/');
+        Time.update();
+        Log.lines.clear();
+        Log.cachedLine.clear();
+        Log.cachedType = 0;
+        State.YYYYMMDD = Time.strYYYYMMDD;
+        State.tlgMode = 0;
+        State.manual = false;
+        State.stopCountdown = 0;
+        State.closing = false;
+        State.callActive = false;
+        State.callDirection = 0;
+        State.shortTest = false;
+        State.shortTestErrors = 0;
+        State.sendInProgress = false;
+        State.autoPause = 0;
+        State.AutoModeState = 0;
+        State.AutoModeWaitTimer = 0;
+        State.secondsSinceRx = 0;
+        State.secondsSinceTx = 0;
+        State.idleSeconds = 0;
+        State.channelName.clear();
+        State.scanDirsCountdown = 0;
+        State.KG0Countdown = 0;
+        State.midnightKG0Pending = false;
+        TlgThread.connected = false;
+        TlgThread.lineStatus = 0;
+        TlgThread.freeSlots = 0;
+        TlgThread.sendBuffer.text.clear();
+        TlgThread.receiveBuffer.text.clear();
+        TlgThread.sentText.text.clear();
+        prompt.answers.clear();
+        prompt.calls.clear();
+        CPrompt::setCurrent(&prompt);
+    }
+
+    ~WindowEnv()
+    {
+        CPrompt::setCurrent(nullptr);
+        QDir::setCurrent(before);
+    }
+};
+
+// Text of the protocol lines (type marks kept out).
+inline QString protocolText()
+{
+    QString all = Log.lines.join(QLatin1Char('\n')) + Log.cachedLine;
+    for (ushort mark = 1; mark <= 4; ++mark)
+        all.remove(QChar(mark));
+    return all;
+}
