@@ -53,10 +53,6 @@ namespace {
         (member)->setObjectName(QStringLiteral(#member));                                      \
     } while (0)
 
-// Widths of the input/output list columns and of the search result columns, in characters.
-const int ioColumnWidth[3] = {8, 17, 10};
-const int searchColumnWidth[4] = {10, 8, 6, 16};
-
 QFrame *panelFrame()
 {
     auto *frame = new QFrame;
@@ -103,6 +99,10 @@ QPlainTextEdit *textView()
 QTableView *listView(bool singleSelection)
 {
     auto *view = new QTableView;
+    // Columns take the widths given in characters, however narrow; the width allowed for the
+    // columns leaves no room for row numbers.
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->verticalHeader()->hide();
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     if (singleSelection)
         view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -144,6 +144,18 @@ QGroupBox *statusGroup()
     grid->setSpacing(2);
     box->setLayout(grid);
     return box;
+}
+
+// The input and output lists: three columns of (w + 1) characters, room for two more.
+void setListColumns(QTableView *view, QWidget *window)
+{
+    int maxWidth = CUtils::txtGUIWidth(window, 2);
+    for (int c = 0; c < 3; ++c) {
+        const int width = CUtils::txtGUIWidth(window, CTableViewModelItem_IO::columnWidth[c] + 1);
+        view->setColumnWidth(c, width);
+        maxWidth += width;
+    }
+    view->setMaximumWidth(maxWidth);
 }
 
 QPalette textPalette(const QColor &colour)
@@ -269,6 +281,9 @@ FormMain::FormMain(QWidget *parent) : QWidget(parent)
 FormMain::~FormMain()
 {
     trayIcon.hide();
+    // The views go before the models they show.
+    delete tabWidget;
+    tabWidget = nullptr;
 }
 
 void FormMain::buildMenuBar()
@@ -510,11 +525,24 @@ void FormMain::buildSendTab(QWidget *page)
         for (int c = 0; c < table.columns; ++c)
             maxWidth += CUtils::txtGUIWidth(this, table.columnWidth[c] + 1);
     }
+    sendView->setModel(&sendModel);
+    sendBadView->setModel(&sendBadModel);
     for (QTableView *view : {sendView, sendBadView}) {
         view->setMinimumSize(200, 160);
         view->setMaximumWidth(maxWidth);
+        if (mode >= 0 && mode <= 2) {
+            const TABLE_DATA &table = CTableViewModelItem_Send::tableData[mode];
+            for (int c = 0; c < table.columns; ++c)
+                view->setColumnWidth(c, CUtils::txtGUIWidth(this, table.columnWidth[c] + 1));
+        }
         lists->addWidget(view);
     }
+    sendSelection = sendView->selectionModel();
+    sendBadSelection = sendBadView->selectionModel();
+    connect(sendSelection, &QItemSelectionModel::selectionChanged, this,
+            &FormMain::sendFileSelectChanged);
+    connect(sendBadSelection, &QItemSelectionModel::selectionChanged, this,
+            &FormMain::sendBadFileSelectChanged);
     sendView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sendView, &QWidget::customContextMenuRequested, this,
             &FormMain::slotSendCustomMenuRequested);
@@ -539,6 +567,9 @@ void FormMain::buildSendTab(QWidget *page)
     connect(buttonSendReSend, &QAbstractButton::clicked, this, &FormMain::sendReSendFile);
     rightLayout->addWidget(sendButtons);
     split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    // The list starts wide enough for its columns.
+    split->setSizes({split->widget(0)->maximumWidth(), 1000});
     layout->addWidget(split);
 }
 
@@ -570,10 +601,11 @@ void FormMain::buildInputTab(QWidget *page)
     fullyExpanding(split);
     NAMED(inputView, listView(true));
     inputView->setMinimumSize(200, 200);
-    int maxWidth = CUtils::txtGUIWidth(this, 2);
-    for (int w : ioColumnWidth)
-        maxWidth += CUtils::txtGUIWidth(this, w + 1);
-    inputView->setMaximumWidth(maxWidth);
+    inputView->setModel(&inputModel);
+    setListColumns(inputView, this);
+    inputSelection = inputView->selectionModel();
+    connect(inputSelection, &QItemSelectionModel::selectionChanged, this,
+            &FormMain::inputFileSelectChanged);
     split->addWidget(inputView);
     auto *right = new QWidget;
     auto *rightLayout = new QVBoxLayout0;
@@ -600,6 +632,9 @@ void FormMain::buildInputTab(QWidget *page)
     connect(buttonInputForward, &QAbstractButton::clicked, this, &FormMain::inputForward);
     rightLayout->addWidget(inputButtons);
     split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    // The list starts wide enough for its columns.
+    split->setSizes({split->widget(0)->maximumWidth(), 1000});
     layout->addWidget(split);
 }
 
@@ -631,10 +666,11 @@ void FormMain::buildOutputTab(QWidget *page)
     fullyExpanding(split);
     NAMED(outputView, listView(true));
     outputView->setMinimumSize(200, 200);
-    int maxWidth = CUtils::txtGUIWidth(this, 2);
-    for (int w : ioColumnWidth)
-        maxWidth += CUtils::txtGUIWidth(this, w + 1);
-    outputView->setMaximumWidth(maxWidth);
+    outputView->setModel(&outputModel);
+    setListColumns(outputView, this);
+    outputSelection = outputView->selectionModel();
+    connect(outputSelection, &QItemSelectionModel::selectionChanged, this,
+            &FormMain::outputFileSelectChanged);
     split->addWidget(outputView);
     auto *right = new QWidget;
     auto *rightLayout = new QVBoxLayout0;
@@ -651,6 +687,9 @@ void FormMain::buildOutputTab(QWidget *page)
     connect(buttonOutputPrint, &QAbstractButton::pressed, this, &FormMain::outputPrintText);
     rightLayout->addWidget(outputButtons);
     split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    // The list starts wide enough for its columns.
+    split->setSizes({split->widget(0)->maximumWidth(), 1000});
     layout->addWidget(split);
 }
 
@@ -693,10 +732,13 @@ void FormMain::buildSearchTab(QWidget *page)
     searchRow->addStretch();
     leftLayout->addLayout(searchRow);
     NAMED(searchView, listView(false));
-    int width = 0;
-    for (int w : searchColumnWidth)
-        width += w * fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    searchView->setMinimumWidth(width + CUtils::txtGUIWidth(this, 2));
+    searchView->setModel(&searchModel);
+    const int zero = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < 4; ++c)
+        searchView->setColumnWidth(c, CTableViewModel_SearchResult::columnWidth(c) * zero);
+    searchSelection = searchView->selectionModel();
+    connect(searchSelection, &QItemSelectionModel::selectionChanged, this,
+            &FormMain::searchFileSelectChanged);
     leftLayout->addWidget(searchView);
     grid->addWidget(left, 0, 0, 3, 1);
 

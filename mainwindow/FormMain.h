@@ -1,5 +1,10 @@
 #pragma once
 
+#include "mainwindow/CTableViewModel_IO.h"
+#include "mainwindow/CTableViewModel_SearchResult.h"
+#include "mainwindow/CTableViewModel_Send.h"
+#include "mainwindow/CTableViewModel_SendBad.h"
+
 #include <QDate>
 #include <QIcon>
 #include <QItemSelection>
@@ -11,7 +16,6 @@
 
 class CLabelClickable;
 class CProtocolWidget;
-class CTableViewModelItem_Send;
 class CTlgLineEdit;
 class CTlgTextEdit;
 class QAction;
@@ -60,7 +64,11 @@ public:
     bool interfaceCreated = false;
     QSystemTrayIcon trayIcon;
     QIcon icons[iconCount];
-    // The send-queue, input/output and search models join here as their classes land.
+    CTableViewModel_Send sendModel{nullptr};
+    CTableViewModel_SendBad sendBadModel{nullptr};
+    CTableViewModel_IO inputModel{nullptr};
+    CTableViewModel_IO outputModel{nullptr};
+    CTableViewModel_SearchResult searchModel{nullptr};
     QPalette paletteWhite, paletteRed, paletteYellow, paletteGreen, paletteBlack;
     QString selectedSendFile, selectedSendBadFile, selectedInputFile, selectedOutputFile,
         selectedSearchFile;

@@ -22,7 +22,8 @@
 
 const CTableViewModelItem_Send *FormMain::sendQueueFirst() const
 {
-    return nullptr;
+    const QList<CTableViewModelItem_Send> &rows = sendModel.rows();
+    return rows.isEmpty() ? nullptr : &rows.first();
 }
 
 void FormMain::setTrayIcon(int index)

@@ -114,7 +114,27 @@ private slots:
                 width += CUtils::txtGUIWidth(&w, t.columnWidth[c] + 1);
             QCOMPARE(w.sendView->maximumWidth(), width);
             QCOMPARE(w.sendBadView->maximumWidth(), width);
+            QCOMPARE(w.sendView->model()->columnCount(), t.columns);
+            for (int c = 0; c < t.columns; ++c) {
+                QCOMPARE(w.sendView->columnWidth(c), CUtils::txtGUIWidth(&w, t.columnWidth[c] + 1));
+                QCOMPARE(w.sendView->model()->headerData(c, Qt::Horizontal).toString(), t.columnName[c]);
+            }
+            QCOMPARE(w.sendBadView->model()->headerData(0, Qt::Horizontal).toString(),
+                     QStringLiteral("Неудачные"));
         }
+        // Input and output lists: three columns of (w + 1) characters; search: w characters.
+        for (QTableView *view : {w.inputView, w.outputView}) {
+            int width = CUtils::txtGUIWidth(&w, 2);
+            for (int c = 0; c < 3; ++c) {
+                const int cw = CUtils::txtGUIWidth(&w, CTableViewModelItem_IO::columnWidth[c] + 1);
+                QCOMPARE(view->columnWidth(c), cw);
+                width += cw;
+            }
+            QCOMPARE(view->maximumWidth(), width);
+        }
+        const int zero = w.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(w.searchView->columnWidth(c), CTableViewModel_SearchResult::columnWidth(c) * zero);
     }
 
     // Tabs, menu bar, tray menu, marks menu, captions that never depend on the settings.
