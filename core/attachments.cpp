@@ -1,0 +1,131 @@
+#include "core/attachments.h"
+
+#include "core/CProtocol.h"
+#include "core/CUtils.h"
+#include "core/mtk2.h"
+#include "platform/CPrompt.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextCodec>
+
+namespace {
+
+const QString kSentStart = QStringLiteral("\r\n-&FILE-###");
+const QString kSentEnd = QStringLiteral("###-&FILE-\r\n");
+const QString kReceivedStart = QStringLiteral("-&FILE#-###");
+const QString kReceivedEnd = QStringLiteral("###-&FILE#-");
+
+} // namespace
+
+QString attachmentBlock(const QString &fileName, const QByteArray &data)
+{
+    QByteArray checked = data;
+    checked.append(char(CUtils::CRC8(data)));
+    return kSentStart + ByteArrayToMTKCoding(fileName.toUtf8()) + QLatin1Char('#')
+        + ByteArrayToMTKCoding(checked) + kSentEnd;
+}
+
+bool attachmentBlockForFile(const QString &path, QString &block)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    block = attachmentBlock(QFileInfo(path).fileName(), data);
+    return true;
+}
+
+bool hasReceivedAttachment(const QString &text)
+{
+    return text.contains(QLatin1String("-&FILE#-#")) && text.contains(QLatin1String("#-&FILE#-"));
+}
+
+QList<ReceivedAttachment> receivedAttachments(const QString &text)
+{
+    QList<ReceivedAttachment> found;
+    int from = 0;
+    for (;;) {
+        const int s = text.indexOf(kReceivedStart, from);
+        if (s < 0)
+            break;
+        const int e = text.indexOf(kReceivedEnd, s + 9);
+        if (e < 0)
+            break;
+        const int d = text.indexOf(QLatin1Char('#'), s + 19);
+        // A "#" only after the end marker would take its data from beyond the block.
+        if (d < 0 || d >= e)
+            break;
+        ReceivedAttachment a;
+        a.name = attachmentName(ByteArrayFromMTKCoding(text.mid(s + 9, d - (s + 9))));
+        a.data = ByteArrayFromMTKCoding(text.mid(d + 1, e - d));
+        if (a.name.isEmpty() || a.data.isEmpty())
+            break;
+        const unsigned char check = static_cast<unsigned char>(a.data.back());
+        a.data.chop(1);
+        a.intact = CUtils::CRC8(a.data) == check;
+        found.append(a);
+        from = e;
+    }
+    return found;
+}
+
+QString attachmentName(const QByteArray &bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    const QByteArray name = zero >= 0 ? bytes.left(zero) : bytes;
+    QTextCodec::ConverterState state;
+    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(name.constData(), name.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return utf8;
+    if (QTextCodec *cp1251 = QTextCodec::codecForName("Windows-1251"))
+        return cp1251->toUnicode(name);
+    return QString::fromLatin1(name);
+}
+
+QString suggestedAttachmentName(const QString &name)
+{
+    const int cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    QString base;
+    for (const QChar c : name.mid(cut + 1))
+        if (c.category() != QChar::Other_Control)
+            base.append(c);
+    int dots = 0;
+    while (dots < base.size() && base.at(dots) == QLatin1Char('.'))
+        ++dots;
+    return base.mid(dots);
+}
+
+bool writeAttachment(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size()
+        && file.commit();
+    if (!ok) {
+        file.cancelWriting();
+        Log.addCacheServiceString(QStringLiteral("Ошибка записи вложения в файл ") + path,
+                                  ProtocolError, true);
+    }
+    return ok;
+}
+
+int saveReceivedAttachments(QWidget *parent, const QString &text)
+{
+    int written = 0;
+    for (const ReceivedAttachment &a : receivedAttachments(text)) {
+        if (!a.intact) {
+            CPrompt::current().critical(parent, QStringLiteral("Сохранение вложения"),
+                                        QStringLiteral("Файл ") + a.name + QStringLiteral(" искажен"));
+            continue;
+        }
+        const QString path = CPrompt::current().saveFileName(
+            parent, QStringLiteral("Сохранение файла"), suggestedAttachmentName(a.name),
+            QStringLiteral("Все (*.*)"));
+        if (!path.isEmpty() && writeAttachment(path, a.data))
+            ++written;
+    }
+    return written;
+}
