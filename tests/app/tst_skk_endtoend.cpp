@@ -1,0 +1,110 @@
+// The program itself in channel-switching mode, offscreen in a working directory of its own,
+// on the simulated line adapter with a station behind it: an incoming call brings a telegram,
+// which is filed with its connection, counters and protocol lines on disk.
+#include "tests/support/SimPeer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Every file below dir whose name matches the pattern.
+QStringList findFiles(const QString &dir, const QString &pattern)
+{
+    QStringList found;
+    QDirIterator it(dir, QStringList{pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+class TestSkkEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void incomingCallWithTelegram()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString dir = work.path();
+        {
+            QFile ini(dir + QStringLiteral("/lorvi.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[CONNECT]\nprocessMode=1\nTcpMode=false\nVD3_SN=10000001\n"
+                      "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\n"
+                      "markNewFilesInInp=false\nmarkNewFilesInOut=false\n"
+                      "[KANR]\nAO=654321 ЛОРВИ\nautoPrintMode=0\n"
+                      "[START]\nstartInManualMode=false\ncheckStopFile=true\n"
+                      "[SOUND]\nsoundSKKInConnectType=0\nsoundSKKInConnectMessageSaveType=0\n"
+                      "soundOTlgType=0\n[OTHER]\nTZ=0\n");
+        }
+
+        SimPeer peer(QStringLiteral(LORVI_SIM_DIR "/vd3"),
+                     {QStringLiteral("--station"), QStringLiteral("--time-limit"), QStringLiteral("120")});
+        QVERIFY2(peer.start(), qPrintable(peer.errorText()));
+
+        QProcess lorvi;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LORVI_SIM_PORTS"), peer.endpoint() + QStringLiteral("=10000001"));
+        lorvi.setProcessEnvironment(env);
+        lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + dir});
+        QVERIFY(lorvi.waitForStarted(5000));
+
+        // The program holds the line in channel-switching mode (its mode byte "i").
+        QVERIFY(!peer.waitLine(QStringLiteral("rx 69"), 20000).isEmpty());
+        QVERIFY(!peer.waitLine(QStringLiteral("rx 5b"), 10000).isEmpty()); // past its settling pause
+        peer.pump(500);
+        peer.command(QStringLiteral("call"));
+        QVERIFY(!peer.waitLine(QStringLiteral("call in"), 10000).isEmpty());
+        // Asked who it is, it answers with its own answerback.
+        QVERIFY(!peer.waitLine(QStringLiteral("text 654321"), 10000).isEmpty());
+        peer.command(QStringLiteral("text \\r\\nЗЦЗЦ 12 ВХОДЯЩАЯ ТЕЛЕГРАММА НННН  \\r\\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(findFiles(dir + QStringLiteral("/inp"), QStringLiteral("????????_000")).size(),
+                                  1, 10000);
+        peer.command(QStringLiteral("hangup"));
+        QTRY_COMPARE_WITH_TIMEOUT(findFiles(dir + QStringLiteral("/inp"), QStringLiteral("s??????")).size(),
+                                  1, 10000);
+
+        // Closed by a stop request, so that it writes everything out.
+        QFile(dir + QStringLiteral("/lorvi.unlck")).open(QIODevice::WriteOnly);
+        QVERIFY(lorvi.waitForFinished(30000));
+        QCOMPARE(lorvi.exitCode(), 0);
+        peer.stop();
+
+        const QStringList telegrams = findFiles(dir + QStringLiteral("/inp"), QStringLiteral("????????_000"));
+        QCOMPARE(telegrams.size(), 1);
+        QString text = readAll(telegrams.first());
+        text.remove(QLatin1Char('|'));
+        text.remove(QLatin1Char('#'));
+        QCOMPARE(text, QStringLiteral("ЗЦЗЦ 12 ВХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
+        QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
+        QCOMPARE(state.value(QStringLiteral("STATE/PK_in")).toInt(), 1);
+        QCOMPARE(state.value(QStringLiteral("STATE/SKK_in")).toInt(), 1);
+
+        QString protocol;
+        for (const QString &f : findFiles(dir + QStringLiteral("/prt"), QStringLiteral("*.prt")))
+            protocol += readAll(f);
+        for (const char *line : {"Входящий вызов", "Обнаружена телеграмма", "Телеграмма сохранена в файл: ",
+                                 "Входящий отбой", "Соединение сохранено в файл: "})
+            QVERIFY2(protocol.contains(QString::fromUtf8(line)), qPrintable(protocol.right(2000)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSkkEndToEnd)
+#include "tst_skk_endtoend.moc"
