@@ -242,8 +242,16 @@ void CPrfThread::holdConnection(QSerialPort& port)
             return;
         if (restartPending) {
             QMutexLocker lock(&sendMutex);
-            if (sendBuffer.isEmpty())
+            if (sendBuffer.isEmpty()) {
+                // A command queued before the pause (the reader's stop as a dialog closes)
+                // still reaches the adapter on this connection.
+                if (!commandBytes.isEmpty()) {
+                    port.write(commandBytes);
+                    commandBytes.clear();
+                    port.waitForBytesWritten(100);
+                }
                 return;
+            }
         }
 
         if (port.bytesAvailable() > 0 || port.waitForReadyRead(10)) {

@@ -11,6 +11,11 @@
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
+#include "dialogs/CAboutDialog.h"
+#include "dialogs/CEditCounterDialog.h"
+#include "dialogs/CPerforatorInDialog.h"
+#include "dialogs/CPerforatorOutDialog.h"
+#include "dialogs/CPrintTxtDialog.h"
 #include "maintenance/CFWUpdateDialog.h"
 #include "maintenance/CVDNConfigDialog.h"
 #include "mainwindow/FormMain.h"
@@ -18,6 +23,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QDir>
 #include <QLocale>
@@ -93,6 +101,45 @@ QList<Shot> shots()
         auto *d = new CFWUpdateDialog(nullptr);
         CPortEnumerator::setCurrent(nullptr);
         return d;
+    }};
+    const QString sample = QStringLiteral("ЗЦЗЦ 123 МОСКВА 45 12 1200\r\nПРОВЕРКА СВЯЗИ\r\nНННН");
+    list << Shot{QStringLiteral("printtxt"), [sample]() -> QWidget * {
+        freshOptions(0);
+        auto *d = new CPrintTxtDialog(nullptr);
+        d->setText(sample);
+        return d;
+    }};
+    // connected, a third punched
+    list << Shot{QStringLiteral("perforator_out"), [sample]() -> QWidget * {
+        freshOptions(0);
+        auto *d = new CPerforatorOutDialog(nullptr);
+        d->text = sample;
+        d->textEdit->setPlainText(sample);
+        d->progressBar->setRange(0, sample.size());
+        d->progressBar->setValue(sample.size() / 3);
+        for (QPushButton *b : {d->buttonStart, d->buttonStop, d->buttonSkip, d->buttonSkip10})
+            b->setEnabled(true);
+        return d;
+    }};
+    // connected, a tape read and stopped
+    list << Shot{QStringLiteral("perforator_in"), [sample]() -> QWidget * {
+        freshOptions(0);
+        auto *d = new CPerforatorInDialog(nullptr);
+        d->textEdit->setPlainText(sample);
+        for (QPushButton *b : {d->buttonStart, d->buttonClear, d->buttonApply})
+            b->setEnabled(true);
+        return d;
+    }};
+    list << Shot{QStringLiteral("editcounter"), []() -> QWidget * {
+        freshOptions(0);
+        auto *d = new CEditCounterDialog(nullptr);
+        d->setWindowTitle(QStringLiteral("Принято телеграмм"));
+        d->spinBox->setValue(12);
+        return d;
+    }};
+    list << Shot{QStringLiteral("about"), []() -> QWidget * {
+        freshOptions(0);
+        return new CAboutDialog(nullptr);
     }};
     return list;
 }
