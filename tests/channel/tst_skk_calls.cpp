@@ -83,6 +83,8 @@ void TestSkkCalls::stationResults_data()
                         << "Соединение не установлено" << "";
     QTest::newRow("network adapter OCC") << "!>СИГНАЛ: OCC\n" << true << 3 << 2 << 300 << 2 << busy
                                          << "Занято. Повторная передача после: 10:05";
+    QTest::newRow("two signals: the lower code wins") << "\r\n&NP&\r\n&OCC" << false << 3 << 2 << 300 << 2
+                                                     << busy << "Занято. Повторная передача после: 10:05";
     QTest::newRow("result in pieces") << "\r\n&O|CC" << false << 3 << 0 << -2 << 2 << "" << "";
 }
 

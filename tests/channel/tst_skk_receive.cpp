@@ -165,6 +165,7 @@ void TestSkkReceive::stationTime_data()
     QTest::newRow("no format, figures") << "" << "\r\n#15" << true << false;
     QTest::newRow("no format, first figures not a time") << "" << "\r\n#1Ы #15" << false << false;
     QTest::newRow("no format, DF") << "" << "&DF" << true << false;
+    QTest::newRow("the far side asks") << f << "ЖЖ#*" << true << false;
 }
 
 void TestSkkReceive::stationTime()
@@ -180,6 +181,8 @@ void TestSkkReceive::stationTime()
     Fixture::rx(text);
     QCOMPARE(State.callPhase, confirmed ? 6 : 5);
     QCOMPARE(Fixture::protocol().contains(QStringLiteral("Время распознано")), byFormat);
+    // A request is answered with the own answerback.
+    QCOMPARE(Fixture::take(), text.contains(QStringLiteral("#*")) ? QStringLiteral("#\r\n654321 ЛОРВИ") : QString());
     if (confirmed) {
         fx.tick();
         QCOMPARE(State.callDirection, 2);
