@@ -43,8 +43,8 @@ RESULT_NAMES = {"OCC": 2, "DER": 3, "NC": 4, "NP": 5, "ABS": 6, "CI": 7, "NA": 8
                 "INF": 9, "NCH": 10, "BK": 11}
 
 class Entry:
-    def __init__(self, spec):
-        number, _, rest = spec.partition("=")
+    def __init__(self, text):
+        number, _, rest = text.partition("=")
         if not number or not rest:
             raise SystemExit("vd3: --number wants NUMBER=KIND[:TEXT[:AFTER]]")
         self.number = number
@@ -85,8 +85,8 @@ class Station:
         self.cps = args.cps
         self.time_text = unescape(args.time_text)
         self.entries = {}
-        for spec in args.number:
-            e = Entry(spec)
+        for text in args.number:
+            e = Entry(text)
             self.entries.setdefault(e.number, []).append(e)
         self.encoder = Encoder()
         self.timers = []
