@@ -2,6 +2,8 @@
 
 #include "core/COptions.h"
 #include "core/CSound.h"
+#include "maintenance/CFWUpdateDialog.h"
+#include "maintenance/CVDNConfigDialog.h"
 #include "widgets/QComboBoxKeySignal.h"
 #include "widgets/layouts.h"
 
@@ -28,9 +30,14 @@ const char *const modeCaptions[] = {" ЦКС ", " СКК ", " ПС "};
 
 COptionsDialog::MaintenanceOpeners &COptionsDialog::maintenance()
 {
-    // The firmware update and network adapter dialogs are wired in here once they exist;
-    // until then the hotkeys are accepted and open nothing.
-    static MaintenanceOpeners openers{[](QWidget *) {}, [](QWidget *, const QString &) {}};
+    static MaintenanceOpeners openers{[](QWidget *parent) {
+                                          CFWUpdateDialog d(parent);
+                                          d.exec();
+                                      },
+                                      [](QWidget *parent, const QString &serialNumber) {
+                                          CVDNConfigDialog d(parent, serialNumber);
+                                          d.exec();
+                                      }};
     return openers;
 }
 

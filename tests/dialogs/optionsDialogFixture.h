@@ -33,6 +33,7 @@ public:
         CPortEnumerator::setCurrent(&ports);
         backend = new FakeSoundBackend;
         sound.setBackend(backend);
+        realMaintenance = COptionsDialog::maintenance();
         COptionsDialog::maintenance().firmwareUpdate = [this](QWidget *) { ++firmwareDialogs; };
         COptionsDialog::maintenance().networkAdapter = [this](QWidget *, const QString &sn) {
             networkDialogs << sn;
@@ -42,8 +43,7 @@ public:
     ~OptionsDialogFixture()
     {
         sound.stop();
-        COptionsDialog::maintenance().firmwareUpdate = [](QWidget *) {};
-        COptionsDialog::maintenance().networkAdapter = [](QWidget *, const QString &) {};
+        COptionsDialog::maintenance() = realMaintenance;
         CPrompt::setCurrent(nullptr);
         CPortEnumerator::setCurrent(nullptr);
         QDir::setCurrent(QDir::tempPath());
@@ -84,6 +84,7 @@ public:
     ScriptedPrompt prompt;
     CFixedPortEnumerator ports;
     FakeSoundBackend *backend = nullptr; // owned by sound
+    COptionsDialog::MaintenanceOpeners realMaintenance; // restored at the end
     int firmwareDialogs = 0;
     QStringList networkDialogs;
 };

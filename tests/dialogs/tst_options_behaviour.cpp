@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -47,6 +48,7 @@ private slots:
     void adapters();
     void adapterLocked();
     void hotkeys();
+    void hotkeysOpenMaintenance();
     void closing();
 };
 
@@ -471,6 +473,32 @@ void TestOptionsBehaviour::hotkeys()
     COptionsDialog e(true, nullptr);
     QTest::keyClick(&e, Qt::Key_F, cs);
     QCOMPARE(fx.firmwareDialogs, 1);
+}
+
+// The hotkeys open the real maintenance dialogs, modal over the settings dialog.
+void TestOptionsBehaviour::hotkeysOpenMaintenance()
+{
+    OptionsDialogFixture fx;
+    COptionsDialog::maintenance() = fx.realMaintenance;
+    fx.setPorts({{QStringLiteral("/nonexistent/lorvi-port"), QStringLiteral("30000003")}});
+    fx.loadDefaults();
+    Options.TcpMode = false;
+    Options.VD3_SN = QStringLiteral("30000003");
+    COptionsDialog d(true, nullptr);
+    d.show();
+    QStringList opened;
+    auto closeModal = [&opened, &d] {
+        QTRY_VERIFY(QApplication::activeModalWidget() && QApplication::activeModalWidget() != &d);
+        QWidget *m = QApplication::activeModalWidget();
+        opened << QString::fromLatin1(m->metaObject()->className());
+        QCOMPARE(m->parentWidget(), &d);
+        m->close();
+    };
+    QTimer::singleShot(0, &d, closeModal);
+    QTest::keyClick(&d, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTimer::singleShot(0, &d, closeModal);
+    QTest::keyClick(&d, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(opened, (QStringList{"CFWUpdateDialog", "CVDNConfigDialog"}));
 }
 
 void TestOptionsBehaviour::closing()
