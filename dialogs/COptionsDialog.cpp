@@ -54,6 +54,8 @@ COptionsDialog::COptionsDialog(bool fullAccess_, QWidget *parent)
     auto *outer = new QVBoxLayout0;
 
     tabWidget = new QTabWidget;
+    // Every tab caption stays on screen: the dialog grows to the tab bar instead of scrolling it.
+    tabWidget->setUsesScrollButtons(false);
     auto makePage = [this](bool plainLayout) {
         auto *page = new QWidget(tabWidget);
         if (plainLayout)

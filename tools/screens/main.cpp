@@ -12,7 +12,9 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "dialogs/CAboutDialog.h"
+#include "dialogs/CAccessOptionDialog.h"
 #include "dialogs/CEditCounterDialog.h"
+#include "dialogs/COptionsDialog.h"
 #include "dialogs/CPerforatorInDialog.h"
 #include "dialogs/CPerforatorOutDialog.h"
 #include "dialogs/CPrintTxtDialog.h"
@@ -140,6 +142,30 @@ QList<Shot> shots()
     list << Shot{QStringLiteral("about"), []() -> QWidget * {
         freshOptions(0);
         return new CAboutDialog(nullptr);
+    }};
+    // the settings dialog: every page with full access in CKS mode, the mode and sound pages of
+    // the other modes, a restricted dialog, and the access-code prompt
+    const char *optionPages[] = {"connect", "mode", "paths", "print", "start", "window", "sound", "editor", "other"};
+    for (int mode = 0; mode < 3; ++mode) {
+        for (int page = 0; page < 9; ++page) {
+            if (mode != 0 && page != 1 && page != 6)
+                continue;
+            list << Shot{QStringLiteral("options_%1_%2").arg(QLatin1String(modes[mode]), QLatin1String(optionPages[page])),
+                         [mode, page]() -> QWidget * {
+                             freshOptions(mode);
+                             auto *d = new COptionsDialog(true, nullptr);
+                             d->tabWidget->setCurrentIndex(page);
+                             return d;
+                         }};
+        }
+    }
+    list << Shot{QStringLiteral("options_restricted"), []() -> QWidget * {
+        freshOptions(0);
+        return new COptionsDialog(false, nullptr);
+    }};
+    list << Shot{QStringLiteral("options_access"), []() -> QWidget * {
+        freshOptions(0);
+        return new CAccessOptionDialog(nullptr);
     }};
     return list;
 }
