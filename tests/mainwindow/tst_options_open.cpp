@@ -171,8 +171,10 @@ void TestOptionsOpen::access()
     Options.accessCodeAdmin = admin;
     FormMain w;
     int seen = -1;
-    auto onDialog = [&seen](COptionsDialog &d) {
+    auto onDialog = [&seen, &w](COptionsDialog &d) {
         seen = d.fullAccess ? 1 : 0;
+        QCOMPARE(d.tabWidget->count(), d.fullAccess ? 9 : 5);
+        QCOMPARE(d.parentWidget(), &w);
         press(d.pushButton_Cancel);
     };
     if (prompt)
