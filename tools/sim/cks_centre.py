@@ -1,0 +1,285 @@
+"""The centre's exchange procedure for tools/sim/centre --cks.
+
+Counts of its own: ВАШ (the program's telegrams taken, by number) and НАШ (its telegrams to
+the program). On every connection it asks the program to open the channel ("ОТКРОЙТЕ СВЯЗЬ
+<channel>"); the program's КГ1 ("КС ВАШ nnn=nnn") sets НАШ to nnn, and the centre answers
+"СВЯЗЬ ОТКРЫТА" and goes on with telegram nnn + 1. КГ0 ("ЗЗ ") is answered with the counts
+"ВАШ vvv НАШ www ПОСЛЕДНИЕ СВЯЗЬ ОТКРЫТА <channel>" once the channel is open (before that
+with "ОТКРОЙТЕ СВЯЗЬ <channel>" again). КГ2 ("КС СТОП") makes it quiet until КГ1 or КГ5.
+
+Everything goes out in random pieces; with --drop P each piece cuts the link with
+probability P after a random part of it. --seed S seeds the pieces, texts and drops. Event lines (stdout):
+
+  OPEN-SENT                 asked the program to open the channel
+  KG0-RX / KG2-RX / KG5-RX  control groups from the program
+  KG1-RX nnn                the program's count; НАШ is nnn now
+  OPENED nnn                "СВЯЗЬ ОТКРЫТА" sent, telegrams resume at nnn + 1
+  COUNTS-SENT vvv www       answer to КГ0
+  TLG-SENT nnn Lsss LEN SHA TIME
+                            telegram nnn queued: L the category letter and sss the suffix
+                            the program files it under, LEN the characters from the start
+                            signal through the end signal, SHA the SHA-256 of their UTF-8
+                            bytes, TIME the time group after the end signal
+  ALL-SENT n                the last telegram of --telegrams queued
+  RECEIPT-ASKED nnn         "ПОДТВЕРДИТЕ ПРИЕМ Р nnn" sent; telegrams wait for the answer
+  RECEIPT-CONFIRMED nnn OP  the program's "КС Рnnn ПРИН OP"
+  RECEIPT-TIMEOUT nnn       no answer in time; telegrams go on
+  TLG-RX nnn / TLG-RX-BAD nnn WANT mmm
+                            a telegram of the program, in order or not
+  DROP                      the link was cut on purpose
+"""
+
+import hashlib
+import random
+import time
+
+START = 'ЗЦЗЦ '
+END = 'НННН  '
+
+# Body text never holds a start or end signal or a control group: no З, Ц, Н.
+LETTERS = 'АБВГДЕЖИКЛМОПРСТУФХЧШЩЫЬЭЮЯ'
+ALPHABET = LETTERS + '0123456789'
+
+
+def add_arguments(p):
+    g = p.add_argument_group('centre procedure (--cks)')
+    g.add_argument('--cks', action='store_true', help='run the centre procedure (counts, control groups, telegrams)')
+    g.add_argument('--channel', default='100001/01', help='channel name sent with "ОТКРОЙТЕ СВЯЗЬ" (default 100001/01)')
+    g.add_argument('--telegrams', type=int, default=0, metavar='N', help='telegrams to send, numbered from 1 (default 0)')
+    g.add_argument('--size', type=int, default=120, metavar='CHARS', help='text length of each telegram (default 120)')
+    g.add_argument('--gap', type=float, default=1.0, metavar='S', help='seconds between telegrams (default 1)')
+    g.add_argument('--receipt-every', type=int, default=0, metavar='M', help='ask for a receipt after every M telegrams (0 off)')
+    g.add_argument('--receipt-timeout', type=float, default=30.0, metavar='S', help='wait for a receipt answer (default 30 s)')
+    g.add_argument('--drop', type=float, default=0.0, metavar='P', help='probability that a piece cuts the link')
+    g.add_argument('--piece-max', type=int, default=512, metavar='N', help='longest piece written at once (default 512)')
+    g.add_argument('--piece-interval', type=float, default=0.005, metavar='S', help='seconds between pieces (default 0.005)')
+    g.add_argument('--time-scale', type=float, default=1.0, metavar='K', help='every wait of the centre divided by K')
+
+
+class CksProcedure:
+    def __init__(self, centre, args):
+        self.c = centre
+        self.a = args
+        self.k = max(args.time_scale, 0.001)
+        self.rnd = random.Random(args.seed if args.seed is not None else 1)
+        self.vash = 0          # the program's telegrams taken
+        self.nash = 0          # telegrams sent to the program
+        self.next_number = 1
+        self.state = 'closed'  # closed, opening, open, stopped, receipt
+        self.out = ''          # text waiting to go out in pieces
+        self.next_piece_at = 0.0
+        self.next_tlg_at = 0.0
+        self.open_again_at = 0.0
+        self.receipt_number = 0
+        self.receipt_deadline = 0.0
+        self.since_receipt = 0
+        self.rx = ''
+        self.all_sent_said = False
+
+    def say(self, line):
+        self.c.say(line)
+
+    def wait(self, seconds):
+        return seconds / self.k
+
+    # ---- link events
+    def on_connect(self, now):
+        self.out = ''
+        self.rx = ''
+        self.state = 'opening'
+        self.ask_open(now)
+
+    def on_drop(self):
+        self.out = ''
+        self.rx = ''
+        self.state = 'closed'
+
+    def ask_open(self, now):
+        self.service('ОТКРОЙТЕ СВЯЗЬ ' + self.a.channel)
+        self.say('OPEN-SENT')
+        self.open_again_at = now + self.wait(15.0)
+
+    def service(self, text):
+        self.out += START + text + ' ' + END + '\r\n'
+
+    # ---- telegrams
+    def header(self, n):
+        suffix = '%03d' % ((n * 37) % 1000)
+        form = n % 4
+        if form == 1:
+            return 'КС12 100' + suffix + ' 5', 'u' + suffix
+        if form == 2:
+            return 'CA123 ' + suffix + ' 7', 'q' + suffix
+        if form == 3:
+            return 'ЦКС123=123 12 200' + suffix, 'u' + suffix
+        return 'ТЕКСТ БЕЗ ЗАГОЛОВКА', 'u000'
+
+    def body(self):
+        out = []
+        line = 0
+        while len(out) < self.a.size:
+            r = self.rnd.random()
+            if line >= 60:
+                out.append('\r\n')
+                line = 0
+            elif r < 0.15 and line > 0:
+                out.append(' ')
+                line += 1
+            else:
+                out.append(self.rnd.choice(ALPHABET))
+                line += 1
+        return ''.join(out)[:self.a.size].rstrip()
+
+    def telegram_text(self, number_text, n):
+        head, name = self.header(n)
+        message = START + number_text + ' ' + head + '\r\n' + self.body() + '\r\n' + END
+        t = time.localtime()
+        tg = '%02d%02d' % (t.tm_hour, t.tm_min)
+        return message, tg, name
+
+    def send_telegram(self, now):
+        n = self.next_number
+        message, tg, name = self.telegram_text('%03d' % (n % 1000), n)
+        self.out += message + tg + '\r\n'
+        sha = hashlib.sha256(message.encode('utf-8')).hexdigest()
+        self.say('TLG-SENT %03d %s %d %s %s' % (n % 1000, name, len(message), sha, tg))
+        self.nash = n % 1000
+        self.next_number += 1
+        self.next_tlg_at = now + self.wait(self.a.gap)
+        self.since_receipt += 1
+        if self.a.receipt_every and self.since_receipt >= self.a.receipt_every:
+            self.since_receipt = 0
+            self.receipt_number = self.nash
+            self.service('ПОДТВЕРДИТЕ ПРИЕМ Р %d' % self.receipt_number)
+            self.say('RECEIPT-ASKED %03d' % self.receipt_number)
+            self.state = 'receipt'
+            self.receipt_deadline = now + self.wait(self.a.receipt_timeout)
+
+    def counts_text(self):
+        return 'ВАШ %03d НАШ %03d ПОСЛЕДНИЕ СВЯЗЬ ОТКРЫТА %s' % (self.vash, self.nash, self.a.channel)
+
+    # ---- what the program sends
+    def on_text(self, text, now):
+        self.rx += text
+        while True:
+            z = self.rx.find(START)
+            k = self.rx.find('ЗЗ ')
+            if k >= 0 and (z < 0 or k < z):
+                self.rx = self.rx[k + 3:]
+                self.on_kg0(now)
+                continue
+            if z < 0:
+                self.rx = self.rx[-8:]
+                return
+            e = self.rx.find('НННН', z)
+            if e < 0:
+                self.rx = self.rx[z:]
+                return
+            message = self.rx[z + len(START):e].strip()
+            self.rx = self.rx[e + 4:]
+            self.on_message(message, now)
+
+    def on_kg0(self, now):
+        self.say('KG0-RX')
+        if self.state in ('opening', 'closed'):
+            self.ask_open(now)
+        else:
+            self.service(self.counts_text())
+            self.say('COUNTS-SENT %03d %03d' % (self.vash, self.nash))
+
+    def on_message(self, m, now):
+        m = m.replace('\r', ' ').replace('\n', ' ')
+        if m.startswith('КС ВАШ '):
+            part = m[len('КС ВАШ '):].split(' ')[0]
+            a, _, b = part.partition('=')
+            if a.isdigit() and a == b:
+                self.say('KG1-RX %s' % a)
+                self.nash = int(a)
+                self.next_number = int(a) + 1
+                self.service('СВЯЗЬ ОТКРЫТА')
+                self.say('OPENED %03d' % self.nash)
+                self.state = 'open'
+                self.next_tlg_at = now + self.wait(self.a.gap)
+            return
+        if m.startswith('КС СТОП'):
+            self.say('KG2-RX')
+            self.state = 'stopped'
+            return
+        if m.startswith('КС ТЕКСТ'):
+            self.say('KG5-RX')
+            if self.state == 'stopped':
+                self.state = 'open'
+            return
+        if m.startswith('КС Р'):
+            words = m[len('КС Р'):].split()
+            number = words[0] if words else ''
+            op = words[2] if len(words) > 2 and words[1] == 'ПРИН' else ''
+            self.say('RECEIPT-CONFIRMED %s %s' % (number, op))
+            if self.state == 'receipt':
+                self.service('СВЯЗЬ ОТКРЫТА')
+                self.state = 'open'
+            return
+        if len(m) >= 3 and m[:3].isdigit() and (len(m) == 3 or m[3] == ' '):
+            n = int(m[:3])
+            want = (self.vash + 1) % 1000
+            if n == want:
+                self.vash = n
+                self.say('TLG-RX %03d' % n)
+            else:
+                self.say('TLG-RX-BAD %03d WANT %03d' % (n, want))
+
+    # ---- commands of the command list
+    def command(self, word, rest, now):
+        if word == 'service':
+            self.service(rest)
+        elif word == 'telegram':
+            if rest.strip():
+                message, tg, _ = self.telegram_text(rest.strip(), 1)
+                self.out += message + tg + '\r\n'
+            else:
+                self.send_telegram(now)
+        elif word == 'counts':
+            self.service(self.counts_text())
+        elif word == 'garbage':
+            n = int(rest) if rest.strip() else 100
+            self.out += ''.join(self.rnd.choice(ALPHABET + ' \r\n') for _ in range(n))
+        elif word == 'overlong':
+            n = int(rest) if rest.strip() else 2 * 1024 * 1024
+            self.out += START + '%03d ' % ((self.nash + 1) % 1000) + ''.join(
+                self.rnd.choice(LETTERS) for _ in range(n))
+        elif word == 'unended':
+            self.out += START + '%03d ТЕКСТ БЕЗ КОНЦА\r\n' % ((self.nash + 1) % 1000)
+        else:
+            return False
+        return True
+
+    # ---- the loop
+    def poll(self, now):
+        if self.c.sock is None or self.c.handshake != 'done':
+            return
+        if self.state == 'opening' and now >= self.open_again_at and not self.out:
+            self.ask_open(now)
+        if self.state == 'receipt' and now >= self.receipt_deadline:
+            self.say('RECEIPT-TIMEOUT %03d' % self.receipt_number)
+            self.service('СВЯЗЬ ОТКРЫТА')
+            self.state = 'open'
+        if (self.state == 'open' and not self.out and now >= self.next_tlg_at
+                and self.next_number <= self.a.telegrams):
+            self.send_telegram(now)
+            if self.next_number > self.a.telegrams and not self.all_sent_said:
+                self.all_sent_said = True
+                self.say('ALL-SENT %d' % self.a.telegrams)
+        if self.out and now >= self.next_piece_at:
+            size = self.rnd.randint(1, max(1, self.a.piece_max))
+            piece = self.out[:size]
+            if self.a.drop > 0 and self.rnd.random() < self.a.drop:
+                cut = self.rnd.randint(0, len(piece))
+                if cut:
+                    self.c.queue_text(piece[:cut])
+                    self.c.flush_out(now)
+                self.say('DROP')
+                self.c.drop()
+                return
+            self.out = self.out[size:]
+            self.c.queue_text(piece)
+            self.next_piece_at = now + self.wait(self.a.piece_interval)
