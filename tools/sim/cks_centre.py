@@ -3,7 +3,8 @@
 Counts of its own: ВАШ (the program's telegrams taken, by number) and НАШ (its telegrams to
 the program). On every connection it asks the program to open the channel ("ОТКРОЙТЕ СВЯЗЬ
 <channel>"); the program's КГ1 ("КС ВАШ nnn=nnn") sets НАШ to nnn, and the centre answers
-"СВЯЗЬ ОТКРЫТА" and goes on with telegram nnn + 1. КГ0 ("ЗЗ ") is answered with the counts
+"СВЯЗЬ ОТКРЫТА" and goes on with telegram nnn + 1 (a КГ1 while the channel is open is only
+answered). КГ0 ("ЗЗ ") is answered with the counts
 "ВАШ vvv НАШ www ПОСЛЕДНИЕ СВЯЗЬ ОТКРЫТА <channel>" once the channel is open (before that
 with "ОТКРОЙТЕ СВЯЗЬ <channel>" again). КГ2 ("КС СТОП") makes it quiet until КГ1 or КГ5.
 
@@ -97,7 +98,7 @@ class CksProcedure:
     def ask_open(self, now):
         self.service('ОТКРОЙТЕ СВЯЗЬ ' + self.a.channel)
         self.say('OPEN-SENT')
-        self.open_again_at = now + self.wait(15.0)
+        self.open_again_at = now + self.wait(60.0)
 
     def service(self, text):
         self.out += START + text + ' ' + END + '\r\n'
@@ -194,12 +195,15 @@ class CksProcedure:
             a, _, b = part.partition('=')
             if a.isdigit() and a == b:
                 self.say('KG1-RX %s' % a)
-                self.nash = int(a)
-                self.next_number = int(a) + 1
+                if self.state in ('opening', 'stopped'):
+                    # The program's count opens the channel: what it has not taken comes again.
+                    self.nash = int(a)
+                    self.next_number = int(a) + 1
+                    self.next_tlg_at = now + self.wait(self.a.gap)
+                    self.state = 'open'
+                # Open already: telegrams on their way are not counted back.
                 self.service('СВЯЗЬ ОТКРЫТА')
                 self.say('OPENED %03d' % self.nash)
-                self.state = 'open'
-                self.next_tlg_at = now + self.wait(self.a.gap)
             return
         if m.startswith('КС СТОП'):
             self.say('KG2-RX')
@@ -245,8 +249,8 @@ class CksProcedure:
             self.out += ''.join(self.rnd.choice(ALPHABET + ' \r\n') for _ in range(n))
         elif word == 'overlong':
             n = int(rest) if rest.strip() else 2 * 1024 * 1024
-            self.out += START + '%03d ' % ((self.nash + 1) % 1000) + ''.join(
-                self.rnd.choice(LETTERS) for _ in range(n))
+            block = ''.join(self.rnd.choice(LETTERS) for _ in range(4096))
+            self.out += START + '%03d ' % ((self.nash + 1) % 1000) + (block * (n // 4096 + 1))[:n]
         elif word == 'unended':
             self.out += START + '%03d ТЕКСТ БЕЗ КОНЦА\r\n' % ((self.nash + 1) % 1000)
         else:

@@ -1,0 +1,300 @@
+// Telegrams from the simulated centre over a real TCP link, through the real line thread, the
+// window-free heartbeat and the real receipt dialog, with the link cut at random.
+#include "channel/CProcessCKS.h"
+#include "channel/CTlgThread.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CSound.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "dialogs/CCksDialogs.h"
+#include "dialogs/CConfirmRDialog.h"
+#include "tests/support/FakeSoundBackend.h"
+#include "tests/support/ProcedureRig.h"
+#include "tests/support/SimPeer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int K = 40; // time scale of the line thread, the heartbeat and the centre
+
+struct SentTelegram
+{
+    QString name;     // category letter and suffix, e.g. "u037"
+    int length = 0;   // characters from the start signal through the end signal
+    QByteArray sha;   // of their UTF-8 bytes
+    QString timeGroup;
+};
+
+} // namespace
+
+class TestCksRoad : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *dir = nullptr;
+    CCksDialogs dialogs;
+
+    // Error lines of the protocol, the one held back behind a received line included.
+    static QStringList errorLines()
+    {
+        QStringList r;
+        QStringList all = Log.lines;
+        if (Log.cachedType != 0)
+            all << QString(QChar(Log.cachedType)) + Log.cachedLine;
+        for (const QString &l : all)
+            if (!l.isEmpty() && l.at(0) == QChar(ProtocolError))
+                r << l.mid(10);
+        return r;
+    }
+
+    static bool pumpUntil(SimPeer &peer, const std::function<bool()> &done, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > timeoutMs)
+                return false;
+            peer.pump(20);
+        }
+        return true;
+    }
+
+    // What both sides did, for a run that went wrong.
+    static void dump(SimPeer &centre)
+    {
+        qInfo("manual %d tlgMode %d KG0 %d KG1 %d sinceRx %d connected %d buffered %d", State.manual,
+              State.tlgMode, State.KG0Countdown, State.KG1Countdown, State.secondsSinceRx,
+              bool(TlgThread.connected), int(ProcessCKS.receivedText.size()));
+        const QStringList log = Log.lines.mid(qMax(0, Log.lines.size() - 40));
+        for (const QString &l : log)
+            qInfo("LOG %s", qPrintable(l.left(160)));
+        QStringList lines;
+        for (const QString &l : centre.lines())
+            if (!l.startsWith(QLatin1String("RX ")) && !l.endsWith(QLatin1String("-RX")) && l != QLatin1String("ACK-RX"))
+                lines << l;
+        for (const QString &l : lines.mid(qMax(0, lines.size() - 40)))
+            qInfo("CENTRE %s", qPrintable(l.left(160)));
+    }
+
+    // Asks for the centre's counts until an answer came (a cut link may swallow one).
+    static bool countsAnswered(SimPeer &peer)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ProcessCKS.SendKG(0);
+            if (pumpUntil(peer, [] { return !State.KG0AnswerPending; }, 3000))
+                return true;
+        }
+        return false;
+    }
+
+    // Runs the program's side against the centre started with args until done() holds.
+    void setUpProgram()
+    {
+        Options.processMode = 0;
+        Options.TimeOut = 40;
+        Options.key.clear();
+        Options.nationalLanguageUse = 0;
+        Options.scanDirsTimeout = 5;
+        Options.stateFileName = QStringLiteral("lorvi_state.ini");
+        Options.pathInp = QStringLiteral("inp");
+        Options.pathOut = QStringLiteral("out");
+        Options.pathPrt = QStringLiteral("prt");
+        Options.protocolFileNoClose = false;
+        Options.waitNote = 0;
+        Options.markNewFilesInInp = false;
+        Options.removeRegisterInInputFiles = false;
+        Options.redirectInputTlg.clear();
+        Options.CKS_autoPrintMode = 0;
+        Options.soundOTlgType = 1;
+        Options.soundRTlgType = 2;
+        Options.autoConfirmRTimeOut = 3;
+        Options.lastOperator = QStringLiteral("ИВАНОВ");
+        Options.TZ = 0;
+        Time.setClockSource({});
+        Time.update();
+        State.PK_in = State.PK_out = State.CKS_in = State.CKS_out = 0;
+        State.manual = false;
+        State.tlgMode = 0;
+        State.KG0Countdown = 5; // as the window's first tick sets it
+        State.KG1Countdown = 0;
+        State.KG0AnswerPending = false;
+        State.sendInProgress = false;
+        State.stopCountdown = 0;
+        State.YYYYMMDD = Time.strYYYYMMDD;
+        ProcessCKS.receivedText.clear();
+        ProcessCKS.receiveCount = 0;
+        ProcessCKS.setDialogHooks(&dialogs);
+        Log.lines.clear();
+        Log.cachedType = 0;
+        Log.Load();
+        TlgThread.sendBuffer.text.clear();
+        TlgThread.timeDivisor = K;
+    }
+
+private slots:
+    void init()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        for (const char *d : {"inp", "out", "prt"})
+            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
+        sound.setBackend(new FakeSoundBackend);
+        setUpProgram();
+    }
+    void cleanup()
+    {
+        ProcessCKS.releaseDialogs();
+        Log.Save();
+        QDir::setCurrent(QDir::tempPath());
+        delete dir;
+        dir = nullptr;
+    }
+
+    void road_data();
+    void road();
+    void badInput();
+};
+
+void TestCksRoad::road_data()
+{
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("drop");
+    QTest::newRow("seed 1") << QStringLiteral("1") << QStringLiteral("0.006");
+    QTest::newRow("seed 2") << QStringLiteral("2") << QStringLiteral("0.006");
+    QTest::newRow("seed 3") << QStringLiteral("3") << QStringLiteral("0.006");
+}
+
+// 200 telegrams land once each and whole, the counters agree, and the receipt requests are
+// confirmed by the dialog by itself.
+void TestCksRoad::road()
+{
+    QFETCH(QString, seed);
+    QFETCH(QString, drop);
+    const int total = 200;
+    SimPeer centre(QStringLiteral(LORVI_SIM_DIR "/centre"),
+                   {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--cks"),
+                    QStringLiteral("--telegrams"), QString::number(total), QStringLiteral("--size"),
+                    QStringLiteral("150"), QStringLiteral("--gap"), QStringLiteral("1"),
+                    QStringLiteral("--receipt-every"), QStringLiteral("50"), QStringLiteral("--piece-max"),
+                    QStringLiteral("64"), QStringLiteral("--drop"), drop, QStringLiteral("--seed"), seed,
+                    QStringLiteral("--time-scale"), QString::number(K), QStringLiteral("--time-limit"),
+                    QStringLiteral("150")});
+    QVERIFY2(centre.start(), qPrintable(centre.errorText()));
+    TlgThread.setTcp(QStringLiteral("127.0.0.1"), centre.port(), false);
+    ProcedureRig rig;
+    rig.afterTick = [] {
+        Time.update();
+        emit Time.signal_1sec();
+    };
+    rig.start(1000 / K);
+
+    const bool landed = pumpUntil(centre, [&] { return State.PK_in == total; }, 120000);
+    if (!landed)
+        dump(centre);
+    QVERIFY2(landed, qPrintable(QStringLiteral("PK_in %1").arg(State.PK_in)));
+    QVERIFY(countsAnswered(centre));
+    rig.stop();
+    centre.pump(50);
+
+    QCOMPARE(State.CKS_out, total);
+    QCOMPARE(State.PK_in, total);
+    QVERIFY(!State.manual);
+    QCOMPARE(errorLines(), QStringList());
+    QSettings saved(Options.stateFileName, QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("STATE/PK_in")).toInt(), total);
+
+    // The last version the centre sent of each number.
+    QHash<int, SentTelegram> sent;
+    int drops = 0, receipts = 0;
+    for (const QString &line : centre.lines()) {
+        const QStringList w = line.split(QLatin1Char(' '));
+        if (w.first() == QLatin1String("TLG-SENT") && w.size() == 6)
+            sent[w.at(1).toInt()] = {w.at(2), w.at(3).toInt(), w.at(4).toLatin1(), w.at(5)};
+        else if (line == QLatin1String("DROP"))
+            ++drops;
+        else if (line.startsWith(QLatin1String("RECEIPT-CONFIRMED")) && line.endsWith(QStringLiteral(" ИВАНОВ")))
+            ++receipts;
+    }
+    qInfo("%d drops, %d receipts confirmed, %d ticks", drops, receipts, rig.ticks);
+    QVERIFY(drops > 0);
+    QVERIFY(receipts > 0);
+    QCOMPARE(sent.size(), total);
+
+    const QString day = QStringLiteral("inp/") + Time.strYYYYMMDD;
+    const QStringList files = QDir(day).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QCOMPARE(files.size(), total);
+    for (int n = 1; n <= total; ++n) {
+        const SentTelegram &t = sent.value(n);
+        const QString name = Time.strYYYYMMDD + t.name + QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0'));
+        QVERIFY2(files.contains(name), qPrintable(name));
+        QFile file(day + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(file.readAll());
+        const QByteArray whole = content.left(t.length).toUtf8();
+        QVERIFY2(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex() == t.sha, qPrintable(name));
+        QVERIFY2(t.timeGroup.startsWith(content.mid(t.length)), qPrintable(name + QStringLiteral(": tail ")
+                                                                         + content.mid(t.length)));
+    }
+    centre.stop();
+}
+
+// Garbage, an over-long message, a message without end, a four-digit number and malformed
+// counts and receipts: the error lines, no partial file, and the next telegram still lands.
+void TestCksRoad::badInput()
+{
+    SimPeer centre(QStringLiteral(LORVI_SIM_DIR "/centre"),
+                   {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--cks"),
+                    QStringLiteral("--time-scale"), QString::number(K), QStringLiteral("--piece-max"),
+                    QStringLiteral("65536"), QStringLiteral("--time-limit"), QStringLiteral("60")});
+    QVERIFY2(centre.start(), qPrintable(centre.errorText()));
+    TlgThread.setTcp(QStringLiteral("127.0.0.1"), centre.port(), false);
+    ProcedureRig rig;
+    rig.afterTick = [] { Time.update(); };
+    rig.start(1000 / K);
+    QVERIFY(!centre.waitLine(QStringLiteral("OPENED"), 20000).isEmpty());
+
+    // Over-long first and alone: with an end signal behind it, it would be dropped as the text
+    // before a repeated start signal instead.
+    centre.command(QStringLiteral("garbage 300"));
+    centre.command(QStringLiteral("overlong 2097152"));
+    QVERIFY2(pumpUntil(centre, [] {
+                 return errorLines().contains(QStringLiteral("Слишком длинное сообщение отброшено"));
+             }, 30000),
+             "the over-long message is reported");
+    for (const char *command : {"unended", "telegram 1000", "service ВАШ 1234 НАШ 5",
+                                "service Р 99999999999 ПРИНЯТА", "service ОБРАЩАЙТЕСЬ В КСС ЗА ТЛГ 999-",
+                                "garbage 50"})
+        centre.command(QString::fromUtf8(command));
+    centre.command(QStringLiteral("telegram"));
+    QVERIFY2(pumpUntil(centre, [] { return State.PK_in == 1; }, 20000), "the next telegram lands");
+    QVERIFY(countsAnswered(centre));
+    rig.stop();
+
+    QCOMPARE(State.CKS_out, 1);
+    QVERIFY(!State.manual);
+    QCOMPARE(errorLines(), QStringList{QStringLiteral("Слишком длинное сообщение отброшено")});
+    const QString day = QStringLiteral("inp/") + Time.strYYYYMMDD;
+    const QStringList files = QDir(day).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first().endsWith(QStringLiteral(".001")));
+    QFile file(day + QLatin1Char('/') + files.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(file.readAll());
+    QVERIFY(content.startsWith(QStringLiteral("ЗЦЗЦ 001 ")));
+    QVERIFY(!content.contains(QStringLiteral("БЕЗ КОНЦА")));
+    QVERIFY(content.size() < 1000);
+    QVERIFY(ProcessCKS.receivedText.size() <= 256);
+    centre.stop();
+}
+
+QTEST_MAIN(TestCksRoad)
+#include "tst_cks_road.moc"
