@@ -89,6 +89,19 @@ private slots:
         QVERIFY(!w.protocolPanelCKS->isEnabled());
     }
 
+    // SKK: a call still up when the line is lost is cleared at once.
+    void lineLostClearsCall()
+    {
+        env.reset(1);
+        FormMain w;
+        State.callActive = true;
+        TlgThread.connected = false;
+        setState(QStringLiteral("ВД-3 (10000001): Нет связи с адаптером"));
+        w.slotOnTlgState();
+        QVERIFY(!State.callActive);
+        QVERIFY(!w.protocolPanelSKK->isEnabled());
+    }
+
     void perforatorState()
     {
         env.reset(0);
