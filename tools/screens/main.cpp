@@ -11,6 +11,7 @@
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
+#include "dialogs/CAbonentNumberDialog.h"
 #include "dialogs/CAboutDialog.h"
 #include "dialogs/CAccessOptionDialog.h"
 #include "dialogs/CEditCounterDialog.h"
@@ -166,6 +167,16 @@ QList<Shot> shots()
     list << Shot{QStringLiteral("options_access"), []() -> QWidget * {
         freshOptions(0);
         return new CAccessOptionDialog(nullptr);
+    }};
+    // the dial prompt with recent numbers and a subscriber book
+    list << Shot{QStringLiteral("prompt_number"), []() -> QWidget * {
+        freshOptions(1);
+        Options.lastManualCallNumbers = QStringList{QStringLiteral("2345678"), QStringLiteral("+74951234567")};
+        Options.abonents = {CAbonent{QStringLiteral("ИВАНОВ"), QStringLiteral("2345678"), {}, {}}};
+        State.lastManualCallNumber = QStringLiteral("2345678");
+        auto *d = new CAbonentNumberDialog(nullptr);
+        d->setWindowTitle(QStringLiteral("Номер абонента"));
+        return d;
     }};
     return list;
 }
