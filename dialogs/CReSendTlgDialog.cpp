@@ -1,0 +1,111 @@
+#include "dialogs/CReSendTlgDialog.h"
+
+#include "core/COptions.h"
+#include "core/CTime.h"
+#include "core/CUtils.h"
+#include "widgets/layouts.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Пересылка телеграммы"));
+    const bool skk = Options.processMode == ProcessModeSKK;
+
+    textEdit = new QTextEdit;
+    textEdit->setFont(Options.tlgFont);
+    textEdit->setMinimumWidth(QFontMetrics(Options.tlgFont).horizontalAdvance(QString(70, QLatin1Char('0'))));
+    textEdit->setMinimumHeight(200);
+
+    auto *fields = new QHBoxLayout1;
+    comboBox_Number = new QComboBox;
+    comboBox_Number->setEditable(true);
+    comboBox_Number->setInsertPolicy(QComboBox::NoInsert);
+    if (skk) {
+        fields->addWidget(new QLabel(QStringLiteral("Номер:")));
+        comboBox_Number->lineEdit()->setMaxLength(16);
+        comboBox_Number->setFixedWidth(CUtils::txtGUIWidth(comboBox_Number, 16));
+        comboBox_Number->addItems(Options.lastSKKCallNumbers);
+        fields->addWidget(comboBox_Number);
+        fields->addWidget(new QLabel(QStringLiteral("Время отправки:")));
+        dateTimeEdit = new QDateTimeEdit(Time.now);
+        dateTimeEdit->setDisplayFormat(CTime::formatDD_MM_YYYY_HH_MM);
+        fields->addWidget(dateTimeEdit);
+    } else {
+        fields->addWidget(new QLabel(QStringLiteral("Категория:")));
+        comboBox_Category = new QComboBox;
+        comboBox_Category->addItems(Options.CategoryList.split(QLatin1Char(','), Qt::KeepEmptyParts));
+        comboBox_Category->setCurrentIndex(0);
+        fields->addWidget(comboBox_Category);
+        fields->addWidget(new QLabel(QStringLiteral("Индекс:")));
+        comboBox_Number->lineEdit()->setMaxLength(10);
+        comboBox_Number->addItems(Options.lastCKSCallNumbers);
+        fields->addWidget(comboBox_Number);
+    }
+    comboBox_Number->setCurrentIndex(comboBox_Number->count() > 0 ? 0 : -1);
+    fields->addStretch();
+
+    auto *buttons = new QHBoxLayout1;
+    buttonForward = new QPushButton(QStringLiteral("Переслать"));
+    buttonCancel = new QPushButton(QStringLiteral("Отменить"));
+    buttons->addWidget(buttonForward);
+    buttons->addWidget(buttonCancel);
+    buttons->addStretch();
+    connect(buttonForward, &QPushButton::pressed, this, &CReSendTlgDialog::slotApply);
+    connect(buttonCancel, &QPushButton::pressed, this, &QWidget::close);
+
+    auto *layout = new QVBoxLayout0;
+    layout->addWidget(textEdit);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    setLayout(layout);
+
+    if (Options.saveWindowPos && Options.geometryReSendTlg.width() != 0)
+        setGeometry(Options.geometryReSendTlg);
+    else
+        resize(CUtils::txtGUIWidth(this, 70), 500);
+}
+
+CReSendTlgDialog::~CReSendTlgDialog() = default;
+
+QString CReSendTlgDialog::cleanNumber(const QString &number)
+{
+    QString out;
+    for (const QChar c : number)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+'))
+            out.append(c);
+    return out;
+}
+
+void CReSendTlgDialog::slotApply()
+{
+    QStringList *recent = &Options.lastCKSCallNumbers;
+    if (comboBox_Category) {
+        category = comboBox_Category->currentText();
+    } else {
+        recent = &Options.lastSKKCallNumbers;
+        const QString typed = comboBox_Number->currentText();
+        const QString cleaned = cleanNumber(typed);
+        if (cleaned != typed) {
+            comboBox_Number->setEditText(cleaned);
+            return;
+        }
+    }
+    recent->append(comboBox_Number->currentText());
+    recent->removeDuplicates();
+    recent->sort(Qt::CaseSensitive);
+    done(1);
+}
+
+void CReSendTlgDialog::closeEvent(QCloseEvent *event)
+{
+    Options.geometryReSendTlg = geometry();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,238 @@
+// The forward dialog offscreen, per exchange procedure: its fields and lists, the recent
+// indexes and numbers, the SKK number check, and how each way out ends it.
+#include "core/COptions.h"
+#include "core/CTime.h"
+#include "core/CUtils.h"
+#include "dialogs/CReSendTlgDialog.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+QStringList items(const QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+QStringList labels(const QWidget *w)
+{
+    QStringList out;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        out << l->text();
+    return out;
+}
+
+// Runs the dialog; act runs once it is shown (then again every 50 ms while it is still up,
+// up to `times` times).
+int runDialog(CReSendTlgDialog &d, const std::function<void()> &act)
+{
+    QTimer::singleShot(0, &d, [&d, act] {
+        QTRY_VERIFY(d.isVisible());
+        act();
+    });
+    return d.exec();
+}
+
+} // namespace
+
+class TestReSendDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void fieldsCksAndDirect_data();
+    void fieldsCksAndDirect();
+    void fieldsSkk();
+    void forwardCks();
+    void skkNumberCheck();
+    void waysOut_data();
+    void waysOut();
+    void geometry();
+};
+
+void TestReSendDialog::init()
+{
+    Options.processMode = ProcessModeCKS;
+    Options.CategoryList = QStringLiteral("П,С,А");
+    Options.lastCKSCallNumbers = QStringList{"123", "456"};
+    Options.lastSKKCallNumbers = QStringList{"+7495", "2223322"};
+    Options.saveWindowPos = false;
+    Options.geometryReSendTlg = QRect();
+    Time.update();
+}
+
+void TestReSendDialog::fieldsCksAndDirect_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("categories");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("CKS") << ProcessModeCKS << "П,С,А" << QStringList{"П", "С", "А"};
+    QTest::newRow("direct, empty part kept") << ProcessModeDirect << "П,,С" << QStringList{"П", "", "С"};
+}
+
+void TestReSendDialog::fieldsCksAndDirect()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, categories);
+    QFETCH(QStringList, offered);
+    Options.processMode = mode;
+    Options.CategoryList = categories;
+    CReSendTlgDialog d(nullptr);
+    QCOMPARE(d.windowTitle(), QStringLiteral("Пересылка телеграммы"));
+    QVERIFY(d.comboBox_Category);
+    QVERIFY(!d.dateTimeEdit);
+    QCOMPARE(items(d.comboBox_Category), offered);
+    QCOMPARE(d.comboBox_Category->currentText(), QStringLiteral("П"));
+    QVERIFY(!d.comboBox_Category->isEditable());
+    QVERIFY(d.comboBox_Number->isEditable());
+    QCOMPARE(items(d.comboBox_Number), QStringList({"123", "456"}));
+    QCOMPARE(d.comboBox_Number->currentText(), QStringLiteral("123"));
+    QCOMPARE(labels(&d), QStringList({"Категория:", "Индекс:"}));
+    QCOMPARE(d.buttonForward->text(), QStringLiteral("Переслать"));
+    QCOMPARE(d.buttonCancel->text(), QStringLiteral("Отменить"));
+    QCOMPARE(d.category, QStringLiteral("П"));
+    QCOMPARE(d.result(), 0);
+    // At most 10 characters can be typed.
+    d.show();
+    d.comboBox_Number->lineEdit()->clear();
+    QTest::keyClicks(d.comboBox_Number->lineEdit(), QStringLiteral("123456789012345"));
+    QCOMPARE(d.comboBox_Number->currentText(), QStringLiteral("1234567890"));
+}
+
+void TestReSendDialog::fieldsSkk()
+{
+    Options.processMode = ProcessModeSKK;
+    Options.lastSKKCallNumbers.clear();
+    CReSendTlgDialog d(nullptr);
+    QVERIFY(!d.comboBox_Category);
+    QVERIFY(d.dateTimeEdit);
+    QCOMPARE(labels(&d), QStringList({"Номер:", "Время отправки:"}));
+    QCOMPARE(d.comboBox_Number->count(), 0);
+    QCOMPARE(d.comboBox_Number->currentText(), QString());
+    QCOMPARE(d.dateTimeEdit->displayFormat(), QStringLiteral("dd.MM.yyyy hh:mm"));
+    QCOMPARE(d.dateTimeEdit->dateTime(), Time.now);
+    QCOMPARE(d.comboBox_Number->width(), d.comboBox_Number->minimumWidth());
+    QCOMPARE(d.comboBox_Number->minimumWidth(), d.comboBox_Number->maximumWidth());
+    d.show();
+    QTest::keyClicks(d.comboBox_Number->lineEdit(), QStringLiteral("12345678901234567890"));
+    QCOMPARE(d.comboBox_Number->currentText(), QStringLiteral("1234567890123456"));
+}
+
+void TestReSendDialog::forwardCks()
+{
+    Options.lastCKSCallNumbers = QStringList{"123", "777"};
+    CReSendTlgDialog d(nullptr);
+    d.textEdit->setPlainText(QStringLiteral("ЗЦЗЦ ТЕКСТ"));
+    d.textEdit->setReadOnly(true);
+    const int r = runDialog(d, [&d] {
+        d.comboBox_Category->setCurrentIndex(1);
+        d.comboBox_Number->setEditText(QStringLiteral("123"));
+        QTest::mouseClick(d.buttonForward, Qt::LeftButton);
+    });
+    QCOMPARE(r, 1);
+    QCOMPARE(d.category, QStringLiteral("С"));
+    QCOMPARE(Options.lastCKSCallNumbers, QStringList({"123", "777"}));
+    // A new index joins the list in order.
+    CReSendTlgDialog d2(nullptr);
+    QCOMPARE(runDialog(d2, [&d2] {
+                 d2.comboBox_Number->setEditText(QStringLiteral("0456"));
+                 QTest::mouseClick(d2.buttonForward, Qt::LeftButton);
+             }),
+             1);
+    QCOMPARE(Options.lastCKSCallNumbers, QStringList({"0456", "123", "777"}));
+    QCOMPARE(d2.category, QStringLiteral("П"));
+}
+
+void TestReSendDialog::skkNumberCheck()
+{
+    Options.processMode = ProcessModeSKK;
+    CReSendTlgDialog d(nullptr);
+    int presses = 0;
+    QString shownAfterFirst;
+    const int r = runDialog(d, [&] {
+        d.comboBox_Number->setEditText(QStringLiteral("8 (495) 12|3@"));
+        QTest::mouseClick(d.buttonForward, Qt::LeftButton);
+        ++presses;
+        shownAfterFirst = d.comboBox_Number->currentText();
+        QVERIFY(d.isVisible()); // stays open with the cleaned number
+        QTest::mouseClick(d.buttonForward, Qt::LeftButton);
+        ++presses;
+    });
+    QCOMPARE(r, 1);
+    QCOMPARE(presses, 2);
+    QCOMPARE(shownAfterFirst, QStringLiteral("8495123"));
+    QCOMPARE(d.comboBox_Number->currentText(), QStringLiteral("8495123"));
+    QCOMPARE(d.category, QStringLiteral("П"));
+    QCOMPARE(Options.lastSKKCallNumbers, QStringList({"+7495", "2223322", "8495123"}));
+
+    // An empty number is accepted as it is.
+    CReSendTlgDialog e(nullptr);
+    QCOMPARE(runDialog(e, [&e] {
+                 e.comboBox_Number->setEditText(QString());
+                 QTest::mouseClick(e.buttonForward, Qt::LeftButton);
+             }),
+             1);
+    QVERIFY(Options.lastSKKCallNumbers.contains(QString()));
+    QCOMPARE(CReSendTlgDialog::cleanNumber(QStringLiteral("+7 (916) ١٢")), QStringLiteral("+7916"));
+}
+
+void TestReSendDialog::waysOut_data()
+{
+    QTest::addColumn<int>("way"); // 0 "Отменить", 1 window close, 2 Escape
+    QTest::addColumn<bool>("geometryStored");
+    QTest::newRow("Отменить") << 0 << true;
+    QTest::newRow("window close") << 1 << true;
+    QTest::newRow("Escape") << 2 << false;
+}
+
+void TestReSendDialog::waysOut()
+{
+    QFETCH(int, way);
+    QFETCH(bool, geometryStored);
+    CReSendTlgDialog d(nullptr);
+    const int r = runDialog(d, [&d, way] {
+        d.comboBox_Number->setEditText(QStringLiteral("999"));
+        if (way == 0)
+            QTest::mouseClick(d.buttonCancel, Qt::LeftButton);
+        else if (way == 1)
+            d.close();
+        else
+            QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QCOMPARE(r, 0);
+    QCOMPARE(Options.geometryReSendTlg.width() != 0, geometryStored);
+    QCOMPARE(Options.lastCKSCallNumbers, QStringList({"123", "456"}));
+}
+
+void TestReSendDialog::geometry()
+{
+    {
+        CReSendTlgDialog d(nullptr);
+        QCOMPARE(d.width(), CUtils::txtGUIWidth(&d, 70));
+        QCOMPARE(d.height(), 500);
+    }
+    Options.saveWindowPos = true;
+    Options.geometryReSendTlg = QRect(40, 50, 900, 610);
+    CReSendTlgDialog d(nullptr);
+    QCOMPARE(d.geometry(), QRect(40, 50, 900, 610));
+    // Accepting stores nothing.
+    QCOMPARE(runDialog(d, [&d] {
+                 d.move(60, 70);
+                 QTest::mouseClick(d.buttonForward, Qt::LeftButton);
+             }),
+             1);
+    QCOMPARE(Options.geometryReSendTlg, QRect(40, 50, 900, 610));
+}
+
+QTEST_MAIN(TestReSendDialog)
+#include "tst_resenddialog.moc"
