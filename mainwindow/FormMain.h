@@ -16,6 +16,7 @@
 
 class CLabelClickable;
 class CProtocolWidget;
+class CSearchWorker;
 class CTlgLineEdit;
 class CTlgTextEdit;
 class QAction;
@@ -229,6 +230,9 @@ public:
     int trayFrame = 0;
     int prevIconN = -1;
 
+    // The search of the search tab, on its own thread (made by the first search).
+    CSearchWorker *searchWorker = nullptr;
+
     // Text to the line: the protocol view back at today's end, "<" to CR, ">" to LF, upper
     // case, appended to the line thread's send buffer.
     void TlgSend(QString text);
@@ -364,6 +368,9 @@ public slots:
     void searchCheckBoxRegistersChanged(int state);
     void searchPrintText();
     void printTextDialog(const QString &text);
+    void update_PlainTextEdit_Input();
+    void update_PlainTextEdit_Output();
+    void update_PlainTextEdit_Search();
 
     // ---- window commands (FormMain_commands.cpp) ----
     void clickedLabelPKin();

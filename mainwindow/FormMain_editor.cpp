@@ -33,7 +33,6 @@ void FormMain::editorPScriptEditingFinished() {}
 void FormMain::editorOperatorListChanged(const QString &) {}
 void FormMain::editorClear() {}
 void FormMain::editorLoadText() {}
-void FormMain::editorAttach() {}
 void FormMain::editorSaveText() {}
 void FormMain::editorToPrf() {}
 void FormMain::editorFromPrf() {}

@@ -19,13 +19,22 @@
 #include "dialogs/CPerforatorInDialog.h"
 #include "dialogs/CPerforatorOutDialog.h"
 #include "dialogs/CPrintTxtDialog.h"
+#include "dialogs/CReSendTlgDialog.h"
 #include "maintenance/CFWUpdateDialog.h"
 #include "maintenance/CVDNConfigDialog.h"
+#include "core/CFileAttr.h"
+#include "core/CSearchWorker.h"
 #include "mainwindow/FormMain.h"
 #include "platform/CPortEnumerator.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTableView>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QPushButton>
@@ -63,9 +72,36 @@ void freshOptions(int processMode)
     Options.enableAttachFiles = true;
 }
 
+// A few received and sent telegrams of today and yesterday in the working directory.
+void sampleTelegrams()
+{
+    const QString texts[] = {
+        QStringLiteral("ЗЦЗЦ 0117 КС МОСКВА 12 20 1410\r\nПРОВЕРКА СВЯЗИ\r\nНННН"),
+        QStringLiteral("ЗЦЗЦ 0118 КС КАЗАНЬ 15 20 1425\r\nФАЙЛ ВО ВЛОЖЕНИИ\r\n-&FILE#-###612.747874#48690+###-&FILE#-\r\nНННН"),
+        QStringLiteral("ЗЦЗЦ 0119 КС САМАРА 9 20 1502\r\nПРОШУ ПОДТВЕРДИТЬ ПРИЕМ\r\nНННН"),
+    };
+    const char *names[] = {"u117P", "u118_", "u119"};
+    for (int day = 0; day < 2; ++day) {
+        const QDate date = Time.date.addDays(-day);
+        for (int side = 0; side < 2; ++side) {
+            const QString dir = side == 0 ? State.pathInp_forDate(date) : State.pathOut_forDate(date);
+            QDir().mkpath(dir);
+            for (int i = 0; i < 3; ++i) {
+                QFile f(dir + QLatin1Char('/') + date.toString(QStringLiteral("yyyyMMdd"))
+                        + QLatin1String(names[i]));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(texts[i].toUtf8());
+            }
+        }
+    }
+    CFileAttr::setNew(State.pathInp_forDate(Time.date) + QLatin1Char('/') + Time.strYYYYMMDD
+                      + QStringLiteral("u119"));
+}
+
 QList<Shot> shots()
 {
     QList<Shot> list;
+    const QString sample = QStringLiteral("ЗЦЗЦ 123 МОСКВА 45 12 1200\r\nПРОВЕРКА СВЯЗИ\r\nНННН");
     const char *modes[] = {"cks", "skk", "direct"};
     const char *tabs[] = {"protocol", "send", "input", "output", "search", "editor"};
     for (int mode = 0; mode < 3; ++mode) {
@@ -83,6 +119,52 @@ QList<Shot> shots()
                          }};
         }
     }
+    // the input tab with today's telegrams, the one carrying a file selected
+    list << Shot{QStringLiteral("io_input"), []() -> QWidget * {
+        freshOptions(0);
+        sampleTelegrams();
+        auto *w = new FormMain;
+        w->resize(1000, 640);
+        w->tabWidget->setCurrentIndex(2);
+        w->reloadTableView_Input();
+        w->inputSelection->select(w->inputModel.index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return w;
+    }};
+    // the search tab after a search over two days, a result selected
+    list << Shot{QStringLiteral("io_search"), []() -> QWidget * {
+        freshOptions(0);
+        sampleTelegrams();
+        auto *w = new FormMain;
+        w->resize(1000, 640);
+        w->tabWidget->setCurrentIndex(4);
+        w->searchCheckBoxInput->setChecked(true);
+        w->searchCheckBoxOutput->setChecked(true);
+        w->dateSearchFrom->setDate(Time.date.addDays(-1));
+        w->searchString->setText(QStringLiteral("проверка"));
+        w->searchSearch();
+        if (!QTest::qWaitFor([w] { return !w->searchWorker->isRunning(); }, 5000))
+            std::fprintf(stderr, "search still running\n");
+        w->searchSelection->select(w->searchModel.index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return w;
+    }};
+    list << Shot{QStringLiteral("resend_cks"), [sample]() -> QWidget * {
+        freshOptions(0);
+        Options.lastCKSCallNumbers = QStringList{QStringLiteral("123456"), QStringLiteral("654321")};
+        auto *d = new CReSendTlgDialog(nullptr);
+        d->textEdit->setPlainText(sample);
+        d->textEdit->setReadOnly(true);
+        return d;
+    }};
+    list << Shot{QStringLiteral("resend_skk"), [sample]() -> QWidget * {
+        freshOptions(1);
+        Options.lastSKKCallNumbers = QStringList{QStringLiteral("2223322")};
+        auto *d = new CReSendTlgDialog(nullptr);
+        d->textEdit->setPlainText(sample);
+        d->textEdit->setReadOnly(true);
+        return d;
+    }};
     list << Shot{QStringLiteral("vdnconfig"), []() -> QWidget * {
         freshOptions(0);
         return new CVDNConfigDialog(nullptr, QStringLiteral("30000001"));
@@ -105,7 +187,6 @@ QList<Shot> shots()
         CPortEnumerator::setCurrent(nullptr);
         return d;
     }};
-    const QString sample = QStringLiteral("ЗЦЗЦ 123 МОСКВА 45 12 1200\r\nПРОВЕРКА СВЯЗИ\r\nНННН");
     list << Shot{QStringLiteral("printtxt"), [sample]() -> QWidget * {
         freshOptions(0);
         auto *d = new CPrintTxtDialog(nullptr);
