@@ -8,6 +8,7 @@
 #include "core/CSearchWorker.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
+#include "dialogs/CPerforatorOutDialog.h"
 #include "dialogs/CPrintTxtDialog.h"
 #include "dialogs/CReSendTlgDialog.h"
 #include "widgets/CTlgTextEdit.h"
@@ -135,6 +136,16 @@ void TestFormMainIO::selectingReceivedTelegrams()
     QTest::mouseClick(w->inputCheckBoxRegisters, Qt::LeftButton);
     QCOMPARE(w->inputText->toPlainText(), QStringLiteral("ЗЦЗЦ |ТЕКСТ #123 КОНЕЦ\nНННН"));
     QCOMPARE(w->inputSelectedText, QStringLiteral("ЗЦЗЦ |ТЕКСТ #123 @AКОНЕЦ\r\nНННН"));
+    // The tape gets the stored text, register marks included.
+    QString punched;
+    onModal([&](QWidget *m) {
+        auto *d = qobject_cast<CPerforatorOutDialog *>(m);
+        QVERIFY(d);
+        punched = d->text;
+        QTest::mouseClick(d->buttonClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->buttonInputToPerforator, Qt::LeftButton);
+    QCOMPARE(punched, w->inputSelectedText);
 
     // New by mark, carrying a file: the mark goes, the save button shows.
     clickRow(w->inputView, 1);
