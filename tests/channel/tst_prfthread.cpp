@@ -1,11 +1,8 @@
 // The perforator thread against the RN-3 adapter peer (tools/sim/rn3) on a pseudo-terminal.
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
-#include <memory>
 
 #include "channel/CPrfThread.h"
 #include "core/COptions.h"
@@ -58,20 +55,15 @@ class TestPrfThread : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    int m_peerNo = 0;
-    std::unique_ptr<CFixedPortEnumerator> m_ports;
-    std::unique_ptr<Rn3Peer> m_peer;
+    Rn3Rig m_rig{kSN};
+    Rn3Peer* m_peer = nullptr;
 
     // Starts a peer with args and lists it under the adapter's serial number.
     bool startPeer(const QStringList& args)
     {
-        m_peer.reset(new Rn3Peer(m_dir.filePath(QStringLiteral("rec%1.txt").arg(++m_peerNo))));
-        if (!m_peer->start(args))
-            return false;
-        m_ports.reset(new CFixedPortEnumerator({{m_peer->endpoint(), kSN}}));
-        CPortEnumerator::setCurrent(m_ports.get());
-        return true;
+        const bool ok = m_rig.start(args);
+        m_peer = m_rig.peer.get();
+        return ok;
     }
 
     static bool connectTo(CPrfThread& t, int speed = 0)
@@ -85,7 +77,6 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
         Options.nationalLanguageUse = 0;
         initMTK2Table();
         State.running = true;
@@ -93,9 +84,8 @@ private slots:
 
     void cleanup()
     {
-        CPortEnumerator::setCurrent(nullptr);
-        m_ports.reset();
-        m_peer.reset();
+        m_rig.stop();
+        m_peer = nullptr;
     }
 
     void pollByteBySpeed_data()
@@ -304,8 +294,8 @@ private slots:
         QVERIFY(connectTo(t));
         // The port leaves the list before its pty is freed, so the thread cannot reopen a
         // pty number that another test has taken since.
-        CPortEnumerator::setCurrent(&unplugged);
-        m_peer.reset();
+        m_rig.stop(&unplugged);
+        m_peer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(!t.connected, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(t.getStateText(), QStringLiteral("РН-3 (20000001):  Нет устройства"), 3000);
         QVERIFY(t.retryCountdown > 50);

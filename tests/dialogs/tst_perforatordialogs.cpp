@@ -3,11 +3,9 @@
 
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
-#include <memory>
 
 #include "channel/CPrfThread.h"
 #include "core/COptions.h"
@@ -100,26 +98,20 @@ class TestPerforatorDialogs : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_peerNo = 0;
-    std::unique_ptr<CFixedPortEnumerator> m_ports;
-    std::unique_ptr<Rn3Peer> m_peer;
+    Rn3Rig m_rig{kSN};
+    Rn3Peer *m_peer = nullptr;
     CFixedPortEnumerator m_none{{}};
 
     bool startPeer(const QStringList &args)
     {
-        m_peer.reset(new Rn3Peer(m_dir.filePath(QStringLiteral("rec%1.txt").arg(++m_peerNo))));
-        if (!m_peer->start(args))
-            return false;
-        m_ports.reset(new CFixedPortEnumerator({{m_peer->endpoint(), kSN}}));
-        CPortEnumerator::setCurrent(m_ports.get());
-        return true;
+        const bool ok = m_rig.start(args);
+        m_peer = m_rig.peer.get();
+        return ok;
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
         Options.nationalLanguageUse = 0;
         Options.saveWindowPos = true;
         initMTK2Table();
@@ -143,9 +135,8 @@ private slots:
         PrfThread.Deactivate();
         QTRY_VERIFY_WITH_TIMEOUT(!PrfThread.connected, 3000);
         // The port leaves the list before its pty is freed.
-        CPortEnumerator::setCurrent(&m_none);
-        m_ports.reset();
-        m_peer.reset();
+        m_rig.stop(&m_none);
+        m_peer = nullptr;
     }
 
     void cleanupTestCase()

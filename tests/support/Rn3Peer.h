@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include "core/mtk2.h"
+#include "platform/CPortEnumerator.h"
 #include "tests/support/SimPeer.h"
 
 // One perforator adapter peer (tools/sim/rn3): its pty path and the events it recorded. It
@@ -58,4 +62,38 @@ public:
 
 private:
     QString m_record;
+};
+
+// One peer at a time, listed under an adapter serial number as the only port; each start
+// records into a file of its own.
+class Rn3Rig
+{
+public:
+    explicit Rn3Rig(const QString& serialNumber) : m_sn(serialNumber) {}
+
+    bool start(const QStringList& args)
+    {
+        peer.reset(new Rn3Peer(m_dir.filePath(QStringLiteral("rec%1.txt").arg(++m_peerNo))));
+        if (!peer->start(args))
+            return false;
+        m_ports.reset(new CFixedPortEnumerator({{peer->endpoint(), m_sn}}));
+        CPortEnumerator::setCurrent(m_ports.get());
+        return true;
+    }
+
+    // Lists `after` (nullptr: the system's ports) before the peer and its pty go.
+    void stop(CPortEnumerator* after = nullptr)
+    {
+        CPortEnumerator::setCurrent(after);
+        m_ports.reset();
+        peer.reset();
+    }
+
+    std::unique_ptr<Rn3Peer> peer;
+
+private:
+    QString m_sn;
+    QTemporaryDir m_dir;
+    int m_peerNo = 0;
+    std::unique_ptr<CFixedPortEnumerator> m_ports;
 };
