@@ -13,6 +13,8 @@
 //   whenModal<CEditCounterDialog>([](CEditCounterDialog *d) { ... press its buttons ... });
 //   d.exec(...);
 //
+// The script may wait inside the dialog's loop (QTRY_*, qWait) for a thread or a peer;
+// ModalDriver, which runs one short step per turn of that loop, suits steps that do not wait.
 // Whatever the script leaves, the dialog is closed afterwards, so a failed check never leaves
 // the test waiting on it.
 template <class D>
