@@ -1,0 +1,109 @@
+// The perforator as the program runs it: the window hands the adapter to the perforator
+// thread and starts it on its first tick; the punch and read dialogs opened from the window
+// work through it against the RN-3 adapter peer (tools/sim/rn3).
+#include "formmain_fixture.h"
+
+#include "channel/CPrfThread.h"
+#include "dialogs/CPerforatorInDialog.h"
+#include "dialogs/CPerforatorOutDialog.h"
+#include "core/mtk2.h"
+#include "tests/support/ModalScript.h"
+#include "tests/support/Rn3Peer.h"
+#include "widgets/CLabelClickable.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+
+const QString kSN = QStringLiteral("20000001");
+
+// «|ПРИВЕТ #123 » and a run of blanks.
+QString tape()
+{
+    QStringList codes = {"0", "22", "10", "6", "19", "1", "16", "4", "27", "23", "19", "1", "4"};
+    for (int i = 0; i < 30; ++i)
+        codes << "4";
+    return codes.join(QLatin1Char(','));
+}
+
+QString withoutShifts(QString text)
+{
+    text.remove(QLatin1Char('|'));
+    text.remove(QLatin1Char('#'));
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+} // namespace
+
+class TestFormMainPerforator : public QObject
+{
+    Q_OBJECT
+
+    WindowEnv env;
+    Rn3Rig rig{kSN};
+    CFixedPortEnumerator none{{}};
+
+private slots:
+    void cleanupTestCase()
+    {
+        State.running = false;
+        PrfThread.stopThread();
+        TlgThread.stopThread();
+        QVERIFY(PrfThread.wait(5000));
+        QVERIFY(TlgThread.wait(5000));
+        rig.stop(&none);
+        CPortEnumerator::setCurrent(nullptr);
+    }
+
+    // A telegram of the input tab is punched as it is; a tape is read back whole.
+    void punchAndRead()
+    {
+        env.reset(0);
+        Options.nationalLanguageUse = 0;
+        initMTK2Table();
+        Options.usePrf = true;
+        Options.RN3_SN = kSN;
+        Options.prfBaudIndex = 2;
+        Options.autodetectPortRN3 = false;
+        QVERIFY(rig.start({"--tape-codes", tape(), "--tape-rate", "100"}));
+        State.running = true;
+        FormMain w;
+        w.slot_on_1sec();
+        QVERIFY(PrfThread.isRunning());
+        QVERIFY(PrfThread.paused);
+
+        const QString text = QStringLiteral("ЗЦЗЦ 123 МОСКВА 45\r\nПРОВЕРКА СВЯЗИ\r\nНННН");
+        w.inputSelectedText = text;
+        whenModal<CPerforatorOutDialog>([&](CPerforatorOutDialog *d) {
+            QCOMPARE(d->parentWidget(), &w);
+            QTRY_VERIFY_WITH_TIMEOUT(d->buttonStart->isEnabled(), 3000);
+            QTest::mouseClick(d->buttonStart, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(d->progressBar->value(), text.size(), 5000);
+            QTest::mouseClick(d->buttonClose, Qt::LeftButton);
+        });
+        w.inputToPerforator();
+        QVERIFY(rig.peer->count(QStringLiteral("poll 63")) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(withoutShifts(Rn3Peer::decode(rig.peer->codes("punch"))), text, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.labelPrfConnectString->text(), QStringLiteral("РН-3 (20000001): Ожидание"), 3000);
+
+        CPerforatorInDialog in(&w);
+        whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
+            QTRY_VERIFY_WITH_TIMEOUT(d->buttonStart->isEnabled(), 3000);
+            QTest::mouseClick(d->buttonStart, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.peer->count(QStringLiteral("tape-end")) == 1, 3000);
+            QTest::mouseClick(d->buttonStop, Qt::LeftButton);
+            QTest::qWait(100);
+            QTest::mouseClick(d->buttonApply, Qt::LeftButton);
+        });
+        QCOMPARE(in.exec(), 1);
+        QCOMPARE(in.getData(), Rn3Peer::decode(rig.peer->codes("tape")));
+        QVERIFY(in.getData().startsWith(QStringLiteral("|ПРИВЕТ #123 ")));
+        QTRY_COMPARE_WITH_TIMEOUT(w.labelPrfConnectString->text(), QStringLiteral("РН-3 (20000001): Ожидание"), 3000);
+    }
+};
+
+QTEST_MAIN(TestFormMainPerforator)
+#include "tst_formmain_perforator.moc"
