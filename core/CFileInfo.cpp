@@ -33,7 +33,8 @@ bool CFileInfo::Save(const QString& file) const
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = toLine().toUtf8();
-    if (out.write(bytes) != bytes.size()) {
+    // A short write shows only when the buffer is flushed; commit alone does not see it.
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
         out.cancelWriting();
         return false;
     }

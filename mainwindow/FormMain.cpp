@@ -270,6 +270,9 @@ FormMain::FormMain(QWidget *parent) : QWidget(parent)
     default:
         break;
     }
+    // The editor's form selector and the index rule of the first category.
+    checkEditorInterfaceMode();
+    editorCategoryChanged(editorCategory->currentText());
     editorCheckInterface();
     setThreadsParams();
     setEditorInterfaceMode();

@@ -39,6 +39,9 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QVBoxLayout;
+namespace editor {
+struct Fields;
+}
 
 // The program's main window: status panel above six tabs (protocol, send queue, input, output,
 // search, editor), the tray icon, the menus, the once-a-second heartbeat and the handling of
@@ -241,6 +244,10 @@ public:
     QString getEditorTextForSend();
     QString getEditorText();
     void setEditorText(const QString &text);
+    // The editor form's texts and the rows it shows (visible: on the screen; else: in the form).
+    editor::Fields editorFields(bool visibleRows);
+    // Puts the texts of the rows shown back into the form's fields (not the body).
+    void setEditorFields(const editor::Fields &fields);
 
 public slots:
     // ---- heartbeat (FormMain_heartbeat.cpp) ----

@@ -1,51 +1,416 @@
-// The telegram editor tab.
+// The telegram editor tab: forms, counting and checks, the telegram text, field cleaning,
+// marks, operator, cryptogram mode, copies into the body, the context menu.
 #include "mainwindow/FormMain.h"
+
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "core/CUtils.h"
+#include "core/codepage.h"
+#include "core/mtk2.h"
+#include "mainwindow/editorRules.h"
+#include "platform/CPrompt.h"
+#include "widgets/CTlgLineEdit.h"
+#include "widgets/CTlgTextEdit.h"
+#include "widgets/QLineEditBlocked.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace {
+
+constexpr int editorTabIndex = 5;
+
+bool shown(const QWidget *row, bool visibleRows)
+{
+    return visibleRows ? row->isVisible() : !row->isHidden();
+}
+
+// The service fields are refilled while locked, or always unless the operator may type them.
+bool refilled(const QLineEditBlocked *field)
+{
+    return field->isReadOnly() || !Options.editorAllowManualChangeWordsCountAndTime;
+}
+
+} // namespace
+
+editor::Fields FormMain::editorFields(bool visibleRows)
+{
+    editor::Fields f;
+    f.form = Options.editorInterfaceMode;
+    const struct
+    {
+        const QWidget *row;
+        editor::Row bit;
+    } rows[] = {{editorCategoryRow, editor::RowCategory},
+                {editorFromRow, editor::RowFrom},
+                {editorServiceMarksRow, editor::RowServiceMarks},
+                {editorToRow, editor::RowTo},
+                {editorFKassaRow, editor::RowFKassa},
+                {editorFToRow, editor::RowFTo},
+                {editorFFromRow, editor::RowFFrom},
+                {editorPScriptRow, editor::RowPScript}};
+    for (const auto &r : rows)
+        if (shown(r.row, visibleRows))
+            f.rows |= r.bit;
+    f.category = editorCategory->currentText();
+    f.indexPrefix = editorIndexPrefix->currentText();
+    f.index = editorIndex->text();
+    f.from = editorFrom->text();
+    f.words = editorWords->text();
+    f.time = editorTime->text();
+    f.serviceMarks = editorServiceMarks->text();
+    f.to = editorTo->text();
+    f.fKassa = editorFKassa->text();
+    f.fTo = editorFTo->text();
+    f.fFrom = editorFFrom->text();
+    f.fWords = editorFWords->text();
+    f.fTime = editorFTime->text();
+    f.pscript = editorPScript->text();
+    f.body = getEditorText();
+    return f;
+}
+
+void FormMain::setEditorFields(const editor::Fields &f)
+{
+    if (f.shows(editor::RowCategory)) {
+        editorCategory->setCurrentText(f.category);
+        editorIndexPrefix->setCurrentText(f.indexPrefix);
+        editorIndex->setText(f.index);
+    }
+    const struct
+    {
+        editor::Row bit;
+        QLineEdit *field;
+        const QString &text;
+    } fields[] = {{editor::RowFrom, editorFrom, f.from},
+                  {editor::RowFKassa, editorFKassa, f.fKassa},
+                  {editor::RowFTo, editorFTo, f.fTo},
+                  {editor::RowFFrom, editorFFrom, f.fFrom},
+                  {editor::RowServiceMarks, editorServiceMarks, f.serviceMarks},
+                  {editor::RowTo, editorTo, f.to},
+                  {editor::RowPScript, editorPScript, f.pscript}};
+    for (const auto &x : fields)
+        if (f.shows(x.bit))
+            x.field->setText(x.text);
+}
 
 QString FormMain::getEditorTextForSend()
 {
-    return QString();
+    // The operator sees the replacements the line needs.
+    const QString plain = editorText->toPlainText();
+    const QString replaced = nonTlgCharReplace(plain);
+    if (replaced != plain)
+        editorText->setPlainText(replaced);
+
+    editor::Markers m;
+    m.editorN1 = State.EditorN + 1;
+    m.mmdd = Time.strMM_DD;
+    m.hhmm = Time.strHHMM;
+    m.now = Time.now;
+    return editor::assembleTelegram(editorFields(true), m);
 }
 
 QString FormMain::getEditorText()
 {
-    return QString();
+    return editor::bodyToText(editorText->toPlainText(), editorCheckBoxCrypto->isChecked());
 }
 
-void FormMain::setEditorText(const QString &) {}
-void FormMain::checkEditorInterfaceMode() {}
-void FormMain::setEditorInterfaceMode() {}
-void FormMain::setEditorCryptoMode() {}
-void FormMain::editorCheckInterface() {}
+void FormMain::setEditorText(const QString &text)
+{
+    editorText->setPlainText(editor::bodyFromText(text, editorCheckBoxCrypto->isChecked(),
+                                                  Options.nationalLanguageUse));
+}
+
+void FormMain::checkEditorInterfaceMode()
+{
+    const editor::FormChoice c =
+        editor::chooseForm(Options.editorModes, Options.editorInterfaceMode, Options.processMode);
+    {
+        const QSignalBlocker block(editorComboBoxInterfaceMode);
+        editorComboBoxInterfaceMode->clear();
+        for (int form : c.offered)
+            editorComboBoxInterfaceMode->addItem(Options.editorModes[form].name);
+        // A fallback that is not offered either shows no entry; the rows follow it all the same.
+        editorComboBoxInterfaceMode->setCurrentIndex(c.selectorIndex);
+    }
+    Options.editorInterfaceMode = c.form;
+    setEditorInterfaceMode();
+    editorTextChanged();
+}
+
+void FormMain::setEditorInterfaceMode()
+{
+    QWidget *rows[] = {editorCategoryRow, editorFromRow, editorServiceMarksRow, editorToRow,
+                       editorFKassaRow,   editorFToRow,  editorFFromRow,        editorPScriptRow};
+    for (QWidget *row : rows)
+        row->hide();
+    const int shownRows = editor::rowsOfForm(Options.editorInterfaceMode);
+    for (int i = 0; i < 8; ++i)
+        if (shownRows & (1 << i))
+            rows[i]->show();
+}
+
+void FormMain::editorComboBoxInterfaceModeChanged(const QString &text)
+{
+    for (int i = 0; i < editorModesCount; ++i) {
+        if (Options.editorModes[i].name == text) {
+            Options.editorInterfaceMode = i;
+            setEditorInterfaceMode();
+            // The counts and checks follow the rows now shown.
+            editorTextChanged();
+            return;
+        }
+    }
+}
 
 void FormMain::editorTextChanged()
 {
     if (!interfaceCreated)
         return;
+    const editor::Fields f = editorFields(true);
+    const QString counted = editor::countedText(f, editorText->toPlainText());
+    State.editorWordsCount = CUtils::WordsCount(counted);
+    State.editorCharsCount = counted.size();
+
+    if (refilled(editorWords) && !editorWords->text().contains(QLatin1Char('$')))
+        editorWords->setText(QString::number(State.editorWordsCount));
+    if (refilled(editorTime))
+        editorTime->setText(Time.now.toString(QStringLiteral("dd/MM hhmm")));
+    if (refilled(editorFWords))
+        editorFWords->setText(editor::fWordsText(State.editorWordsCount, State.editorCharsCount));
+    if (refilled(editorFTime))
+        editorFTime->setText(Time.now.toString(QStringLiteral("dd hhmm")));
+    editorCheckInterface();
 }
 
-void FormMain::editorComboBoxInterfaceModeChanged(const QString &) {}
-void FormMain::editorCategoryChanged(const QString &) {}
-void FormMain::editorIndexChanged(const QString &) {}
-void FormMain::editorFromEditingFinished() {}
-void FormMain::editorServiceMarksEditingFinished() {}
-void FormMain::editorToEditingFinished() {}
-void FormMain::editorPScriptEditingFinished() {}
-void FormMain::editorOperatorListChanged(const QString &) {}
-void FormMain::editorClear() {}
-void FormMain::editorLoadText() {}
-void FormMain::editorSaveText() {}
+void FormMain::editorCheckInterface()
+{
+    const bool categoryShown = editorCategoryRow->isVisible();
+    const editor::Check c = editor::checkEditor(
+        categoryShown, Options.editorDisableSizeLimit, State.editorWordsCount,
+        State.editorCharsCount, editorCategory->currentText(), editorIndex->text());
+    if (categoryShown) {
+        editorSizeWarning->setText(c.sizeWarning);
+        if (c.indexValid) {
+            editorIndex->setPalette(QApplication::palette(editorIndex));
+        } else {
+            QPalette yellow = editorIndex->palette();
+            yellow.setColor(QPalette::Base, Qt::yellow);
+            yellow.setColor(QPalette::Text, Qt::black);
+            editorIndex->setPalette(yellow);
+        }
+        if (c.setIndexWarning)
+            editorIndexWarning->setText(c.indexWarning);
+    } else {
+        editorIndexWarning->clear();
+        editorSizeWarning->clear();
+    }
+
+    const int length = editorText->toPlainText().size();
+    buttonEditorClear->setEnabled(length > 0);
+    buttonEditorPrint->setEnabled(length > 0);
+    buttonEditorSave->setEnabled(length > 0);
+    buttonEditorSend->setEnabled(length > 0 && c.maySend);
+
+    QString info;
+    if (editorText->hasFocus())
+        info = QString::number(editorText->cursorLine()) + QLatin1Char(':')
+               + QString::number(editorText->cursorPos()) + QStringLiteral(" | ");
+    info += QString::number(length) + QLatin1Char('/') + QString::number(State.editorCharsCount)
+            + QStringLiteral(" | ");
+    editorInfo->setText(info);
+}
+
+void FormMain::editorIndexChanged(const QString &)
+{
+    editorCheckInterface();
+}
+
+void FormMain::editorCategoryChanged(const QString &text)
+{
+    if (text.contains(QStringLiteral("Ц"))) {
+        editorIndex->setMaxLength(7);
+        editorIndex->setPlaceholderText(QStringLiteral("000=000"));
+    } else {
+        editorIndex->setMaxLength(6);
+        editorIndex->setPlaceholderText(QStringLiteral("000000"));
+    }
+    // The index rule depends on the category.
+    editorCheckInterface();
+}
+
+namespace {
+void cleanField(QLineEdit *field, bool replace)
+{
+    const QString text = field->text();
+    const QString cleaned = QStringClearForEditorNonMTK2(replace ? nonTlgCharReplace(text) : text);
+    if (cleaned != text)
+        field->setText(cleaned);
+}
+} // namespace
+
+void FormMain::editorFromEditingFinished()
+{
+    cleanField(editorFrom, true);
+}
+
+void FormMain::editorServiceMarksEditingFinished()
+{
+    cleanField(editorServiceMarks, true);
+    editorTextChanged();
+}
+
+void FormMain::editorToEditingFinished()
+{
+    cleanField(editorTo, true);
+    editorTextChanged();
+}
+
+void FormMain::editorPScriptEditingFinished()
+{
+    cleanField(editorPScript, false);
+    editorTextChanged();
+}
+
+void FormMain::editorOperatorListChanged(const QString &text)
+{
+    if (!Options.useOperators) {
+        Options.lastOperator.clear();
+        return;
+    }
+    if (text == Options.lastOperator)
+        return;
+    if (!text.isEmpty() && text != QLatin1String("-")) {
+        Log.addCacheServiceString(QStringLiteral("Оператор: ") + text, ProtocolInfo, true);
+        editorPScript->setText(text);
+    } else {
+        Log.addCacheServiceString(QStringLiteral("Оператор не указан "), ProtocolInfo, true);
+    }
+    Options.lastOperator = text;
+}
+
+void FormMain::setEditorCryptoMode()
+{
+    const QString plain = editorText->toPlainText();
+    QString text;
+    if (editorCheckBoxCrypto->isChecked()) {
+        editorText->setMaxLineLength(0);
+        editorText->wordWrap = false;
+        text = editor::toCryptoText(plain);
+    } else {
+        if (Options.editorEnableStringWidth) {
+            editorText->setMaxLineLength(Options.editorStringWidth);
+            editorText->wordWrap = Options.editorWordWrap;
+        } else {
+            editorText->setMaxLineLength(0);
+            editorText->wordWrap = false;
+        }
+        text = editor::fromCryptoText(plain);
+    }
+    editorText->setPlainText(text);
+}
+
+void FormMain::editorClear()
+{
+    editorTime->setText(Time.now.toString(QStringLiteral("dd/MM hhmm")));
+    editorTime->setBlocked();
+    editorWords->setText(QStringLiteral("0"));
+    editorWords->setBlocked();
+    if (Options.editorEmptyToOnClear) {
+        editorTo->clear();
+        editorFTo->clear();
+    }
+    editorText->clear();
+    if (Options.editorEmptyPScriptOnClear)
+        editorPScript->clear();
+}
+
+void FormMain::editorPrintText() {}
 void FormMain::editorToPrf() {}
 void FormMain::editorFromPrf() {}
-void FormMain::editorSendEditorText() {}
-void FormMain::editorPrintText() {}
-void FormMain::sendToEditor() {}
-void FormMain::inputToEditor() {}
-void FormMain::outputToEditor() {}
-void FormMain::searchToEditor() {}
-void FormMain::slotEditorSMarksCustomMenuRequested(const QPoint &) {}
-void FormMain::slotEditorSMarksCustomMenuTriggered(QAction *) {}
-void FormMain::slotEditorCustomMenuRequested(const QPoint &) {}
-void FormMain::slotEditorCut() {}
-void FormMain::slotEditorCopy() {}
-void FormMain::slotEditorPaste() {}
-void FormMain::slotEditorTransliterate() {}
+
+void FormMain::sendToEditor()
+{
+    setEditorText(sendCheckBoxRegisters->isChecked() ? sendSelectedText
+                                                     : CUtils::removeRegisters(sendSelectedText));
+    tabWidget->setCurrentIndex(editorTabIndex);
+}
+
+void FormMain::inputToEditor()
+{
+    setEditorText(inputCheckBoxRegisters->isChecked()
+                      ? inputSelectedText
+                      : CUtils::removeRegisters(inputSelectedText));
+    tabWidget->setCurrentIndex(editorTabIndex);
+}
+
+void FormMain::outputToEditor()
+{
+    setEditorText(outputCheckBoxRegisters->isChecked()
+                      ? outputSelectedText
+                      : CUtils::removeRegisters(outputSelectedText));
+    tabWidget->setCurrentIndex(editorTabIndex);
+}
+
+void FormMain::searchToEditor()
+{
+    setEditorText(searchSelectedText);
+    tabWidget->setCurrentIndex(editorTabIndex);
+}
+
+void FormMain::slotEditorSMarksCustomMenuRequested(const QPoint &pos)
+{
+    editorMarksMenu->popup(editorServiceMarks->mapToGlobal(pos));
+}
+
+void FormMain::slotEditorSMarksCustomMenuTriggered(QAction *action)
+{
+    editorServiceMarks->setText(action->text());
+}
+
+void FormMain::slotEditorCustomMenuRequested(const QPoint &pos)
+{
+    actionEditorCut->setEnabled(true);
+    actionEditorCopy->setEnabled(true);
+    actionEditorTransliterate->setEnabled(true);
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    actionEditorPaste->setEnabled(clip && clip->hasText());
+    // The request comes in the coordinates of the body's viewport.
+    editorMenu->popup(editorText->viewport()->mapToGlobal(pos));
+}
+
+void FormMain::slotEditorCut()
+{
+    editorText->cut();
+}
+
+void FormMain::slotEditorCopy()
+{
+    editorText->copy();
+}
+
+void FormMain::slotEditorPaste()
+{
+    editorText->paste();
+}
+
+void FormMain::slotEditorTransliterate()
+{
+    if (!CPrompt::current().question(this, QStringLiteral("ЛОРВИ|Редактор"),
+                                     QStringLiteral("Произвести транслитерацию текста?")))
+        return;
+    editorText->setPlainText(QStringTransliterate(editorText->toPlainText()));
+}

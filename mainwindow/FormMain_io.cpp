@@ -317,7 +317,6 @@ void FormMain::searchPrintText()
     runPrintDialog(this, searchText->toPlainText());
 }
 
-void FormMain::inputSaveText() {}
 
 void FormMain::inputToPerforator()
 {

@@ -1,0 +1,259 @@
+#include "dialogs/CTableBookDialog.h"
+
+#include "core/CUtilsSKK.h"
+#include "platform/CPrompt.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+CTableBookDialog::CTableBookDialog(QWidget *parent, const Setup &s) : QDialog(parent), setup(s)
+{
+    setWindowTitle(setup.title);
+
+    auto *layout = new QVBoxLayout;
+    setLayout(layout);
+
+    auto *top = new QHBoxLayout;
+    checkBoxEditing = new QCheckBox(QStringLiteral("Разрешить редактирование"));
+    top->addWidget(checkBoxEditing);
+    top->addStretch();
+    buttonAddRow = new QPushButton(QStringLiteral("Добавить строку"));
+    buttonRemoveRow = new QPushButton(QStringLiteral("Удалить строку"));
+    for (QPushButton *b : {buttonAddRow, buttonRemoveRow}) {
+        b->setEnabled(false);
+        b->setVisible(false);
+        top->addWidget(b);
+    }
+    top->addStretch();
+    layout->addLayout(top);
+
+    table = new QTableWidget(0, setup.columns.size());
+    table->setHorizontalHeaderLabels(setup.columns);
+    table->setSelectionBehavior(setup.rowSelection ? QAbstractItemView::SelectRows
+                                                   : QAbstractItemView::SelectItems);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(table);
+
+    auto *bottom = new QHBoxLayout;
+    if (!setup.selectCaption.isEmpty()) {
+        buttonSelect = new QPushButton(setup.selectCaption);
+        buttonSelect->setVisible(false);
+        bottom->addWidget(buttonSelect);
+    }
+    bottom->addStretch();
+    buttonClose = new QPushButton(QStringLiteral("Закрыть"));
+    bottom->addWidget(buttonClose);
+    layout->addLayout(bottom);
+
+    table->installEventFilter(this);
+    setResult(0);
+}
+
+QString CTableBookDialog::normalisedNumbers(const QString &text)
+{
+    QString current = text;
+    for (;;) {
+        QString next;
+        CUtilsSKK::checkCallNumber(current, next);
+        if (next == current)
+            return current;
+        current = next;
+    }
+}
+
+QString CTableBookDialog::cellText(int row, int column) const
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+bool CTableBookDialog::hasCell(int row, int column) const
+{
+    return table->item(row, column) != nullptr;
+}
+
+void CTableBookDialog::fill(const QList<QStringList> &rows)
+{
+    table->setSortingEnabled(false);
+    table->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < setup.columns.size() && c < rows[r].size(); ++c) {
+            QString text = rows[r][c];
+            if (c == setup.numberColumn)
+                text = normalisedNumbers(text);
+            table->setItem(r, c, new QTableWidgetItem(text));
+        }
+    }
+    table->setSortingEnabled(true);
+    table->sortByColumn(0, Qt::DescendingOrder);
+
+    connect(checkBoxEditing, &QCheckBox::stateChanged, this,
+            &CTableBookDialog::editingStateChanged);
+    connect(buttonAddRow, &QPushButton::pressed, this, &CTableBookDialog::addRow);
+    connect(buttonRemoveRow, &QPushButton::pressed, this, &CTableBookDialog::removeRow);
+    if (buttonSelect)
+        connect(buttonSelect, &QPushButton::pressed, this, &CTableBookDialog::slotSelect);
+    connect(buttonClose, &QPushButton::pressed, this, &QWidget::close);
+    connect(table, &QTableWidget::cellChanged, this, &CTableBookDialog::cellChanged);
+    connect(table, &QTableWidget::itemSelectionChanged, this,
+            &CTableBookDialog::selectionChanged);
+    connect(table, &QTableWidget::cellDoubleClicked, this, &CTableBookDialog::cellDoubleClicked);
+    connect(table, &QTableWidget::itemChanged, this, &CTableBookDialog::itemChanged);
+}
+
+void CTableBookDialog::showEvent(QShowEvent *event)
+{
+    if (buttonSelect) {
+        buttonSelect->setVisible(selectMode);
+        buttonSelect->setEnabled(table->currentRow() >= 0);
+    }
+    QDialog::showEvent(event);
+}
+
+void CTableBookDialog::editingStateChanged(int state)
+{
+    if (state != 0) {
+        table->setEditTriggers(QAbstractItemView::SelectedClicked
+                               | QAbstractItemView::EditKeyPressed
+                               | QAbstractItemView::AnyKeyPressed);
+        buttonAddRow->setEnabled(true);
+        buttonAddRow->setVisible(true);
+        buttonRemoveRow->setVisible(true);
+    } else {
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        buttonAddRow->setEnabled(false);
+        buttonAddRow->setVisible(false);
+        buttonRemoveRow->setEnabled(false);
+        buttonRemoveRow->setVisible(false);
+    }
+}
+
+bool CTableBookDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == table && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::ControlModifier) {
+            const bool editing = checkBoxEditing->isChecked();
+            switch (key->key()) {
+            case Qt::Key_Insert:
+                if (editing) {
+                    addRow();
+                    return true;
+                }
+                break;
+            case Qt::Key_Delete:
+                if (editing) {
+                    removeRow();
+                    return true;
+                }
+                break;
+            case Qt::Key_E:
+                if (!editing) {
+                    checkBoxEditing->setChecked(true);
+                    return true;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CTableBookDialog::addRow()
+{
+    // A new row stands unsorted where it was put until one of its cells is edited.
+    table->insertRow(table->currentRow() + 1);
+}
+
+void CTableBookDialog::removeRow()
+{
+    const int row = table->currentRow();
+    if (row < 0)
+        return;
+    modified = true;
+    table->removeRow(row);
+}
+
+void CTableBookDialog::selectionChanged()
+{
+    const bool current = table->currentRow() >= 0;
+    buttonRemoveRow->setEnabled(current && checkBoxEditing->isChecked());
+    if (buttonSelect) {
+        buttonSelect->setVisible(selectMode);
+        buttonSelect->setEnabled(current);
+    }
+}
+
+void CTableBookDialog::cellChanged(int, int)
+{
+    modified = true;
+}
+
+void CTableBookDialog::itemChanged(QTableWidgetItem *item)
+{
+    const int column = item->column();
+    const QString text = item->text();
+    QString wanted = text;
+    if (column == setup.numberColumn) {
+        CUtilsSKK::checkCallNumber(text, wanted);
+    } else if (setup.textColumns.contains(column)) {
+        // The book is stored with "|" between the fields.
+        wanted.replace(QLatin1Char('|'), QLatin1Char('/'));
+    }
+    // The replacement raises itemChanged again, which cleans what is still left.
+    if (wanted != text)
+        item->setText(wanted);
+}
+
+void CTableBookDialog::cellDoubleClicked(int row, int)
+{
+    if (!buttonSelect || !selectMode || setup.numberColumn < 0)
+        return;
+    if (!hasCell(row, setup.numberColumn))
+        return;
+    resultText = cellText(row, setup.numberColumn);
+    done(1);
+}
+
+bool CTableBookDialog::pick()
+{
+    const int row = table->currentRow();
+    if (row < 0 || !hasCell(row, setup.numberColumn))
+        return false;
+    resultText = cellText(row, setup.numberColumn);
+    return true;
+}
+
+void CTableBookDialog::slotSelect()
+{
+    if (!pick())
+        return;
+    if (modified)
+        askForSave();
+    done(1);
+}
+
+void CTableBookDialog::askForSave()
+{
+    if (!CPrompt::current().question(this, setup.questionTitle,
+                                     QStringLiteral("Сохранить изменения?")))
+        return;
+    store();
+    modified = false;
+}
+
+void CTableBookDialog::closeEvent(QCloseEvent *event)
+{
+    if (modified)
+        askForSave();
+    QDialog::closeEvent(event);
+}

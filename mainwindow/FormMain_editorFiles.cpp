@@ -1,0 +1,329 @@
+// The editor's files: sending (outgoing telegram files or the line), loading and saving texts
+// and templates, and saving a received telegram as text, telegram or PDF.
+#include "mainwindow/FormMain.h"
+
+#include "channel/CTlgThread.h"
+#include "core/CFileInfo.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "core/CUtils.h"
+#include "core/mtk2.h"
+#include "core/outgoingFiles.h"
+#include "dialogs/CSendTlgDialog.h"
+#include "mainwindow/editorRules.h"
+#include "platform/CPrompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTemporaryFile>
+#include <QTextDocument>
+
+#include <cstdio>
+
+namespace {
+
+void logInfo(const QString &text)
+{
+    Log.addCacheServiceString(text, ProtocolInfo, true);
+}
+
+void logError(const QString &text)
+{
+    Log.addCacheServiceString(text, ProtocolError, true);
+}
+
+// The whole file written anew, or the old one kept and an error line.
+bool saveFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
+        || !out.commit()) {
+        out.cancelWriting();
+        logError(QStringLiteral("Ошибка записи файла ") + path);
+        return false;
+    }
+    return true;
+}
+
+// The text as PDF: rendered into a hidden file beside the target, then renamed over it.
+bool savePdf(const QString &path, const QString &text)
+{
+    const QFileInfo target(path);
+    QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                       + QStringLiteral(".XXXXXX"));
+    bool ok = tmp.open();
+    const QString tmpPath = tmp.fileName();
+    tmp.close();
+    if (ok) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(tmpPath);
+        QTextDocument doc;
+        doc.setHtml(QStringLiteral("<h1></h1><pre>") + text.toHtmlEscaped()
+                    + QStringLiteral("</pre>"));
+        doc.print(&printer);
+        ok = printer.printerState() != QPrinter::Error && QFileInfo(tmpPath).size() > 0
+             && std::rename(QFile::encodeName(tmpPath).constData(),
+                            QFile::encodeName(path).constData())
+                    == 0;
+    }
+    if (ok) {
+        tmp.setAutoRemove(false);
+        return true;
+    }
+    logError(QStringLiteral("Ошибка записи файла ") + path);
+    return false;
+}
+
+bool readFile(const QString &path, QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        logError(QStringLiteral("Ошибка открытия файла ") + path);
+        return false;
+    }
+    data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        logError(QStringLiteral("Ошибка чтения файла ") + path);
+        return false;
+    }
+    return true;
+}
+
+// Runs a file picker with the working directory put back afterwards.
+template <typename Picker>
+QString keepingCurrentDir(Picker pick)
+{
+    const QString cwd = QDir::currentPath();
+    const QString name = pick();
+    QDir::setCurrent(cwd);
+    return name;
+}
+
+} // namespace
+
+void FormMain::editorSendEditorText()
+{
+    const bool categoryShown = editorCategoryRow->isVisible();
+    QString category = QStringLiteral("П");
+    if (categoryShown) {
+        category = editorCategory->currentText();
+        const QString error = editor::sendIndexError(category, editorIndex->text());
+        if (!error.isEmpty()) {
+            editorIndex->setFocus(Qt::OtherFocusReason);
+            editorIndexWarning->setText(error);
+            return;
+        }
+    }
+
+    CSendTlgDialog dialog(this);
+    QString text = getEditorTextForSend();
+    const int mode = Options.processMode;
+    switch (mode) {
+    case ProcessModeSKK:
+        if (categoryShown) {
+            dialog.setWindowTitle(QStringLiteral("Отправка телеграммы"));
+            dialog.checkBox_CKS->setVisible(true);
+            dialog.checkBox_CKS->setChecked(true);
+            if (Options.indexCKS.size() > 5)
+                dialog.setNumber(Options.indexCKS);
+        } else {
+            dialog.checkBox_CKS->setChecked(false);
+            dialog.checkBox_CKS->setVisible(editor::messageHasFrame(text));
+            dialog.setWindowTitle(QStringLiteral("Отправка текста"));
+        }
+        break;
+    case ProcessModeDirect:
+        dialog.setWindowTitle(QStringLiteral("Отправка сообщения"));
+        break;
+    default:
+        dialog.setWindowTitle(QStringLiteral("Отправка телеграммы"));
+        break;
+    }
+    text = editor::frameForSend(mode, categoryShown, text);
+    dialog.setText(text);
+    if (dialog.exec() != 1)
+        return;
+
+    const QString letter =
+        editor::fileLetter(CSendTlgDialog::checked(dialog.checkBox_Protected), category);
+    const QString dir = State.pathOut();
+    const QByteArray bytes = tlgToUpper(text).toUtf8();
+    int written = 0;
+
+    if (mode == ProcessModeSKK) {
+        if (CSendTlgDialog::checked(dialog.radioButton_Line)) {
+            if (State.callActive)
+                TlgSend(tlgToUpper(text));
+            return;
+        }
+        const QString numbers = dialog.comboBox_Number->currentText();
+        const QStringList parts = numbers.contains(QLatin1Char(','))
+                                      ? numbers.split(QLatin1Char(','))
+                                      : QStringList{numbers};
+        for (const QString &number : parts) {
+            CFileInfo record;
+            record.abonent = number;
+            record.tries = Options.sendTrys;
+            record.centre = CSendTlgDialog::checked(dialog.checkBox_CKS);
+            record.startTime = dialog.dateTimeEdit->dateTime();
+            record.qMark = false;
+            record.bad = false;
+            const OutgoingFile file = writeOutgoingFile(dir, Time.strYYYYMMDD, letter,
+                                                        State.EditorN + 1, QString(), bytes,
+                                                        &record);
+            if (file.ok()) {
+                State.EditorN = file.number;
+                ++written;
+            }
+        }
+    } else if (mode == ProcessModeDirect) {
+        if (CSendTlgDialog::checked(dialog.radioButton_Line)) {
+            if (TlgThread.connected && TlgThread.lineStatus == 0) {
+                TlgSend(text);
+                tabWidget->setCurrentIndex(0);
+            }
+            return;
+        }
+        QString suffix;
+        if (CSendTlgDialog::checked(dialog.radioButton_Save))
+            suffix = QLatin1Char('.')
+                     + dialog.dateTimeEdit->dateTime().toString(QStringLiteral("yyMMdd_hhmmss"));
+        const OutgoingFile file = writeOutgoingFile(dir, Time.strYYYYMMDD, letter,
+                                                    State.EditorN + 1, suffix, bytes, nullptr);
+        if (file.ok()) {
+            State.EditorN = file.number;
+            ++written;
+        }
+    } else {
+        const OutgoingFile file = writeOutgoingFile(dir, Time.strYYYYMMDD, letter,
+                                                    State.EditorN + 1, QString(), bytes, nullptr);
+        if (file.ok()) {
+            State.EditorN = file.number;
+            ++written;
+        }
+    }
+
+    if (written == 0)
+        return;
+    State.Save();
+    buttonEditorSend->setEnabled(false);
+    State.scanDirsCountdown = 2;
+}
+
+void FormMain::editorLoadText()
+{
+    CPrompt &prompt = CPrompt::current();
+    const bool useTemplates =
+        Options.editorUseShablonFiles
+        && prompt.question(this, QStringLiteral("Загрузка"),
+                           QStringLiteral("Использовать хранилище шаблонов?"));
+    if (!useTemplates) {
+        const QString start = Options.pathForSaveLoadInEditop.isEmpty()
+                                  ? Options.lastOpenFilePath
+                                  : Options.pathForSaveLoadInEditop;
+        const QString name = prompt.openFileName(this, QStringLiteral("Загрузка файла в редактор"),
+                                                 start, QStringLiteral("Все (*.*)"));
+        QByteArray data;
+        if (name.isEmpty() || !readFile(name, data))
+            return;
+        setEditorText(CUtils::CorrectCodePageToUtf8(data));
+        Options.lastOpenFilePath = QFileInfo(name).absolutePath();
+        return;
+    }
+
+    const QString formDir = QDir(State.pathShablons())
+                                .filePath(Options.editorModes[Options.editorInterfaceMode].name);
+    const QString name = keepingCurrentDir([&] {
+        return prompt.openFileName(this, QStringLiteral("Загрузка из шаблона"), formDir,
+                                   QStringLiteral("Текстовые (*.txt);;Все (*.*)"));
+    });
+    QByteArray data;
+    // A template that does not read leaves the editor as it is.
+    if (name.isEmpty() || !readFile(name, data))
+        return;
+    editor::Fields fields = editorFields(false);
+    editor::parseTemplate(CUtils::CorrectCodePageToUtf8(data), fields);
+    setEditorFields(fields);
+    setEditorText(fields.body);
+}
+
+void FormMain::editorSaveText()
+{
+    CPrompt &prompt = CPrompt::current();
+    const bool useTemplates =
+        Options.editorUseShablonFiles
+        && prompt.question(this, QStringLiteral("Сохранение"),
+                           QStringLiteral("Использовать хранилище шаблонов?"));
+    if (!useTemplates) {
+        const QString start = Options.pathForSaveLoadInEditop.isEmpty()
+                                  ? Options.lastSaveFilePath
+                                  : Options.pathForSaveLoadInEditop;
+        QString filter;
+        QString name = prompt.saveFileName(this, QStringLiteral("Сохранение файла из редактора"),
+                                           start, QStringLiteral("Текст (*.txt);;Все (*.*)"),
+                                           &filter);
+        if (name.isEmpty())
+            return;
+        name = editor::plainSaveName(name, filter);
+        if (!saveFile(name, getEditorText().toUtf8()))
+            return;
+        logInfo(QStringLiteral("Содержимое редактора сохранено в ") + name);
+        Options.lastSaveFilePath = QFileInfo(name).absolutePath();
+        return;
+    }
+
+    const QString store = State.pathShablons();
+    const QString formDir =
+        QDir(store).filePath(Options.editorModes[Options.editorInterfaceMode].name);
+    QString name = keepingCurrentDir([&] {
+        if (!QDir(store).exists())
+            QDir().mkdir(store);
+        if (!QDir(formDir).exists())
+            QDir().mkdir(formDir);
+        return prompt.saveFileName(this, QStringLiteral("Сохранение шаблона"), formDir,
+                                   QStringLiteral("Текстовые (*.txt);;Все (*.*)"));
+    });
+    if (name.isEmpty())
+        return;
+    name = editor::templateSaveName(name);
+    if (saveFile(name, editor::buildTemplate(editorFields(false)).toUtf8()))
+        logInfo(QStringLiteral("Содержимое редактора сохранено как шаблон в ") + name);
+}
+
+void FormMain::inputSaveText()
+{
+    QString proposed = QFileInfo(selectedInputFile).fileName();
+    if (!Options.pathForSaveInInput.isEmpty())
+        proposed = Options.pathForSaveInInput + QDir::separator() + proposed;
+    QString filter;
+    QString name = CPrompt::current().saveFileName(
+        this, QStringLiteral("Сохранение входящего файла"), proposed,
+        QStringLiteral("Текст (*.txt);;ТЛГ (*.tlg);;PDF (*.pdf);;Все (*.*)"), &filter);
+    if (name.isEmpty())
+        return;
+    name = editor::inputSaveName(name, filter);
+    bool ok;
+    if (name.endsWith(QLatin1String(".txt")))
+        ok = saveFile(name, CUtils::removeRegistersAndCheck4(inputSelectedText).toUtf8());
+    else if (name.endsWith(QLatin1String(".pdf")))
+        ok = savePdf(name, CUtils::removeRegistersAndCheck4(inputSelectedText));
+    else
+        ok = saveFile(name, inputSelectedText.toUtf8());
+    if (ok)
+        logInfo(QStringLiteral("Входящий файл сохранен в ") + name);
+}

@@ -1,0 +1,408 @@
+// The address-book editors driven as the operator drives them: the rows and their sort, the
+// editing switch and keys, the number cells, the picks, the save question and what is stored.
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CUtils.h"
+#include "dialogs/CAbonentListDialog.h"
+#include "dialogs/CAbonentListsListDialog.h"
+#include "dialogs/COperatorListDialog.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/Unprivileged.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+// Runs f on the modal dialog once the event loop of its exec() runs; a dialog f leaves open
+// (a failed check) is closed, so that exec() returns.
+void whenModal(std::function<void(QWidget *)> f)
+{
+    QTimer::singleShot(0, [f] {
+        QWidget *w = QApplication::activeModalWidget();
+        f(w);
+        if (w && w->isVisible())
+            QTimer::singleShot(0, w, &QWidget::close);
+    });
+}
+
+void press(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QStringList rowOf(const CTableBookDialog &d, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < d.table->columnCount(); ++c)
+        cells << d.cellText(row, c);
+    return cells;
+}
+
+// An operator's edit of one cell: typed into the cell editor and committed with Enter.
+void typeInto(CTableBookDialog &d, int row, int column, const QString &text)
+{
+    d.table->setCurrentCell(row, column);
+    QTest::keyClick(d.table, Qt::Key_F2);
+    auto *editor = d.table->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits the edit from the event loop and deletes its editor later.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestBooks : public QObject
+{
+    Q_OBJECT
+    ScriptedPrompt prompt;
+    QTemporaryDir work;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work.isValid());
+        Options.appDir = work.path() + QLatin1Char('/');
+        Options.pathInp = work.path() + QStringLiteral("/in");
+        Options.pathOut = work.path() + QStringLiteral("/out");
+        Options.pathPrt = work.path() + QStringLiteral("/prt");
+    }
+    void init()
+    {
+        prompt = ScriptedPrompt();
+        CPrompt::setCurrent(&prompt);
+        Options.abonents = {
+            CAbonent{QStringLiteral("Б"), QStringLiteral("111111"), QStringLiteral("П"),
+                     QStringLiteral("первый")},
+            CAbonent{QStringLiteral("А"), QStringLiteral("222222"), QStringLiteral("С"),
+                     QString()},
+            CAbonent{QStringLiteral("Б"), QStringLiteral("333-333"), QStringLiteral("А"),
+                     QStringLiteral("второй")},
+            CAbonent{QString(), QStringLiteral("444444"), QString(), QString()},
+            CAbonent{QStringLiteral("В"), QString(), QString(), QString()}};
+        Options.abonentLists = {
+            CAbonentList{QStringLiteral("СПИСОК"), {"111111", "222222"}, QStringLiteral("x")}};
+        Options.listOperators = QStringList{QStringLiteral("ИВАНОВ"), QStringLiteral("ПЕТРОВ")};
+    }
+    void cleanup() { CPrompt::setCurrent(nullptr); }
+
+    void rowsKeepTheirRecords()
+    {
+        CAbonentListDialog d(nullptr);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Абоненты"));
+        QCOMPARE(d.size(), QSize(640, 480));
+        QCOMPARE(d.table->rowCount(), 5);
+        QCOMPARE(d.table->horizontalHeaderItem(1)->text(), QStringLiteral("Категория"));
+        QCOMPARE(d.table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        // Sorted by name, descending; each row holds one record's fields.
+        QCOMPARE(rowOf(d, 0), (QStringList{"В", "", "", ""}));
+        QSet<QString> both{rowOf(d, 1).join('|'), rowOf(d, 2).join('|')};
+        QCOMPARE(both, (QSet<QString>{"Б|П|111111|первый", "Б|А|333333|второй"}));
+        QCOMPARE(rowOf(d, 3), (QStringList{"А", "С", "222222", ""}));
+        QCOMPARE(rowOf(d, 4), (QStringList{"", "", "444444", ""}));
+        QVERIFY(!d.modified);
+
+        // Saved as shown.
+        QStringList shown;
+        for (int r = 0; r < 5; ++r)
+            shown << d.cellText(r, 0) + d.cellText(r, 2);
+        prompt.answers = {true};
+        d.modified = true;
+        d.askForSave();
+        QCOMPARE(prompt.calls.last().title, QStringLiteral("ЛОРВИ/Список абонентов"));
+        QCOMPARE(prompt.calls.last().text, QStringLiteral("Сохранить изменения?"));
+        QStringList stored;
+        for (const CAbonent &a : qAsConst(Options.abonents))
+            stored << a.name + a.number;
+        QCOMPARE(stored, shown);
+        QVERIFY(!d.modified);
+    }
+
+    void editingSwitchAndKeys()
+    {
+        CAbonentListDialog d(nullptr);
+        d.show();
+        d.table->setFocus();
+        QVERIFY(d.table->editTriggers() == QAbstractItemView::NoEditTriggers);
+        QVERIFY(d.buttonAddRow->isHidden() && d.buttonSelect->isHidden());
+        // Off: Ctrl+Insert and Ctrl+Delete do nothing; Ctrl+Shift+Insert is not ours.
+        d.table->setCurrentCell(0, 0);
+        QTest::keyClick(d.table, Qt::Key_Insert, Qt::ControlModifier);
+        QTest::keyClick(d.table, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(d.table->rowCount(), 5);
+        QTest::keyClick(d.table, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(d.checkBoxEditing->isChecked());
+        QVERIFY(d.buttonAddRow->isVisible() && d.buttonAddRow->isEnabled());
+        QVERIFY(d.buttonRemoveRow->isVisible());
+        QVERIFY(!d.buttonRemoveRow->isEnabled()); // until the selection changes
+        QVERIFY(d.table->editTriggers() & QAbstractItemView::AnyKeyPressed);
+        QVERIFY(!(d.table->editTriggers() & QAbstractItemView::DoubleClicked));
+        d.table->setCurrentCell(1, 0);
+        QVERIFY(d.buttonRemoveRow->isEnabled());
+        // On: Ctrl+E passes; Ctrl+Insert adds a row after the current one, unmodified.
+        QTest::keyClick(d.table, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(d.table, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(d.table->rowCount(), 5);
+        QTest::keyClick(d.table, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(d.table->rowCount(), 6);
+        QVERIFY(!d.hasCell(2, 0) && !d.hasCell(2, 2));
+        QVERIFY(!d.modified);
+        d.table->setCurrentCell(0, 0);
+        QTest::keyClick(d.table, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(d.table->rowCount(), 5);
+        QVERIFY(d.modified);
+        // Unchecked: the buttons go away.
+        d.checkBoxEditing->setChecked(false);
+        QVERIFY(d.buttonAddRow->isHidden() && d.buttonRemoveRow->isHidden());
+    }
+
+    void numberCells_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("signs between digits, two numbers")
+            << "8 (812) 555-12, 654321" << "881255512,654321";
+        QTest::newRow("comma after three digits") << "123,456" << "123456";
+        QTest::newRow("leading plus") << "+7 123 456" << "+7123456";
+        QTest::newRow("letters only") << "номер" << "";
+        // The first pass keeps the comma (seven characters before it), the second drops it.
+        QTest::newRow("second pass") << "12-34-5,678901" << "12345678901";
+    }
+    void numberCells()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        CAbonentListDialog d(nullptr);
+        d.show();
+        d.checkBoxEditing->setChecked(true);
+        const int row = 3; // "А"
+        typeInto(d, row, CAbonentListDialog::ColumnNumber, typed);
+        int found = -1;
+        for (int r = 0; r < d.table->rowCount(); ++r)
+            if (d.cellText(r, 0) == QStringLiteral("А"))
+                found = r;
+        QCOMPARE(d.cellText(found, CAbonentListDialog::ColumnNumber), stored);
+        QVERIFY(d.modified);
+        QCOMPARE(CTableBookDialog::normalisedNumbers(typed), stored);
+    }
+
+    void picks()
+    {
+        // Three rows, the middle one with an empty number: two commas.
+        Options.abonents = {CAbonent{"В", "111111", "", ""}, CAbonent{"Б", "", "", ""},
+                            CAbonent{"А", "333333", "", ""}};
+        {
+            CAbonentListDialog d(nullptr);
+            d.selectMode = true;
+            whenModal([&d](QWidget *w) {
+                QCOMPARE(w, &d);
+                QVERIFY(d.buttonSelect->isVisible());
+                QCOMPARE(d.buttonSelect->text(), QStringLiteral("Выбрать абонента"));
+                d.table->setCurrentCell(0, 0);
+                d.table->selectAll();
+                press(d.buttonSelect);
+            });
+            QCOMPARE(d.exec(), 1);
+            QCOMPARE(d.resultText, QStringLiteral("111111,,333333"));
+        }
+        {
+            // Nothing current: the pick does nothing and the dialog stays.
+            CAbonentListDialog d(nullptr);
+            d.selectMode = true;
+            bool stayed = false;
+            whenModal([&](QWidget *) {
+                d.table->setCurrentCell(-1, -1);
+                d.table->clearSelection();
+                press(d.buttonSelect);
+                stayed = d.isVisible();
+                d.close();
+            });
+            QCOMPARE(d.exec(), 0);
+            QVERIFY(stayed);
+        }
+        {
+            // A double click picks at once, without the question, edits dropped.
+            CAbonentListDialog d(nullptr);
+            d.selectMode = true;
+            whenModal([&](QWidget *) {
+                d.modified = true;
+                QVERIFY(QTest::qWaitForWindowExposed(&d));
+                const QRect cell = d.table->visualRect(d.table->model()->index(2, 0));
+                // A double click is a press, a release and the double-click event.
+                QTest::mouseClick(d.table->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::mouseDClick(d.table->viewport(), Qt::LeftButton, {}, cell.center());
+            });
+            QCOMPARE(d.exec(), 1);
+            QCOMPARE(d.resultText, QStringLiteral("333333"));
+            QCOMPARE(prompt.count(QStringLiteral("question")), 0);
+        }
+        {
+            // The pick button with changes asks first, whatever the answer, and accepts.
+            CAbonentListDialog d(nullptr);
+            d.selectMode = true;
+            prompt.answers = {false};
+            whenModal([&](QWidget *) {
+                d.modified = true;
+                d.table->setCurrentCell(0, 0);
+                press(d.buttonSelect);
+            });
+            QCOMPARE(d.exec(), 1);
+            QCOMPARE(prompt.count(QStringLiteral("question")), 1);
+        }
+        {
+            // Edit mode: no pick button, a double click does nothing.
+            CAbonentListDialog d(nullptr);
+            d.show();
+            QVERIFY(d.buttonSelect->isHidden());
+            d.cellDoubleClicked(0, 0);
+            QVERIFY(d.isVisible());
+        }
+    }
+
+    void closingAsks()
+    {
+        const QList<CAbonent> before = Options.abonents;
+        {
+            CAbonentListDialog d(nullptr);
+            whenModal([&](QWidget *) {
+                d.checkBoxEditing->setChecked(true);
+                typeInto(d, 0, 0, QStringLiteral("НОВЫЙ"));
+                press(d.buttonClose);
+            });
+            prompt.answers = {false};
+            QCOMPARE(d.exec(), 0);
+        }
+        QCOMPARE(prompt.count(QStringLiteral("question")), 1);
+        QCOMPARE(Options.abonents, before);
+        // Escape: no question.
+        {
+            CAbonentListDialog d(nullptr);
+            whenModal([&](QWidget *) {
+                d.modified = true;
+                QTest::keyClick(&d, Qt::Key_Escape);
+            });
+            QCOMPARE(d.exec(), 0);
+        }
+        QCOMPARE(prompt.count(QStringLiteral("question")), 1);
+    }
+
+    void storingRules()
+    {
+        CAbonentListDialog d(nullptr);
+        d.show();
+        d.checkBoxEditing->setChecked(true);
+        d.table->setCurrentCell(0, 0);
+        d.addRow(); // untouched
+        d.addRow();
+        typeInto(d, 1, CAbonentListDialog::ColumnCategory, QStringLiteral("С"));
+        // "|" separates the stored fields: typed into a name it becomes "/".
+        typeInto(d, 0, CAbonentListDialog::ColumnNote, QStringLiteral("А|Б"));
+        prompt.answers = {true};
+        d.askForSave();
+        QCOMPARE(Options.abonents.size(), 5);
+        bool slash = false;
+        for (const CAbonent &a : qAsConst(Options.abonents)) {
+            QVERIFY(!a.name.isEmpty() || !a.number.isEmpty());
+            slash = slash || a.note == QStringLiteral("А/Б");
+        }
+        QVERIFY(slash);
+
+        // Lists: a numbers cell typed into and cleared gives one empty number.
+        CAbonentListsListDialog l(nullptr);
+        l.show();
+        QCOMPARE(l.windowTitle(), QStringLiteral("Списки Абонентов"));
+        QCOMPARE(l.width(), CUtils::txtGUIWidth(l.table, 80));
+        QCOMPARE(l.height(), 400);
+        QCOMPARE(l.table->columnWidth(1), CUtils::txtGUIWidth(l.table, 45));
+        l.checkBoxEditing->setChecked(true);
+        l.table->setCurrentCell(0, 0);
+        l.addRow();
+        l.addRow();
+        typeInto(l, 1, CAbonentListsListDialog::ColumnNumbers, QStringLiteral("x"));
+        prompt.answers = {true};
+        l.askForSave();
+        QCOMPARE(prompt.calls.last().title, QStringLiteral("ЛОРВИ/Списки абонентов"));
+        QCOMPARE(Options.abonentLists.size(), 2);
+        QCOMPARE(Options.abonentLists.at(1).numbers, QStringList{QString()});
+        QCOMPARE(Options.abonentLists.at(0).numbers, (QStringList{"111111", "222222"}));
+    }
+
+    void operators()
+    {
+        COperatorListDialog d(nullptr);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Операторы"));
+        QVERIFY(!d.buttonSelect);
+        d.show();
+        d.checkBoxEditing->setChecked(true);
+        // An edit undone again still counts as a change; a cleared name is stored empty.
+        typeInto(d, 0, 0, QStringLiteral("СИДОРОВ"));
+        typeInto(d, 0, 0, QStringLiteral("ПЕТРОВ"));
+        typeInto(d, 1, 0, QString());
+        d.table->setCurrentCell(0, 0);
+        d.addRow();
+        prompt.answers = {true};
+        d.close();
+        QCOMPARE(prompt.calls.last().title, QStringLiteral("ЛОРВИ/Список операторов"));
+        QVERIFY(d.saved);
+        QCOMPARE(Options.listOperators.size(), 2);
+        QVERIFY(Options.listOperators.contains(QStringLiteral("ПЕТРОВ")));
+    }
+
+    void bookThroughTheSettingsFile()
+    {
+        CAbonentListDialog d(nullptr);
+        d.show();
+        d.checkBoxEditing->setChecked(true);
+        typeInto(d, 3, CAbonentListDialog::ColumnName, QStringLiteral("ИВАНОВ|ПЕТРОВ"));
+        prompt.answers = {true};
+        d.askForSave();
+        QVERIFY(Options.Save());
+        Options.abonents.clear();
+        Options.Load();
+        QCOMPARE(Options.abonents.size(), 5);
+        const auto it = std::find_if(Options.abonents.cbegin(), Options.abonents.cend(),
+                                     [](const CAbonent &a) { return a.number == "222222"; });
+        QVERIFY(it != Options.abonents.cend());
+        QCOMPARE(*it, (CAbonent{"ИВАНОВ/ПЕТРОВ", "222222", "С", ""}));
+    }
+
+    void readOnlySettingsDirectory()
+    {
+        LORVI_AS_UNPRIVILEGED();
+        QTemporaryDir dir;
+        Options.appDir = dir.path() + QLatin1Char('/');
+        Options.abonents = {CAbonent{"СТАРЫЙ", "111111", "", ""}};
+        QVERIFY(Options.Save());
+        QFile file(Options.iniFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray old = file.readAll();
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0500) == 0);
+        Options.abonents = {CAbonent{"НОВЫЙ", "222222", "", ""}};
+        const bool saved = Options.Save();
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+        QVERIFY(!saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+        QCOMPARE(Options.abonents.at(0).name, QStringLiteral("НОВЫЙ"));
+    }
+};
+
+QTEST_MAIN(TestBooks)
+#include "tst_books.moc"
