@@ -163,7 +163,8 @@ private slots:
         QCOMPARE(w.labelTxLamp->text(), QString(QChar(0x2191)));
         QCOMPARE(w.labelRxLamp->text(), QString(QChar(0x2193)));
         QCOMPARE(w.labelTime->styleSheet(), QStringLiteral("QLabel { color : silver; }"));
-        QCOMPARE(w.editorTime->text(), QStringLiteral("DD/MM HHMM"));
+        // Built with "DD/MM HHMM"; the closing recount fills the locked field with the time.
+        QCOMPARE(w.editorTime->text(), Time.now.toString(QStringLiteral("dd/MM hhmm")));
         QVERIFY(w.editorWords->isReadOnly());
         QVERIFY(w.editorTime->isReadOnly());
         QVERIFY(w.buttonSendReSend->isHidden());
