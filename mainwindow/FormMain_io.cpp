@@ -10,6 +10,7 @@
 #include "core/CUtils.h"
 #include "core/attachments.h"
 #include "core/mtk2.h"
+#include "core/outgoingFiles.h"
 #include "core/telegramFiles.h"
 #include "dialogs/CPerforatorOutDialog.h"
 #include "dialogs/CPrintTxtDialog.h"
@@ -67,53 +68,6 @@ int runPrintDialog(QWidget *parent, const QString &text)
     CPrintTxtDialog dialog(parent);
     dialog.setText(text);
     return dialog.exec();
-}
-
-// Writes a new outgoing file in dir under the first free name date + letter + number (three
-// digits) + suffix from number `first` on: a name is taken while it, its new-marked form or
-// its send record exists. The record (when given) is saved beside it; a record that cannot be
-// saved removes the file again. Returns the path and the number taken, or an empty path with
-// an error line.
-struct NewFile
-{
-    QString path;
-    int number = 0;
-};
-
-NewFile writeNewOutgoingFile(const QString &dir, const QString &date, const QString &letter,
-                             int first, const QString &suffix, const QByteArray &data,
-                             const CFileInfo *record)
-{
-    const QString sep = QDir::separator();
-    for (int n = first; n < first + 1000; ++n) {
-        const QString name = date + letter + CUtils::StringNNN(n) + suffix;
-        const QString path = dir + sep + name;
-        auto taken = [&] {
-            return QFileInfo::exists(path) || QFileInfo::exists(path + Options.newFileMark)
-                || QFileInfo::exists(CFileInfo::recordPath(path));
-        };
-        if (taken())
-            continue;
-        const QString written = writeTelegramFile(dir, name, data, TakenName::Refuse, false);
-        if (written.isEmpty()) {
-            if (taken())
-                continue; // someone was quicker
-            Log.addCacheServiceString(QStringLiteral("Ошибка записи файла ") + path,
-                                      ProtocolError, true);
-            return NewFile();
-        }
-        if (record && !record->Save(written)) {
-            QFile::remove(written);
-            Log.addCacheServiceString(QStringLiteral("Ошибка записи файла ")
-                                          + CFileInfo::recordPath(written),
-                                      ProtocolError, true);
-            return NewFile();
-        }
-        return NewFile{written, n};
-    }
-    Log.addCacheServiceString(QStringLiteral("Нет свободного имени файла в ") + dir,
-                              ProtocolError, true);
-    return NewFile();
 }
 
 } // namespace
@@ -371,11 +325,11 @@ void FormMain::inputForward()
         record.startTime = dialog.dateTimeEdit->dateTime();
         record.bad = false;
     }
-    const NewFile file = writeNewOutgoingFile(State.pathOut(), Time.strYYYYMMDD,
-                                              CUtils::categoryLetter(dialog.category),
-                                              State.EditorN + 1, suffix, tlgToUpper(text).toUtf8(),
-                                              skk ? &record : nullptr);
-    if (!file.path.isEmpty()) {
+    const OutgoingFile file = writeOutgoingFile(State.pathOut(), Time.strYYYYMMDD,
+                                                CUtils::categoryLetter(dialog.category),
+                                                State.EditorN + 1, suffix, tlgToUpper(text).toUtf8(),
+                                                skk ? &record : nullptr);
+    if (file.ok()) {
         State.EditorN = file.number;
         State.Save();
     }
