@@ -5,6 +5,8 @@
 #include "channel/CProcessSKK.h"
 #include "channel/CTlgThread.h"
 #include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CUtils.h"
 #include "core/mtk2.h"
 
 #include <QMutexLocker>
@@ -19,15 +21,36 @@ void CProcess::processReceiveCmd(QString) {}
 
 void CProcess::SendTlgText(QString text)
 {
+    appendToSendBuffer(text, true);
+}
+
+void CProcess::appendToSendBuffer(QString text, bool lineMarks)
+{
     if (text.isEmpty())
         return;
     if (Options.nationalLanguageUse != 0)
         maskNationalLanguage(text);
-    text.replace(QLatin1Char('<'), QLatin1Char('\r'));
-    text.replace(QLatin1Char('>'), QLatin1Char('\n'));
+    if (lineMarks) {
+        text.replace(QLatin1Char('<'), QLatin1Char('\r'));
+        text.replace(QLatin1Char('>'), QLatin1Char('\n'));
+    }
     text = tlgToUpper(text);
     QMutexLocker lock(&TlgThread.sendBuffer.mutex);
     TlgThread.sendBuffer.text += text;
+}
+
+bool CProcess::dropOverlongMessage(QString &buffer)
+{
+    if (buffer.size() - 5 <= maxMessageLength)
+        return false;
+    Log.addCacheServiceString(QStringLiteral("Слишком длинное сообщение отброшено"), ProtocolError,
+                              true);
+    const int next = CUtils::indexOfZCZC(buffer.mid(5));
+    if (next >= 0)
+        buffer.remove(0, next + 5);
+    else
+        buffer = buffer.right(200);
+    return true;
 }
 
 CProcess *CProcess::active()

@@ -22,8 +22,20 @@ public:
     // national language is used, "<" to CR and ">" to LF, upper case.
     static void SendTlgText(QString text);
 
+    // Longest text after a start signal that waits for its end signal.
+    static constexpr int maxMessageLength = 1048576;
+    // buffer begins with a start signal and holds no end signal. When more than
+    // maxMessageLength characters follow the start signal: the error line "Слишком длинное
+    // сообщение отброшено", and the buffer keeps only what begins at its next start signal
+    // (none: its last 200 characters). True when it cut.
+    static bool dropOverlongMessage(QString &buffer);
+
     // The procedure of Options.processMode (nullptr for any other value), or the one a test
     // installed with setActiveOverride.
     static CProcess *active();
     static void setActiveOverride(CProcess *process);
+
+protected:
+    // SendTlgText's steps; without lineMarks "<" and ">" stay as they are.
+    static void appendToSendBuffer(QString text, bool lineMarks);
 };

@@ -200,14 +200,7 @@ void CProcessCKS::checkReceive()
     const int e = indexOfEnd(receivedText);
     if (e < 0) {
         // A start signal whose end never comes must not hold the buffer for ever.
-        if (receivedText.size() - 5 > maxMessageLength) {
-            error(QStringLiteral("Слишком длинное сообщение отброшено"));
-            const int next = indexOfStart(receivedText, 5);
-            if (next >= 0)
-                receivedText.remove(0, next);
-            else
-                receivedText = receivedText.right(200);
-        }
+        dropOverlongMessage(receivedText);
         return;
     }
 

@@ -46,9 +46,6 @@ public:
     // line cannot carry first (no adapter command can ride in them).
     static void queueReceiptConfirmation(const QString &number, const QString &operatorName);
 
-    // Longest text after a start signal that waits for its end signal.
-    static constexpr int maxMessageLength = 1048576;
-
     QString receivedText; // received and not yet consumed
     int receiveCount = 0; // processReceive calls since the last check
 

@@ -3,18 +3,45 @@
 #include "channel/CProcess.h"
 #include "core/CTableViewModelItem_Send.h"
 
-// Exchange over a direct point-to-point channel.
+#include <QSet>
+
+// Exchange over a direct point-to-point channel: every message that arrives is filed under its
+// arrival time, confirmed and printed; queued files go out as they stand.
 class CProcessDirect : public CProcess
 {
     Q_OBJECT
 public:
     explicit CProcessDirect(QObject *parent = nullptr);
 
+    // Nothing: the direct channel has no timed work of its own.
     void timeCheck1sec() override;
+    // Takes received text and handles every complete message in it, in order.
     void processReceive(QString text) override;
+    // Sends the queued file of item as it stands (protected for a "g" file when enabled).
     void checkForSendNewTlg(CTableViewModelItem_Send &item);
-    // The file being sent has gone out whole.
+    // The file being sent has gone out whole: printed when asked, filed into the day's
+    // output directory.
     void fileSended();
+
+    // Files one received message in the day's input directory; true when it is on disk.
+    bool saveText(QString message);
+
+    // Appends text for the line: national letters masked, upper case, "<" and ">" kept, "@"
+    // as "(A)" (nothing from a file may command the adapter).
+    static void sendDirectText(QString text);
+
+    // What is queued for the far end once a message is filed: "\r\nЗЦЗЦ СООБЩЕНИЕ ПРИНЯТО
+    // НННН  " + the clock's "hhmm" + CR LF.
+    static QString confirmation();
+
+    QString receivedText; // received and not yet consumed
+
+private:
+    void handleMessage(const QString &message);
+    void fileAway(const QString &name);
+
+    // Sent files that could be neither filed away nor renamed in place: never sent again.
+    QSet<QString> sentUnfiled;
 };
 
 extern CProcessDirect ProcessDirect;

@@ -47,7 +47,7 @@ QString targetName(const QString &name, int step, bool markNew)
 
 // Moves from into dir/name (stepping the name when asked); returns the final path.
 QString placeFile(const QString &from, const QString &dir, const QString &name, bool markNew,
-                  TakenName taken)
+                  TakenName taken, bool markAttribute = true)
 {
     for (int step = 1; step < 1000; ++step) {
         const QString target = dir + QLatin1Char('/') + targetName(name, step, markNew);
@@ -63,7 +63,7 @@ QString placeFile(const QString &from, const QString &dir, const QString &name, 
         else
             ok = moveNoReplace(from, target);
         if (ok) {
-            if (markNew)
+            if (markNew && markAttribute)
                 CFileAttr(target).setNew();
             return target;
         }
@@ -85,7 +85,7 @@ bool ensureDir(const QString &dir)
 } // namespace
 
 QString writeTelegramFile(const QString &dir, const QString &name, const QByteArray &data,
-                          TakenName taken, bool markNew)
+                          TakenName taken, bool markNew, bool markAttribute)
 {
     if (!ensureDir(dir))
         return QString();
@@ -99,7 +99,7 @@ QString writeTelegramFile(const QString &dir, const QString &name, const QByteAr
     tmp.close();
     if (tmp.error() != QFileDevice::NoError)
         return QString();
-    const QString target = placeFile(tmpPath, dir, name, markNew, taken);
+    const QString target = placeFile(tmpPath, dir, name, markNew, taken, markAttribute);
     if (target.isEmpty())
         return QString();
     tmp.setAutoRemove(false); // it is the telegram now

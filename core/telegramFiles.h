@@ -24,9 +24,10 @@ enum class TakenName {
 // Writes data as dir/name (+ the new-file mark "_" and the new attribute when markNew): first
 // into a hidden temporary file in dir, every write checked and synced, then moved into place.
 // Creates dir when missing. Returns the final path, or an empty string when nothing was written
-// (no temporary file is left behind). Writes no protocol line: the caller reports.
+// (no temporary file is left behind). Writes no protocol line: the caller reports. Without
+// markAttribute the name mark alone marks the file new.
 QString writeTelegramFile(const QString &dir, const QString &name, const QByteArray &data,
-                          TakenName taken, bool markNew);
+                          TakenName taken, bool markNew, bool markAttribute = true);
 
 // Moves the file from into dir under name (+ mark when markNew); creates dir when missing;
 // never replaces (taken: Refuse or Step). Returns the final path or an empty string.

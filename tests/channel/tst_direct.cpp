@@ -1,0 +1,565 @@
+// The direct procedure on an unstarted line thread: messages filed, confirmed and printed;
+// queued files sent as they stand, protected when marked, filed away; the hand-over by the
+// send-after time of the file names.
+#include "channel/CProcessDirect.h"
+#include "channel/CTlgThread.h"
+#include "channel/channelEvents.h"
+#include "core/CFileAttr.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "core/telegramFiles.h"
+#include "tests/support/FakeSoundBackend.h"
+#include "tests/support/ProcedureRig.h"
+#include "tests/support/Unprivileged.h"
+
+#include "core/CSound.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString day = QStringLiteral("20261218");
+const QString confirmation1405 = QStringLiteral("\r\nЗЦЗЦ СООБЩЕНИЕ ПРИНЯТО НННН  1405\r\n");
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+// Regular files below d, relative to it, sorted; hidden ones included.
+QStringList filesBelow(const QString &d)
+{
+    QStringList r;
+    QDirIterator it(d, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << it.next().mid(d.size() + 1);
+    r.sort();
+    return r;
+}
+
+// Service lines since the start of the test, without type mark and clock time; errors with "!".
+QStringList serviceLines()
+{
+    QStringList all = Log.lines;
+    if (Log.cachedType != 0)
+        all << QString(QChar(Log.cachedType)) + Log.cachedLine;
+    QStringList r;
+    for (const QString &l : all) {
+        if (l.isEmpty())
+            continue;
+        if (l.at(0) == QChar(ProtocolInfo))
+            r << l.mid(10);
+        else if (l.at(0) == QChar(ProtocolError))
+            r << QLatin1Char('!') + l.mid(10);
+    }
+    return r;
+}
+
+QString &sendBuffer()
+{
+    return TlgThread.sendBuffer.text;
+}
+
+} // namespace
+
+class TestDirect : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *dir = nullptr;
+    QDateTime clock{QDate(2026, 12, 18), QTime(14, 5, 9)};
+
+    void setClock(const QTime &t)
+    {
+        clock.setTime(t);
+        const QDateTime fixed = clock;
+        Time.setClockSource([fixed] { return fixed; });
+        Time.update();
+    }
+
+    QString printerFile() const { return dir->filePath(QStringLiteral("printer.raw")); }
+
+    // A queued file, written long enough ago to be taken.
+    static void queue(const QString &name, const QByteArray &content)
+    {
+        const QString path = QStringLiteral("out/") + name;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), qint64(content.size()));
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+
+    static CTableViewModelItem_Send row(const QString &name)
+    {
+        CTableViewModelItem_Send r;
+        r.fileName = name;
+        return r;
+    }
+
+    // The line thread took the whole send buffer and reports it transmitted.
+    static void transmitted()
+    {
+        QString text;
+        {
+            QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+            text = TlgThread.sendBuffer.text;
+            TlgThread.sendBuffer.text.clear();
+        }
+        if (!TlgThread.protectedMode) {
+            QMutexLocker lock(&TlgThread.sentText.mutex);
+            TlgThread.sentText.text += text;
+        }
+        takeTransmittedText();
+    }
+
+private slots:
+    void init()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        Options.stateFileName = QStringLiteral("lorvi_state.ini");
+        Options.pathInp = QStringLiteral("inp");
+        Options.pathOut = QStringLiteral("out");
+        Options.pathPrt = QStringLiteral("prt");
+        Options.processMode = 2;
+        Options.protocolFileNoClose = false;
+        Options.nationalLanguageUse = 0;
+        Options.SendConfirmation = true;
+        Options.Direct_autoPrintMode = 0;
+        Options.enableProtectedSend = false;
+        Options.removeRegisterInInputFiles = false;
+        Options.markNewFilesInInp = false;
+        Options.markNewFilesInOut = false;
+        Options.newFileMark = QStringLiteral("_");
+        Options.scanDirsTimeout = 10;
+        Options.PrinterType = 1;
+        Options.PrinterRaw = printerFile();
+        Options.PrinterCodePage = 2;
+        Options.PrinterRawLFCount = 0;
+        Options.TZ = 0;
+        for (const char *d : {"inp", "out", "prt"})
+            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
+        sound.setBackend(new FakeSoundBackend);
+        setClock(QTime(14, 5, 9));
+
+        Log.lines.clear();
+        Log.cachedType = 0;
+        Log.Load();
+        Log.add(QStringLiteral("\n"), ProtocolRX); // service lines go out at once from here
+        Log.lines.clear();
+
+        State.PK_in = State.PK_out = 0;
+        State.manual = false;
+        State.stopCountdown = 0;
+        State.autoPause = 0;
+        State.AutoModeWaitTimer = 0;
+        State.sendInProgress = false;
+        State.sendFileName.clear();
+        State.scanDirsCountdown = 5;
+        State.YYYYMMDD = day;
+        ProcessDirect.receivedText.clear();
+        TlgThread.connected = true;
+        TlgThread.lineStatus = 0;
+        TlgThread.transmitDone = true;
+        TlgThread.stopProtectedMode();
+        sendBuffer().clear();
+        TlgThread.sentText.text.clear();
+    }
+
+    void cleanup()
+    {
+        TlgThread.stopProtectedMode();
+        Time.setClockSource({});
+        Log.Save();
+        Log.lines.clear();
+        QDir::setCurrent(QDir::tempPath());
+        delete dir;
+        dir = nullptr;
+    }
+
+    void receive_data();
+    void receive();
+    void newMarkAndRegisters();
+    void failedSave();
+    void noConfirmation();
+    void overLong();
+    void printing_data();
+    void printing();
+    void send_data();
+    void send();
+    void fileAway_data();
+    void fileAway();
+    void notTaken();
+    void unreadable();
+    void handOverTiming();
+};
+
+void TestDirect::receive_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QStringList>("files");    // in inp/<day>/, in order of saving
+    QTest::addColumn<QStringList>("contents");
+    QTest::addColumn<QString>("rest");         // receivedText afterwards
+
+    const QString msg = QStringLiteral("ЗЦЗЦ ТЕСТ\r\nНННН  ");
+    const QString f1 = day + QStringLiteral("_140509");
+    const QString f2 = day + QStringLiteral("_140509-2");
+
+    QTest::newRow("one message") << QStringList{msg} << QStringList{f1} << QStringList{msg} << QString();
+    QTest::newRow("latin signals") << QStringList{QStringLiteral("ZCZC TEST\r\nNNNN  ")} << QStringList{f1}
+                                   << QStringList{QStringLiteral("ZCZC TEST\r\nNNNN  ")} << QString();
+    QTest::newRow("no line break") << QStringList{QStringLiteral("ЗЦЗЦ ТЕСТ НННН  ")} << QStringList{}
+                                   << QStringList{} << QString();
+    QTest::newRow("confirmation coming back") << QStringList{confirmation1405} << QStringList{} << QStringList{}
+                                              << QStringLiteral("1405\r\n");
+    QTest::newRow("from the last start signal")
+        << QStringList{QStringLiteral("ЗЦЗЦ АБВ ЗЦЗЦ ТЕКСТ\r\nНННН  ")} << QStringList{f1}
+        << QStringList{QStringLiteral("ЗЦЗЦ ТЕКСТ\r\nНННН  ")} << QString();
+    QTest::newRow("text before the start dropped")
+        << QStringList{QStringLiteral("ШУМ\r\nЗЦЗЦ А\r\nНННН  ХВОСТ")} << QStringList{f1}
+        << QStringList{QStringLiteral("ЗЦЗЦ А\r\nНННН  ")} << QStringLiteral("ХВОСТ");
+    QTest::newRow("two in one piece, same second")
+        << QStringList{QStringLiteral("ЗЦЗЦ А\r\nНННН  ЗЦЗЦ Б\r\nНННН  ")} << QStringList{f1, f2}
+        << QStringList{QStringLiteral("ЗЦЗЦ А\r\nНННН  "), QStringLiteral("ЗЦЗЦ Б\r\nНННН  ")} << QString();
+    QTest::newRow("signals split over calls")
+        << QStringList{QStringLiteral("ЗЦ"), QStringLiteral("ЗЦ ТЕ"), QStringLiteral("КСТ\r\nННН"), QStringLiteral("Н "),
+                       QStringLiteral(" ЗЦЗЦ")}
+        << QStringList{f1} << QStringList{QStringLiteral("ЗЦЗЦ ТЕКСТ\r\nНННН  ")} << QStringLiteral("ЗЦЗЦ");
+    QTest::newRow("no start signal: bounded") << QStringList{QString(300, QLatin1Char('X'))} << QStringList{}
+                                              << QStringList{} << QString(200, QLatin1Char('X'));
+    QTest::newRow("a start signal holds the text")
+        << QStringList{QStringLiteral("ЗЦЗЦ ") + QString(300, QLatin1Char('X'))} << QStringList{} << QStringList{}
+        << QStringLiteral("ЗЦЗЦ ") + QString(300, QLatin1Char('X'));
+}
+
+// Each message with a line break is filed under its arrival time, counted and confirmed, in
+// the order of arrival; anything else leaves no trace.
+void TestDirect::receive()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, contents);
+    QFETCH(QString, rest);
+
+    for (const QString &p : pieces)
+        ProcessDirect.processReceive(p);
+
+    QStringList expected;
+    QStringList lines;
+    for (const QString &f : files) {
+        expected << day + QLatin1Char('/') + f;
+        lines << QStringLiteral("Файл сохранен:inp/") + day + QLatin1Char('/') + f;
+    }
+    QCOMPARE(filesBelow(QStringLiteral("inp")), expected);
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(QString::fromUtf8(readAll(QStringLiteral("inp/") + expected.at(i))), contents.at(i));
+    QCOMPARE(State.PK_in, files.size());
+    QCOMPARE(sendBuffer(), confirmation1405.repeated(files.size()));
+    QCOMPARE(serviceLines(), lines);
+    QCOMPARE(ProcessDirect.receivedText, rest);
+    QVERIFY(!QFile::exists(printerFile()));
+}
+
+// The new mark is the name ending only, after "-2"; registers go with the setting.
+void TestDirect::newMarkAndRegisters()
+{
+    Options.markNewFilesInInp = true;
+    Options.removeRegisterInInputFiles = true;
+    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ |ТЕСТ #12\r\nНННН  ЗЦЗЦ ДВА\r\nНННН  "));
+    const QString d = QStringLiteral("inp/") + day + QLatin1Char('/');
+    QCOMPARE(filesBelow(QStringLiteral("inp")),
+             (QStringList{day + QStringLiteral("/20261218_140509-2_"), day + QStringLiteral("/20261218_140509_")}));
+    QCOMPARE(QString::fromUtf8(readAll(d + QStringLiteral("20261218_140509_"))),
+             QStringLiteral("ЗЦЗЦ ТЕСТ 12\r\nНННН  "));
+    QVERIFY(!CFileAttr::checkNew(d + QStringLiteral("20261218_140509_")));
+    QVERIFY(!CFileAttr::checkNew(d + QStringLiteral("20261218_140509-2_")));
+    QCOMPARE(State.PK_in, 2);
+}
+
+// A message that cannot be filed is not counted and not confirmed, but still printed.
+void TestDirect::failedSave()
+{
+    Options.Direct_autoPrintMode = 1;
+    {
+        QFile blocker(QStringLiteral("inp/") + day);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ ТЕСТ\r\nНННН  "));
+    QCOMPARE(serviceLines(), (QStringList{QStringLiteral("!Не получилось сохранить файл:inp/20261218/20261218_140509"),
+                                          QStringLiteral("Печать файла")}));
+    QCOMPARE(State.PK_in, 0);
+    QCOMPARE(sendBuffer(), QString());
+    QVERIFY(QString::fromUtf8(readAll(printerFile())).contains(QStringLiteral("ТЕСТ")));
+    QCOMPARE(filesBelow(QStringLiteral("inp")), QStringList{day});
+}
+
+void TestDirect::noConfirmation()
+{
+    Options.SendConfirmation = false;
+    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ ТЕСТ\r\nНННН  "));
+    QCOMPARE(State.PK_in, 1);
+    QCOMPARE(sendBuffer(), QString());
+}
+
+// A start signal whose end never comes is dropped past the limit; what follows still lands.
+void TestDirect::overLong()
+{
+    const QString line = QStringLiteral("!Слишком длинное сообщение отброшено");
+    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ ") + QString(CProcess::maxMessageLength, QLatin1Char('A')));
+    QCOMPARE(serviceLines(), QStringList{});
+    ProcessDirect.processReceive(QStringLiteral("A"));
+    QCOMPARE(serviceLines(), QStringList{line});
+    QCOMPARE(ProcessDirect.receivedText, QString(200, QLatin1Char('A')));
+    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ Б\r\nНННН  "));
+    QCOMPARE(State.PK_in, 1);
+
+    // A later start signal inside the over-long text is kept, and its message handled at once.
+    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ ") + QString(CProcess::maxMessageLength, QLatin1Char('A'))
+                                 + QStringLiteral("ЗЦЗЦ В\r\n"));
+    ProcessDirect.processReceive(QStringLiteral("НННН  "));
+    QCOMPARE(State.PK_in, 2);
+    QCOMPARE(QString::fromUtf8(readAll(QStringLiteral("inp/20261218/20261218_140509-2"))),
+             QStringLiteral("ЗЦЗЦ В\r\nНННН  "));
+}
+
+void TestDirect::printing_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("0") << 0 << false << false;
+    QTest::newRow("1 received") << 1 << true << false;
+    QTest::newRow("2 sent") << 2 << false << true;
+    QTest::newRow("3 both") << 3 << true << true;
+}
+
+// Received messages print in modes 1 and 3, sent files (read again) in 2 and 3.
+void TestDirect::printing()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, received);
+    QFETCH(bool, sent);
+    Options.Direct_autoPrintMode = mode;
+    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ |ПРИШЛО\r\nНННН  "));
+    QCOMPARE(readAll(printerFile()), received ? QByteArray("ЗЦЗЦ ПРИШЛО\r\nНННН  ") : QByteArray("<missing>"));
+    QFile::remove(printerFile());
+    queue(QStringLiteral("20261218u001.261218_140000"), "ЗЦЗЦ \r\nУШЛО\r\nНННН  ");
+    CTableViewModelItem_Send r = row(QStringLiteral("20261218u001.261218_140000"));
+    ProcessDirect.checkForSendNewTlg(r);
+    transmitted();
+    QCOMPARE(readAll(printerFile()), sent ? QByteArray("ЗЦЗЦ \r\nУШЛО\r\nНННН  ") : QByteArray("<missing>"));
+    QCOMPARE(serviceLines().count(QStringLiteral("Печать файла")), int(received) + int(sent));
+}
+
+void TestDirect::send_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<QString>("queued");
+    QTest::addColumn<bool>("protectedDuring");
+
+    const QString u = QStringLiteral("20261218u001.261218_140000");
+    const QString g = QStringLiteral("20261218g001.261218_140000");
+    const QByteArray text = QStringLiteral("ЗЦЗЦ \r\nтекст <1> abc\r\nНННН  ").toUtf8();
+    const QString upper = QStringLiteral("ЗЦЗЦ \r\nТЕКСТ <1> ABC\r\nНННН  ");
+    QTest::newRow("u") << u << text << false << upper << false;
+    QTest::newRow("u, protected sending on") << u << text << true << upper << false;
+    QTest::newRow("g, protected sending on") << g << text << true << upper << true;
+    QTest::newRow("g, protected sending off") << g << text << false << upper << false;
+    QTest::newRow("adapter command") << u << QByteArray("ЗЦЗЦ \r\n@H @C\r\nНННН  ") << false
+                                     << QStringLiteral("ЗЦЗЦ \r\n(A)H (A)C\r\nНННН  ") << false;
+    QTest::newRow("up to NUL") << u << QByteArray("ЗЦЗЦ \r\nАБ\0ВГ", 18) << false << QStringLiteral("ЗЦЗЦ \r\nАБ")
+                               << false;
+}
+
+// A queued file goes out as it stands, protected while a "g" file is sent with the setting on,
+// and is filed into the day's output directory once transmitted.
+void TestDirect::send()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, enable);
+    QFETCH(QString, queued);
+    QFETCH(bool, protectedDuring);
+    Options.enableProtectedSend = enable;
+    queue(name, content);
+    CTableViewModelItem_Send r = row(name);
+    ProcessDirect.checkForSendNewTlg(r);
+    QCOMPARE(sendBuffer(), queued);
+    QCOMPARE(bool(TlgThread.protectedMode), protectedDuring);
+    QVERIFY(State.sendInProgress);
+    QCOMPARE(State.sendFileName, name);
+    QCOMPARE(State.PK_out, 1);
+
+    // Handed over again meanwhile: nothing more.
+    ProcessDirect.checkForSendNewTlg(r);
+    QCOMPARE(sendBuffer(), queued);
+
+    // Protected mode ends with the file even when the setting went off meanwhile.
+    Options.enableProtectedSend = false;
+    transmitted();
+    QVERIFY(!TlgThread.protectedMode);
+    QVERIFY(!State.sendInProgress);
+    QCOMPARE(State.sendFileName, QString());
+    QCOMPARE(State.scanDirsCountdown, 0);
+    QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{day + QLatin1Char('/') + name});
+    QCOMPARE(readAll(QStringLiteral("out/") + day + QLatin1Char('/') + name), content);
+    QCOMPARE(serviceLines(), (QStringList{QStringLiteral("Отправка файла: ") + name,
+                                          QStringLiteral("Файл out/") + name + QStringLiteral(" переименован в out/")
+                                              + day + QLatin1Char('/') + name}));
+    QVERIFY(!State.manual);
+}
+
+void TestDirect::fileAway_data()
+{
+    QTest::addColumn<QString>("blocker"); // what stands in the way, below out/
+    QTest::addColumn<bool>("markNew");
+    QTest::addColumn<QString>("filed");   // below out/
+    QTest::addColumn<bool>("manual");
+
+    const QString n = QStringLiteral("20261218u001.261218_140000");
+    QTest::newRow("plain") << QString() << false << day + QLatin1Char('/') + n << false;
+    QTest::newRow("new mark") << QString() << true << day + QLatin1Char('/') + n + QLatin1Char('_') << false;
+    QTest::newRow("target taken") << day + QLatin1Char('/') + n << false << day + QLatin1Char('/') + n + QStringLiteral("-2")
+                                  << false;
+    QTest::newRow("target taken, new mark") << day + QLatin1Char('/') + n << true
+                                            << day + QLatin1Char('/') + n + QStringLiteral("-2_") << false;
+    QTest::newRow("dated directory is a file") << day << false << n + QStringLiteral(".001") << true;
+}
+
+// A sent file is filed once, never replacing; where it cannot go it leaves the queue in place.
+void TestDirect::fileAway()
+{
+    QFETCH(QString, blocker);
+    QFETCH(bool, markNew);
+    QFETCH(QString, filed);
+    QFETCH(bool, manual);
+    Options.markNewFilesInOut = markNew;
+    const QString name = QStringLiteral("20261218u001.261218_140000");
+    if (!blocker.isEmpty()) {
+        QDir().mkpath(QFileInfo(QStringLiteral("out/") + blocker).path());
+        QFile b(QStringLiteral("out/") + blocker);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write("old");
+    }
+    queue(name, "ЗЦЗЦ \r\nА\r\nНННН  ");
+    CTableViewModelItem_Send r = row(name);
+    ProcessDirect.checkForSendNewTlg(r);
+    transmitted();
+
+    QCOMPARE(readAll(QStringLiteral("out/") + filed), QByteArray("ЗЦЗЦ \r\nА\r\nНННН  "));
+    QVERIFY(!QFile::exists(QStringLiteral("out/") + name));
+    if (!blocker.isEmpty())
+        QCOMPARE(readAll(QStringLiteral("out/") + blocker), QByteArray("old"));
+    QCOMPARE(CFileAttr::checkNew(QStringLiteral("out/") + filed), markNew);
+    QCOMPARE(State.manual, manual);
+    QCOMPARE(serviceLines().contains(QStringLiteral("!Ошибка переименования")), manual);
+    QVERIFY(!State.sendInProgress);
+    // Nothing of it is listed again.
+    QCOMPARE(listOutputDir(2).queue.size(), 0);
+}
+
+// A file still being written is not taken; one that vanished gets one error line; an empty one
+// is done at once.
+void TestDirect::notTaken()
+{
+    const QString fresh = QStringLiteral("20261218u001.261218_140000");
+    QFile f(QStringLiteral("out/") + fresh);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("ЗЦЗЦ");
+    f.close();
+    CTableViewModelItem_Send r = row(fresh);
+    ProcessDirect.checkForSendNewTlg(r);
+    QVERIFY(!State.sendInProgress);
+    QCOMPARE(sendBuffer(), QString());
+    QCOMPARE(serviceLines(), QStringList{});
+    QCOMPARE(State.PK_out, 0);
+
+    CTableViewModelItem_Send gone = row(QStringLiteral("20261218u002.261218_140000"));
+    ProcessDirect.checkForSendNewTlg(gone);
+    QVERIFY(!State.sendInProgress);
+    QCOMPARE(serviceLines(), (QStringList{QStringLiteral("Отправка файла: 20261218u002.261218_140000"),
+                                          QStringLiteral("!Невозможно прочитать файл")}));
+    QCOMPARE(State.PK_out, 0);
+
+    const QString empty = QStringLiteral("20261218u003.261218_140000");
+    queue(empty, QByteArray());
+    CTableViewModelItem_Send e = row(empty);
+    ProcessDirect.checkForSendNewTlg(e);
+    QVERIFY(!State.sendInProgress);
+    QVERIFY(QFile::exists(QStringLiteral("out/") + day + QLatin1Char('/') + empty));
+}
+
+// An unreadable queued file is reported once and listed among the failed files.
+void TestDirect::unreadable()
+{
+    LORVI_AS_UNPRIVILEGED();
+    const QString name = QStringLiteral("20261218u001.261218_140000");
+    queue(name, "ЗЦЗЦ \r\nА\r\nНННН  ");
+    QVERIFY(QFile::setPermissions(QStringLiteral("out/") + name, QFileDevice::Permissions()));
+    CTableViewModelItem_Send r = row(name);
+    ProcessDirect.checkForSendNewTlg(r);
+    ProcessDirect.checkForSendNewTlg(r);
+    QCOMPARE(serviceLines(), (QStringList{QStringLiteral("Отправка файла: ") + name,
+                                          QStringLiteral("!Невозможно прочитать файл")}));
+    QVERIFY(!State.sendInProgress);
+    QCOMPARE(State.PK_out, 0);
+    const OutputListing listing = listOutputDir(2);
+    QCOMPARE(listing.queue.size(), 0);
+    QCOMPARE(listing.failed.size(), 1);
+    QVERIFY(QFile::setPermissions(QStringLiteral("out/") + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    clearUnreadable(name);
+}
+
+// The heartbeat hands a file over once its send-after time has passed, earliest first.
+void TestDirect::handOverTiming()
+{
+    ProcedureRig rig;
+    const QString now = QStringLiteral("20261218u001.261218_140509");
+    const QString later = QStringLiteral("20261218u002.261218_140300");
+    const QString earlier = QStringLiteral("20261218u003.261218_140200");
+    queue(now, "ЗЦЗЦ \r\nСЕЙЧАС\r\nНННН  ");
+    State.scanDirsCountdown = 0;
+    rig.tick();
+    QVERIFY(!State.sendInProgress);
+    QCOMPARE(sendBuffer(), QString());
+
+    setClock(QTime(14, 5, 10));
+    rig.tick();
+    QCOMPARE(State.sendFileName, now);
+
+    queue(later, "ЗЦЗЦ \r\nПОЗЖЕ\r\nНННН  ");
+    queue(earlier, "ЗЦЗЦ \r\nРАНЬШЕ\r\nНННН  ");
+    // Not while the buffer is still going out.
+    transmitted();
+    sendBuffer() = QStringLiteral("X");
+    rig.tick();
+    QVERIFY(!State.sendInProgress);
+    sendBuffer().clear();
+    rig.tick();
+    QCOMPARE(State.sendFileName, earlier);
+    transmitted();
+    rig.tick();
+    QCOMPARE(State.sendFileName, later);
+    transmitted();
+    QCOMPARE(filesBelow(QStringLiteral("out")),
+             (QStringList{day + QLatin1Char('/') + now, day + QLatin1Char('/') + later,
+                          day + QLatin1Char('/') + earlier}));
+    QCOMPARE(State.PK_out, 3);
+}
+
+QTEST_GUILESS_MAIN(TestDirect)
+#include "tst_direct.moc"
