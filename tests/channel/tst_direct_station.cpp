@@ -1,0 +1,280 @@
+// The direct procedure against the simulated far station on loopback TCP, through the real
+// line thread and the window-free heartbeat: messages both ways, confirmations, protected
+// sending, and many messages cut at random.
+#include "channel/CProcessDirect.h"
+#include "channel/CTlgThread.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CSound.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "tests/support/FakeSoundBackend.h"
+#include "tests/support/ProcedureRig.h"
+#include "tests/support/SimPeer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+constexpr int K = 20; // time scale of the line thread and the heartbeat
+
+bool pumpUntil(SimPeer &peer, const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        peer.pump(20);
+    }
+    return true;
+}
+
+// The station's way of writing text on its event lines.
+QString escaped(const QString &text)
+{
+    QString r;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c == QLatin1Char('\\'))
+            r += QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            r += c;
+    }
+    return r;
+}
+
+QString framed(const QString &text)
+{
+    return QStringLiteral("ЗЦЗЦ \r\n") + text + QStringLiteral("\r\nНННН  ");
+}
+
+QString inpDay()
+{
+    return QStringLiteral("inp/") + Time.strYYYYMMDD;
+}
+
+QStringList inpFiles()
+{
+    return QDir(inpDay()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+class TestDirectStation : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *dir = nullptr;
+    SimPeer *station = nullptr;
+    ProcedureRig *rig = nullptr;
+
+    // Starts the station and the program's side and waits for the link.
+    bool connectStation(const QStringList &extra = {})
+    {
+        station = new SimPeer(QStringLiteral(LORVI_SIM_DIR "/centre"),
+                              QStringList{QStringLiteral("--listen"), QStringLiteral("0"), QStringLiteral("--mode"),
+                                          QStringLiteral("direct"), QStringLiteral("--station"), QStringLiteral("--allow"),
+                                          QStringLiteral("30"), QStringLiteral("--syn"), QStringLiteral("3"),
+                                          QStringLiteral("--time-limit"), QStringLiteral("120")}
+                                  + extra);
+        if (!station->start())
+            return false;
+        TlgThread.setTcp(QStringLiteral("127.0.0.1"), station->port(), false);
+        rig = new ProcedureRig;
+        rig->afterTick = [] { Time.update(); };
+        rig->start(1000 / K);
+        return !station->waitLine(QStringLiteral("CONNECTED"), 10000).isEmpty();
+    }
+
+    // A queued file whose send-after time has passed, written long enough ago to be taken.
+    static QString queue(const QString &letter, const QByteArray &content)
+    {
+        const QString name = Time.strYYYYMMDD + letter + QStringLiteral("001.000101_000000");
+        QFile f(QStringLiteral("out/") + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            return QString();
+        f.close();
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        State.scanDirsCountdown = 0;
+        return name;
+    }
+
+    static bool filedAway(const QString &name)
+    {
+        return QFile::exists(QStringLiteral("out/") + Time.strYYYYMMDD + QLatin1Char('/') + name)
+               && !QFile::exists(QStringLiteral("out/") + name);
+    }
+
+    static int protocolLinesWith(const QString &text)
+    {
+        int n = 0;
+        for (const QString &l : Log.lines)
+            if (l.contains(text))
+                ++n;
+        return n;
+    }
+
+private slots:
+    void init()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        for (const char *d : {"inp", "out", "prt"})
+            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
+        sound.setBackend(new FakeSoundBackend);
+        Options.processMode = 2;
+        Options.TimeOut = 10 * K;
+        Options.key.clear();
+        Options.nationalLanguageUse = 0;
+        Options.scanDirsTimeout = 5;
+        Options.stateFileName = QStringLiteral("lorvi_state.ini");
+        Options.pathInp = QStringLiteral("inp");
+        Options.pathOut = QStringLiteral("out");
+        Options.pathPrt = QStringLiteral("prt");
+        Options.protocolFileNoClose = false;
+        Options.SendConfirmation = true;
+        Options.Direct_autoPrintMode = 0;
+        Options.enableProtectedSend = false;
+        Options.markNewFilesInInp = false;
+        Options.markNewFilesInOut = false;
+        Options.removeRegisterInInputFiles = false;
+        Options.TZ = 0;
+        Time.setClockSource({});
+        Time.update();
+        State.PK_in = State.PK_out = 0;
+        State.manual = false;
+        State.sendInProgress = false;
+        State.sendFileName.clear();
+        State.stopCountdown = 0;
+        State.autoPause = 0;
+        State.scanDirsCountdown = 0;
+        State.YYYYMMDD = Time.strYYYYMMDD;
+        ProcessDirect.receivedText.clear();
+        Log.lines.clear();
+        Log.cachedType = 0;
+        Log.Load();
+        TlgThread.sendBuffer.text.clear();
+        TlgThread.stopProtectedMode();
+        TlgThread.timeDivisor = K;
+    }
+
+    void cleanup()
+    {
+        delete rig;
+        rig = nullptr;
+        if (station)
+            station->stop();
+        delete station;
+        station = nullptr;
+        TlgThread.stopProtectedMode();
+        Log.Save();
+        QDir::setCurrent(QDir::tempPath());
+        delete dir;
+        dir = nullptr;
+    }
+
+    void stationMessage();
+    void queuedFile_data();
+    void queuedFile();
+    void manyMessages();
+};
+
+// A message from the station is filed, and the station reads the confirmation of it.
+void TestDirectStation::stationMessage()
+{
+    QVERIFY(connectStation());
+    station->command(QStringLiteral("message ПРИВЕТ ОТ СТАНЦИИ"));
+    QVERIFY(pumpUntil(*station, [] { return State.PK_in == 1; }, 10000));
+    QCOMPARE(inpFiles().size(), 1);
+    QCOMPARE(readText(inpDay() + QLatin1Char('/') + inpFiles().first()), framed(QStringLiteral("ПРИВЕТ ОТ СТАНЦИИ")));
+    const QString confirm = station->waitLine(QStringLiteral("CONFIRM"), 10000);
+    QVERIFY2(QRegularExpression(QStringLiteral("^CONFIRM \\d{4}$")).match(confirm).hasMatch(), qPrintable(confirm));
+}
+
+void TestDirectStation::queuedFile_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<bool>("enable");
+    QTest::newRow("u") << QStringLiteral("u") << false;
+    QTest::newRow("g, protected") << QStringLiteral("g") << true;
+}
+
+// A queued file reaches the station as it stands (upper case), is filed away, and the
+// station's confirmation coming back is not filed. Protected sending leaves no transmitted
+// text in the protocol.
+void TestDirectStation::queuedFile()
+{
+    QFETCH(QString, letter);
+    QFETCH(bool, enable);
+    Options.enableProtectedSend = enable;
+    QVERIFY(connectStation({QStringLiteral("--confirm")}));
+    const QString body = QStringLiteral("запрос сводки <1> за сутки");
+    const QString name = queue(letter, framed(body).toUtf8());
+    QVERIFY(!name.isEmpty());
+
+    const QString msg = station->waitLine(QStringLiteral("MSG "), 15000);
+    QCOMPARE(msg, QStringLiteral("MSG ") + escaped(framed(body.toUpper())));
+    QVERIFY(pumpUntil(*station, [&] { return filedAway(name) && !State.sendInProgress; }, 10000));
+    QVERIFY(!TlgThread.protectedMode);
+    QCOMPARE(State.PK_out, 1);
+    QCOMPARE(protocolLinesWith(QStringLiteral("СВОДКИ")), enable ? 0 : 1);
+
+    QVERIFY(!station->waitLine(QStringLiteral("CONFIRM-SENT"), 5000).isEmpty());
+    station->pump(1000);
+    QCOMPARE(State.PK_in, 0);
+    QCOMPARE(inpFiles(), QStringList());
+    QVERIFY(!State.manual);
+}
+
+// Fifty messages in random pieces and in bursts of two: each filed once, whole, and confirmed.
+void TestDirectStation::manyMessages()
+{
+    QVERIFY(connectStation({QStringLiteral("--seed"), QStringLiteral("7")}));
+    QStringList texts;
+    for (int i = 0; i < 50; ++i)
+        texts << QStringLiteral("СООБЩЕНИЕ %1 ТЕКСТ ДЛЯ ПРОВЕРКИ").arg(i + 1, 2, 10, QLatin1Char('0'));
+    for (int i = 0; i < texts.size();) {
+        if (i % 3 == 1 && i + 1 < texts.size()) {
+            station->command(QStringLiteral("burst ") + texts.at(i) + QStringLiteral(" || ") + texts.at(i + 1));
+            i += 2;
+        } else {
+            station->command(QStringLiteral("split ") + texts.at(i));
+            ++i;
+        }
+    }
+    const bool landed = pumpUntil(*station, [] { return State.PK_in == 50; }, 60000);
+    QVERIFY2(landed, qPrintable(QStringLiteral("PK_in %1").arg(State.PK_in)));
+    QVERIFY(pumpUntil(*station, [&] { return station->linesFrom(QStringLiteral("CONFIRM ")).size() == 50; }, 30000));
+    station->pump(500);
+    QCOMPARE(station->linesFrom(QStringLiteral("CONFIRM")).size(), 50);
+    QCOMPARE(station->linesFrom(QStringLiteral("NOBREAK")), QStringList());
+
+    QStringList contents;
+    for (const QString &f : inpFiles())
+        contents << readText(inpDay() + QLatin1Char('/') + f);
+    QCOMPARE(contents.size(), 50);
+    contents.sort();
+    QStringList expected;
+    for (const QString &t : texts)
+        expected << framed(t);
+    QCOMPARE(contents, expected);
+    QCOMPARE(State.PK_in, 50);
+}
+
+QTEST_GUILESS_MAIN(TestDirectStation)
+#include "tst_direct_station.moc"
