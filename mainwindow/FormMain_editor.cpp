@@ -9,6 +9,8 @@
 #include "core/CUtils.h"
 #include "core/codepage.h"
 #include "core/mtk2.h"
+#include "dialogs/CPerforatorInDialog.h"
+#include "dialogs/CPerforatorOutDialog.h"
 #include "mainwindow/editorRules.h"
 #include "platform/CPrompt.h"
 #include "widgets/CTlgLineEdit.h"
@@ -338,9 +340,23 @@ void FormMain::editorClear()
         editorPScript->clear();
 }
 
-void FormMain::editorPrintText() {}
-void FormMain::editorToPrf() {}
-void FormMain::editorFromPrf() {}
+void FormMain::editorPrintText()
+{
+    printTextDialog(getEditorTextForSend());
+}
+
+void FormMain::editorToPrf()
+{
+    CPerforatorOutDialog dialog(this);
+    dialog.Print(getEditorText());
+}
+
+void FormMain::editorFromPrf()
+{
+    CPerforatorInDialog dialog(this);
+    if (dialog.exec() == 1)
+        setEditorText(dialog.getData());
+}
 
 void FormMain::sendToEditor()
 {

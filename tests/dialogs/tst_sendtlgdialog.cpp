@@ -49,6 +49,12 @@ void press(QPushButton *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// A radio button takes clicks on its mark and caption, not on the rest of its row.
+void clickRadio(QRadioButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+}
+
 } // namespace
 
 class TestSendTlgDialog : public QObject
@@ -203,9 +209,9 @@ private slots:
         State.callActive = true;
         CSendTlgDialog line(nullptr);
         QVERIFY(!line.pushButton_Send->isEnabled());
-        QTest::mouseClick(line.radioButton_Line, Qt::LeftButton);
+        clickRadio(line.radioButton_Line);
         QVERIFY(line.pushButton_Send->isEnabled());
-        QTest::mouseClick(line.radioButton_Save, Qt::LeftButton);
+        clickRadio(line.radioButton_Save);
         QVERIFY(!line.pushButton_Send->isEnabled());
     }
 

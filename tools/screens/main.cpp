@@ -11,20 +11,26 @@
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
+#include "dialogs/CAbonentListDialog.h"
+#include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/CAbonentNumberDialog.h"
 #include "dialogs/CAboutDialog.h"
 #include "dialogs/CAccessOptionDialog.h"
 #include "dialogs/CEditCounterDialog.h"
+#include "dialogs/COperatorListDialog.h"
 #include "dialogs/COptionsDialog.h"
 #include "dialogs/CPerforatorInDialog.h"
 #include "dialogs/CPerforatorOutDialog.h"
 #include "dialogs/CPrintTxtDialog.h"
 #include "dialogs/CReSendTlgDialog.h"
+#include "dialogs/CSendTlgDialog.h"
 #include "maintenance/CFWUpdateDialog.h"
 #include "maintenance/CVDNConfigDialog.h"
 #include "core/CFileAttr.h"
 #include "core/CSearchWorker.h"
 #include "mainwindow/FormMain.h"
+#include "widgets/CTlgLineEdit.h"
+#include "widgets/CTlgTextEdit.h"
 #include "platform/CPortEnumerator.h"
 
 #include <QApplication>
@@ -38,6 +44,8 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QDir>
 #include <QLocale>
@@ -258,6 +266,81 @@ QList<Shot> shots()
         auto *d = new CAbonentNumberDialog(nullptr);
         d->setWindowTitle(QStringLiteral("Номер абонента"));
         return d;
+    }};
+    // the editor in each form, filled in (forms 3 and 4 enabled; 4 is offered in SKK only)
+    for (int form = 0; form < 5; ++form) {
+        list << Shot{QStringLiteral("editor_form%1").arg(form), [form]() -> QWidget * {
+            freshOptions(form == 0 || form == 4 ? 1 : 0);
+            Options.editorModes[3].enabled = true;
+            Options.editorModes[4].enabled = true;
+            Options.editorInterfaceMode = form;
+            Options.useOperators = true;
+            Options.listOperators = QStringList{QStringLiteral("ИВАНОВ")};
+            auto *w = new FormMain;
+            w->resize(1000, 640);
+            w->tabWidget->setCurrentIndex(5);
+            w->editorIndex->setText(QStringLiteral("123456"));
+            w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
+            w->editorServiceMarks->setText(QStringLiteral("ЛЮКС"));
+            w->editorTo->setText(QStringLiteral("КАЗАНЬ ИВАНОВУ"));
+            w->editorFTo->setText(QStringLiteral("KAZAN"));
+            w->editorFFrom->setText(QStringLiteral("MOSKVA"));
+            w->editorPScript->setText(QStringLiteral("ПЕТРОВ"));
+            w->setEditorText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА ПОЕЗДОМ 7 ВАГОН 3\nВСТРЕЧАЙТЕ"));
+            return w;
+        }};
+    }
+    // the send dialog of each procedure: CKS in manual mode, SKK in a call with both books,
+    // direct with guaranteed transmission
+    list << Shot{QStringLiteral("send_cks"), [sample]() -> QWidget * {
+        freshOptions(0);
+        State.manual = true;
+        auto *d = new CSendTlgDialog(nullptr);
+        d->setText(sample);
+        return d;
+    }};
+    list << Shot{QStringLiteral("send_skk"), [sample]() -> QWidget * {
+        freshOptions(1);
+        State.manual = true;
+        State.callActive = true;
+        Options.lastSKKCallNumbers = QStringList{QStringLiteral("2223322"), QStringLiteral("7654321")};
+        Options.abonents = {CAbonent{QStringLiteral("ИВАНОВ"), QStringLiteral("2223322"), {}, {}}};
+        Options.abonentLists = {CAbonentList{QStringLiteral("ВСЕ"), {QStringLiteral("2223322")}, {}}};
+        auto *d = new CSendTlgDialog(nullptr);
+        d->setText(QStringLiteral("ЗЦЗЦ ") + sample + QStringLiteral("НННН  "));
+        d->comboBox_Number->setCurrentText(QStringLiteral("2223322,7654321"));
+        d->checkBox_CKS->setChecked(true);
+        return d;
+    }};
+    list << Shot{QStringLiteral("send_direct"), [sample]() -> QWidget * {
+        freshOptions(2);
+        Options.enableProtectedSend = true;
+        auto *d = new CSendTlgDialog(nullptr);
+        d->setText(QStringLiteral("ЗЦЗЦ \r\n") + sample + QStringLiteral("\r\nНННН  "));
+        return d;
+    }};
+    // the books: the subscriber book picking with editing on, the lists, the operators
+    list << Shot{QStringLiteral("book_abonents"), []() -> QWidget * {
+        freshOptions(1);
+        Options.abonents = {CAbonent{QStringLiteral("ИВАНОВ И.И."), QStringLiteral("2223322"), QStringLiteral("П"), QStringLiteral("бухгалтерия")},
+                            CAbonent{QStringLiteral("ПЕТРОВ П.П."), QStringLiteral("7654321,+74951234567"), QStringLiteral("С"), QString()}};
+        auto *d = new CAbonentListDialog(nullptr);
+        d->selectMode = true;
+        d->checkBoxEditing->setChecked(true);
+        d->table->setCurrentCell(0, 0);
+        return d;
+    }};
+    list << Shot{QStringLiteral("book_lists"), []() -> QWidget * {
+        freshOptions(1);
+        Options.abonentLists = {CAbonentList{QStringLiteral("ФИЛИАЛЫ"), {QStringLiteral("2223322"), QStringLiteral("7654321")}, QStringLiteral("все филиалы")}};
+        auto *d = new CAbonentListsListDialog(nullptr);
+        d->selectMode = true;
+        return d;
+    }};
+    list << Shot{QStringLiteral("book_operators"), []() -> QWidget * {
+        freshOptions(0);
+        Options.listOperators = QStringList{QStringLiteral("ИВАНОВ И.И."), QStringLiteral("ПЕТРОВА А.С.")};
+        return new COperatorListDialog(nullptr);
     }};
     return list;
 }
