@@ -5,7 +5,10 @@
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "dialogs/CAboutDialog.h"
+#include "dialogs/CAbonentListDialog.h"
+#include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/CEditCounterDialog.h"
+#include "dialogs/COperatorListDialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -47,10 +50,26 @@ void FormMain::clickedLabelPKout()
                 QStringLiteral("Оператор изменил количество переданых телеграмм "));
 }
 
-void FormMain::openAbonents() {}
-void FormMain::openAbonentLists() {}
+// The books store their changes in Options themselves; nothing is read back.
+void FormMain::openAbonents()
+{
+    CAbonentListDialog dialog(this);
+    dialog.exec();
+}
 
-void FormMain::openOperators() {}
+void FormMain::openAbonentLists()
+{
+    CAbonentListsListDialog dialog(this);
+    dialog.exec();
+}
+
+void FormMain::openOperators()
+{
+    COperatorListDialog dialog(this);
+    dialog.exec();
+    if (dialog.saved)
+        checkOperatorList();
+}
 
 void FormMain::checkOperatorList()
 {

@@ -3,11 +3,15 @@
 #include "formmain_fixture.h"
 
 #include "dialogs/CAboutDialog.h"
+#include "dialogs/CAbonentListDialog.h"
+#include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/CEditCounterDialog.h"
+#include "dialogs/COperatorListDialog.h"
 #include "tests/support/ModalScript.h"
 #include "widgets/CLabelClickable.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -15,6 +19,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QUrl>
 
 namespace {
@@ -187,6 +192,58 @@ private slots:
         w.checkOperatorList();
         QVERIFY(!w.actionOperators->isVisible());
         QVERIFY(w.editorOperatorList->isHidden());
+    }
+
+    // The operator removes the current operator in the book and saves: the selector loses
+    // him, and the last operator is reset with its line.
+    void operatorBook()
+    {
+        env.reset(0);
+        Options.useOperators = true;
+        Options.listOperators = QStringList{QStringLiteral("ИВАНОВ"), QStringLiteral("ПЕТРОВ")};
+        Options.lastOperator = QStringLiteral("ПЕТРОВ");
+        FormMain w;
+        QCOMPARE(w.editorOperatorList->currentText(), QStringLiteral("ПЕТРОВ"));
+        env.prompt.answers = {true};
+        whenModal<COperatorListDialog>([&](COperatorListDialog *d) {
+            QCOMPARE(d->parentWidget(), &w);
+            QTest::mouseClick(d->checkBoxEditing, Qt::LeftButton);
+            const QList<QTableWidgetItem *> found = d->table->findItems(QStringLiteral("ПЕТРОВ"), Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            d->table->setCurrentItem(found.first());
+            QTest::mouseClick(d->buttonRemoveRow, Qt::LeftButton);
+            QTest::mouseClick(d->buttonClose, Qt::LeftButton);
+        });
+        w.actionOperators->trigger();
+        QCOMPARE(env.prompt.calls.size(), 1);
+        QCOMPARE(Options.listOperators, QStringList{QStringLiteral("ИВАНОВ")});
+        QCOMPARE(Options.lastOperator, QStringLiteral("-"));
+        QVERIFY(protocolText().contains(QStringLiteral("Оператор не указан ")));
+        QCOMPARE(w.editorOperatorList->count(), 2);
+        QCOMPARE(w.editorOperatorList->currentText(), QStringLiteral("-"));
+    }
+
+    // The subscriber books open for editing, with the window as parent.
+    void addressBooks()
+    {
+        env.reset(1);
+        FormMain w;
+        int opened = 0;
+        whenModal<CAbonentListDialog>([&](CAbonentListDialog *d) {
+            ++opened;
+            QCOMPARE(d->parentWidget(), &w);
+            QVERIFY(!d->selectMode);
+            QTest::mouseClick(d->buttonClose, Qt::LeftButton);
+        });
+        w.actionAbonents->trigger();
+        whenModal<CAbonentListsListDialog>([&](CAbonentListsListDialog *d) {
+            ++opened;
+            QCOMPARE(d->parentWidget(), &w);
+            QVERIFY(!d->selectMode);
+            QTest::mouseClick(d->buttonClose, Qt::LeftButton);
+        });
+        w.actionAbonentLists->trigger();
+        QCOMPARE(opened, 2);
     }
 
     // With the manual present the menu entry hands its local URL to the desktop; a manual
