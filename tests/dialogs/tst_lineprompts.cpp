@@ -4,11 +4,14 @@
 #include "core/CState.h"
 #include "core/CUtils.h"
 #include "dialogs/CAbonentNumberDialog.h"
+#include "dialogs/CStringDialog.h"
+#include "dialogs/CTextDialog.h"
 #include "tests/support/KeyTyping.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -25,6 +28,41 @@ void retype(QLineEdit *edit, const QString &text)
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     typeText(edit, text);
+}
+
+// One of the two text prompts behind one face, so that one table serves both.
+struct TextPrompt
+{
+    QDialog *dialog;
+    QPushButton *apply;
+    QPushButton *cancel;
+    QWidget *entry;
+    std::function<QString()> text;
+    std::function<int(const QString &)> exec;
+    std::function<QString()> result;
+    QRect *geometry; // the Options field it keeps its place in
+};
+
+TextPrompt prompt(const QString &kind)
+{
+    if (kind == QLatin1String("string")) {
+        auto *d = new CStringDialog;
+        return {d, d->buttonApply, d->buttonCancel, d->lineEdit,
+                [d] { return d->lineEdit->text(); },
+                [d](const QString &t) { return d->exec(t, QStringLiteral("Строка для передачи")); },
+                [d] { return d->resultText; }, &Options.geometrySendString};
+    }
+    auto *d = new CTextDialog;
+    return {d, d->buttonApply, d->buttonCancel, d->textEdit,
+            [d] { return d->textEdit->toPlainText(); },
+            [d](const QString &t) { return d->exec(t, QStringLiteral("Тест для передачи")); },
+            [d] { return d->resultText; }, &Options.geometrySendText};
+}
+
+void clearEntry(QWidget *entry)
+{
+    QTest::keyClick(entry, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(entry, Qt::Key_Delete);
 }
 
 } // namespace
@@ -47,6 +85,16 @@ private slots:
     void numberLengthGate();
     void numberRecentList();
     void numberCancel();
+
+    void textBuild();
+    void textApply_data();
+    void textApply();
+    void textEmptied_data();
+    void textEmptied();
+    void textGeometry_data();
+    void textGeometry();
+    void stringLimit();
+    void textKeepsLineFeeds();
 };
 
 void TestLinePrompts::numberBuild()
@@ -189,6 +237,179 @@ void TestLinePrompts::numberCancel()
     QCOMPARE(b.exec(QStringLiteral("123456"), QString()), 0);
     QVERIFY(byWindow.done());
     QCOMPARE(Options.lastManualCallNumbers, QStringList{QStringLiteral("222222")});
+}
+
+void TestLinePrompts::textBuild()
+{
+    CStringDialog s;
+    QCOMPARE(s.windowTitle(), QStringLiteral("Строка"));
+    QCOMPARE(s.buttonApply->text(), QStringLiteral("Отправить"));
+    QCOMPARE(s.buttonCancel->text(), QStringLiteral("Отменить"));
+    QVERIFY(!s.buttonApply->isEnabled());
+    QCOMPARE(s.lineEdit->width(), CUtils::txtGUIWidth(s.lineEdit, 80));
+    CTextDialog t;
+    QCOMPARE(t.windowTitle(), QStringLiteral("Строка"));
+    QCOMPARE(t.buttonApply->text(), QStringLiteral("Отправить"));
+    QVERIFY(!t.buttonApply->isEnabled());
+    QCOMPARE(t.textEdit->minimumWidth(), 600);
+}
+
+void TestLinePrompts::textApply_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // after the first press; empty when it accepted at once
+    QTest::addColumn<QString>("result");
+    for (const char *kind : {"string", "text"}) {
+        const QString k = QLatin1String(kind);
+        QTest::addRow("%s lower case", kind) << k << QString() << QStringLiteral("привет, мир")
+                                             << QStringLiteral("ПРИВЕТ, МИР") << QStringLiteral("ПРИВЕТ, МИР");
+        QTest::addRow("%s clean", kind) << k << QString() << QStringLiteral("ЗЦЗЦ 123 ABC")
+                                        << QString() << QStringLiteral("ЗЦЗЦ 123 ABC");
+        QTest::addRow("%s adapter command", kind) << k << QString() << QStringLiteral("@L ЖДИТЕ")
+                                                  << QStringLiteral("L ЖДИТЕ") << QStringLiteral("L ЖДИТЕ");
+        QTest::addRow("%s initial text", kind) << k << QStringLiteral("ВАШ") << QString()
+                                               << QString() << QStringLiteral("ВАШ");
+    }
+}
+
+// Cleaning changes what was typed: the cleaned text is shown and a second press sends it;
+// a clean text goes at the first press.
+void TestLinePrompts::textApply()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, initial);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, result);
+    TextPrompt p = prompt(kind);
+    QScopedPointer<QDialog> owner(p.dialog);
+    QList<ModalDriver::Step> steps;
+    steps << [&](QWidget *w) {
+        QCOMPARE(w, p.dialog);
+        QCOMPARE(p.apply->isEnabled(), !initial.isEmpty());
+        typeText(p.entry, typed);
+        QVERIFY(p.apply->isEnabled());
+        press(p.apply);
+    };
+    if (!shown.isEmpty()) {
+        steps << [&](QWidget *) {
+            QVERIFY(p.dialog->isVisible());
+            QCOMPARE(p.text(), shown);
+            press(p.apply);
+        };
+    }
+    ModalDriver driver(steps);
+    QCOMPARE(p.exec(initial), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(p.result(), result);
+}
+
+void TestLinePrompts::textEmptied_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("string") << "string";
+    QTest::newRow("text") << "text";
+}
+
+// An emptied entry turns "Отправить" off; an entry that cleaning empties stays open, empty,
+// with "Отправить" off.
+void TestLinePrompts::textEmptied()
+{
+    QFETCH(QString, kind);
+    TextPrompt p = prompt(kind);
+    QScopedPointer<QDialog> owner(p.dialog);
+    ModalDriver driver({[&](QWidget *) {
+                            typeText(p.entry, QStringLiteral("АБВ"));
+                            QVERIFY(p.apply->isEnabled());
+                            clearEntry(p.entry);
+                            QVERIFY(p.text().isEmpty());
+                            QVERIFY(!p.apply->isEnabled());
+                            typeText(p.entry, QStringLiteral("@~@"));
+                            press(p.apply);
+                        },
+                        [&](QWidget *) {
+                            QVERIFY(p.dialog->isVisible());
+                            QVERIFY(p.text().isEmpty());
+                            QVERIFY(!p.apply->isEnabled());
+                            press(p.apply);
+                            QVERIFY(p.dialog->isVisible());
+                            press(p.cancel);
+                        }});
+    QCOMPARE(p.exec(QString()), 0);
+    QVERIFY(driver.done());
+}
+
+void TestLinePrompts::textGeometry_data()
+{
+    textEmptied_data();
+}
+
+// The place is kept when the prompt is closed, not when it sends, and taken again with
+// saveWindowPos.
+void TestLinePrompts::textGeometry()
+{
+    QFETCH(QString, kind);
+    Options.saveWindowPos = true;
+    *prompt(kind).geometry = QRect();
+    {
+        TextPrompt p = prompt(kind);
+        QScopedPointer<QDialog> owner(p.dialog);
+        ModalDriver driver({[&](QWidget *) {
+            typeText(p.entry, QStringLiteral("ДА"));
+            press(p.apply);
+        }});
+        QCOMPARE(p.exec(QString()), 1);
+        QVERIFY(driver.done());
+        QCOMPARE(*p.geometry, QRect());
+    }
+    const QRect place(40, 50, 1000, 200);
+    {
+        TextPrompt p = prompt(kind);
+        QScopedPointer<QDialog> owner(p.dialog);
+        ModalDriver driver({[&](QWidget *w) {
+            w->setGeometry(place);
+            press(p.cancel);
+        }});
+        QCOMPARE(p.exec(QString()), 0);
+        QVERIFY(driver.done());
+        QCOMPARE(*p.geometry, place);
+    }
+    {
+        TextPrompt p = prompt(kind);
+        QScopedPointer<QDialog> owner(p.dialog);
+        QCOMPARE(p.dialog->geometry(), place);
+    }
+    Options.saveWindowPos = false;
+    TextPrompt p = prompt(kind);
+    QScopedPointer<QDialog> owner(p.dialog);
+    QVERIFY(p.dialog->geometry() != place);
+}
+
+void TestLinePrompts::stringLimit()
+{
+    CStringDialog d;
+    ModalDriver driver({[&](QWidget *) {
+        typeText(d.lineEdit, QString(90, QLatin1Char('7')));
+        QCOMPARE(d.lineEdit->text(), QString(80, QLatin1Char('7')));
+        press(d.buttonApply);
+    }});
+    QCOMPARE(d.exec(QString(), QString()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(d.resultText, QString(80, QLatin1Char('7')));
+}
+
+void TestLinePrompts::textKeepsLineFeeds()
+{
+    CTextDialog d;
+    ModalDriver driver({[&](QWidget *) {
+        typeText(d.textEdit, QStringLiteral("ПЕРВАЯ\nВТОРАЯ"));
+        press(d.buttonApply);
+    }});
+    QCOMPARE(d.exec(QString(), QString()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(d.resultText, QStringLiteral("ПЕРВАЯ\nВТОРАЯ"));
 }
 
 QTEST_MAIN(TestLinePrompts)

@@ -24,6 +24,8 @@
 #include "dialogs/CPrintTxtDialog.h"
 #include "dialogs/CReSendTlgDialog.h"
 #include "dialogs/CSendTlgDialog.h"
+#include "dialogs/CStringDialog.h"
+#include "dialogs/CTextDialog.h"
 #include "maintenance/CFWUpdateDialog.h"
 #include "maintenance/CVDNConfigDialog.h"
 #include "core/CFileAttr.h"
@@ -40,6 +42,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -341,6 +344,20 @@ QList<Shot> shots()
         freshOptions(0);
         Options.listOperators = QStringList{QStringLiteral("ИВАНОВ И.И."), QStringLiteral("ПЕТРОВА А.С.")};
         return new COperatorListDialog(nullptr);
+    }};
+    list << Shot{QStringLiteral("prompt_string"), []() -> QWidget * {
+        freshOptions(2);
+        auto *d = new CStringDialog(nullptr);
+        d->setWindowTitle(QStringLiteral("Строка для передачи"));
+        d->lineEdit->setText(QStringLiteral("ПРОВЕРКА СВЯЗИ"));
+        return d;
+    }};
+    list << Shot{QStringLiteral("prompt_text"), []() -> QWidget * {
+        freshOptions(2);
+        auto *d = new CTextDialog(nullptr);
+        d->setWindowTitle(QStringLiteral("Тест для передачи"));
+        d->textEdit->setPlainText(QStringLiteral("ЗЦЗЦ\nПРОВЕРКА СВЯЗИ\nНННН"));
+        return d;
     }};
     return list;
 }
