@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,7 +26,9 @@ public:
 
     int stepsRun = 0;
     bool leftOpen = false;
-    QList<QWidget *> seen; // the modal widget each step acted on
+    // The modal widget each step acted on (null once destroyed: a later dialog may take
+    // the same address).
+    QList<QPointer<QWidget>> seen;
 
     bool done() const { return stepsRun == m_steps.size() && !leftOpen; }
 
@@ -46,7 +49,7 @@ private:
             m_steps.at(stepsRun++)(w);
             return;
         }
-        if (w && seen.contains(w)) {
+        if (w && seen.contains(QPointer<QWidget>(w))) {
             leftOpen = true;
             if (auto *d = qobject_cast<QDialog *>(w))
                 d->reject();
