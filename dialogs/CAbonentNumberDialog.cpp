@@ -3,6 +3,7 @@
 #include "core/COptions.h"
 #include "core/CState.h"
 #include "core/CUtils.h"
+#include "dialogs/CAbonentListDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -87,5 +88,8 @@ void CAbonentNumberDialog::slotApply()
 
 void CAbonentNumberDialog::slotAbonentSelect()
 {
-    // TODO(book): open the subscriber book in select mode once it is on main.
+    CAbonentListDialog book(nullptr);
+    book.selectMode = true;
+    if (book.exec() == 1)
+        comboBox_Number->setEditText(book.resultText); // the box keeps its first 16 characters
 }

@@ -3,6 +3,7 @@
 #include "core/COptions.h"
 #include "core/CState.h"
 #include "core/CUtils.h"
+#include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentNumberDialog.h"
 #include "dialogs/CStringDialog.h"
 #include "dialogs/CTextDialog.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -85,6 +87,7 @@ private slots:
     void numberLengthGate();
     void numberRecentList();
     void numberCancel();
+    void numberFromBook();
 
     void textBuild();
     void textApply_data();
@@ -237,6 +240,42 @@ void TestLinePrompts::numberCancel()
     QCOMPARE(b.exec(QStringLiteral("123456"), QString()), 0);
     QVERIFY(byWindow.done());
     QCOMPARE(Options.lastManualCallNumbers, QStringList{QStringLiteral("222222")});
+}
+
+// "..." picks two subscribers in the book: their numbers joined by "," and cut to 16
+// characters; the first "Набрать" drops the comma, the second dials.
+void TestLinePrompts::numberFromBook()
+{
+    Options.abonents = {CAbonent{QStringLiteral("А"), QStringLiteral("98765432"), {}, {}},
+                        CAbonent{QStringLiteral("Б"), QStringLiteral("23456789"), {}, {}}};
+    const QList<CAbonent> book = Options.abonents;
+    CAbonentNumberDialog d;
+    QWidget *bookDialog = nullptr;
+    ModalDriver driver({[&](QWidget *) { press(d.buttonSelect); },
+                        [&](QWidget *w) {
+                            auto *list = qobject_cast<CAbonentListDialog *>(w);
+                            QVERIFY(list);
+                            bookDialog = w;
+                            QVERIFY(!list->parent());
+                            QVERIFY(list->selectMode);
+                            list->table->setCurrentCell(0, 0);
+                            list->table->selectAll();
+                            press(list->buttonSelect);
+                        },
+                        [&](QWidget *w) {
+                            QCOMPARE(w, &d);
+                            QCOMPARE(d.comboBox_Number->currentText(), QStringLiteral("23456789,9876543"));
+                            press(d.buttonApply);
+                        },
+                        [&](QWidget *) {
+                            QCOMPARE(d.comboBox_Number->currentText(), QStringLiteral("234567899876543"));
+                            press(d.buttonApply);
+                        }});
+    QCOMPARE(d.exec(QString(), QStringLiteral("Номер абонента")), 1);
+    QVERIFY(driver.done());
+    QVERIFY(bookDialog);
+    QCOMPARE(d.resultText, QStringLiteral("234567899876543"));
+    QCOMPARE(Options.abonents, book);
 }
 
 void TestLinePrompts::textBuild()

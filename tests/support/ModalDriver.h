@@ -51,6 +51,8 @@ private:
         }
         if (w && seen.contains(QPointer<QWidget>(w))) {
             leftOpen = true;
+            // the dialog below a nested one is closed in the next turn
+            QTimer::singleShot(0, this, [this] { next(); });
             if (auto *d = qobject_cast<QDialog *>(w))
                 d->reject();
             else
