@@ -248,7 +248,8 @@ void MTK2FromQString(const QString& text, QByteArray& codes, int& reg)
     codes.clear();
     if (text.isEmpty())
         return;
-    validRegister(reg);
+    if (reg != MTK2_UNKNOWN)
+        validRegister(reg);
     const ReverseTable& r = *current().reverse;
     codes.reserve(text.size() + 8);
     for (const QChar ch : text) {
@@ -280,6 +281,24 @@ void MTK2FromQString(const QString& text, QByteArray& codes, int& reg)
         }
         if (u >= kReverseSize)
             continue;
+        if (reg == MTK2_UNKNOWN) {
+            // Codes that mean the same in every register go as they are; the first other
+            // character brings the shift of its register.
+            const unsigned char latin = r.code[MTK2_LATIN][u];
+            if (latin != kNoCode && latin == r.code[MTK2_NATIONAL][u] && latin == r.code[MTK2_FIGURES][u]) {
+                codes.append(char(latin));
+                continue;
+            }
+            for (int row = MTK2_LATIN; row <= MTK2_FIGURES; ++row) {
+                if (r.code[row][u] != kNoCode) {
+                    codes.append(kShiftOfRow[row]);
+                    codes.append(char(r.code[row][u]));
+                    reg = row;
+                    break;
+                }
+            }
+            continue;
+        }
         const unsigned char here = r.code[reg][u];
         if (here != kNoCode) {
             codes.append(char(here));
@@ -296,6 +315,23 @@ void MTK2FromQString(const QString& text, QByteArray& codes, int& reg)
             }
         }
     }
+}
+
+QString MTK2LeadingShiftMark(const QString& text)
+{
+    for (const QChar ch : text) {
+        const ushort u = tlgToUpper(ch).unicode();
+        if (u == u'|' || u == u'#' || u == u'&')
+            return QString();
+        QByteArray codes;
+        int reg = MTK2_UNKNOWN;
+        MTK2FromQString(QString(ch), codes, reg);
+        if (reg == MTK2_UNKNOWN)
+            continue; // blank, CR, LF, or no code at all
+        static const char marks[3] = {'&', '|', '#'};
+        return QString(QLatin1Char(marks[reg]));
+    }
+    return QString();
 }
 
 void maskNationalLanguage(QString& text)

@@ -13,6 +13,7 @@
 
 // Register state held by the caller (an int).
 enum MTK2Register : int {
+    MTK2_UNKNOWN = -1, // encoding only: the far end's register is not known (a new connection)
     MTK2_LATIN = 0,
     MTK2_NATIONAL = 1,
     MTK2_FIGURES = 2,
@@ -57,8 +58,14 @@ void QStringFromMTK2(const QByteArray& codes, QString& text, int& reg);
 
 // Encoding: codes is replaced by the MTK-2 codes of text, shift codes included.
 // "|", "#", "&" are always sent as shifts; Ч goes as figures "4"; "<" / ">" as CR / LF.
-// Characters in no register give nothing.
+// Characters in no register give nothing. With reg MTK2_UNKNOWN the first character that
+// depends on the register is preceded by its shift (blank, CR and LF need none).
 void MTK2FromQString(const QString& text, QByteArray& codes, int& reg);
+
+// The shift mark ("&", "|" or "#") that text, sent to a far end in an unknown register, needs
+// before it: that of the first character depending on the register; empty when text already
+// begins (after blanks, CR and LF) with a mark, or has no such character.
+QString MTK2LeadingShiftMark(const QString& text);
 
 // Tatar letters to and from their masks (only with nationalLanguageUse 1).
 void maskNationalLanguage(QString& text);

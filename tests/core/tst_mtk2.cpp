@@ -49,6 +49,8 @@ private slots:
     void registerCarriedAcrossCalls();
     void encoder_data();
     void encoder();
+    void leadingShiftMark_data();
+    void leadingShiftMark();
     void decoderSharedCodes();
     void filters_data();
     void filters();
@@ -235,6 +237,31 @@ void TestMtk2::encoder_data()
     QTest::newRow("georgian table lacks cyrillic") << 2 << 1 << QStringLiteral(u"Ж(") << QByteArray() << 1;
     QTest::newRow("georgian che still figures 4") << 2 << 1 << QStringLiteral(u"Ч") << codes({27, 10}) << 2;
     QTest::newRow("bad state") << 0 << 7 << QStringLiteral("A") << codes({3}) << 0;
+    // The far end's register unknown: the first character that depends on it brings its shift.
+    QTest::newRow("unknown: latin") << 0 << -1 << QStringLiteral("AB") << codes({31, 3, 25}) << 0;
+    QTest::newRow("unknown: blanks first") << 0 << -1 << QStringLiteral(" <1") << codes({4, 8, 27, 23}) << 2;
+    QTest::newRow("unknown: national") << 0 << -1 << QStringLiteral(u"МИР") << codes({0, 28, 6, 10}) << 1;
+    QTest::newRow("unknown: explicit shift") << 0 << -1 << QStringLiteral("#1") << codes({27, 23}) << 2;
+    QTest::newRow("unknown: only blanks") << 0 << -1 << QStringLiteral("  >") << codes({4, 4, 2}) << -1;
+}
+
+void TestMtk2::leadingShiftMark_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("latin") << "ABC" << "&";
+    QTest::newRow("figures after blanks") << "  12" << "#";
+    QTest::newRow("national") << QStringLiteral(u"ЗЦЗЦ") << "|";
+    QTest::newRow("begins with a mark") << QStringLiteral(u" |ЗЦЗЦ") << "";
+    QTest::newRow("no register character") << " <>" << "";
+    QTest::newRow("che is figures") << QStringLiteral(u"Ч") << "#";
+}
+
+void TestMtk2::leadingShiftMark()
+{
+    QFETCH(QString, text);
+    useLanguage(0);
+    QTEST(MTK2LeadingShiftMark(text), "mark");
 }
 
 void TestMtk2::encoder()
