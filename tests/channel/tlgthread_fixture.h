@@ -96,6 +96,7 @@ struct TlgRig
     explicit TlgRig(const QStringList &peerArgs, int divisor = 20, const QString &portPath = QString())
         : peer(QStringLiteral(LORVI_SIM_DIR "/vd3"), peerArgs)
         , rec(thread)
+        , args(peerArgs)
     {
         thread.timeDivisor = divisor;
         linkPath = portPath;
@@ -103,9 +104,19 @@ struct TlgRig
 
     ~TlgRig() { finish(); }
 
+    // The procedure and speed the peer checks the mode byte and commands against.
+    static QStringList checkedAs(int speed)
+    {
+        const char *names[] = {"cks", "skk", "direct"};
+        const int mode = qBound(0, Options.processMode, 2);
+        return {QStringLiteral("--procedure"), QLatin1String(names[mode]), QStringLiteral("--speed"),
+                QString::number(speed)};
+    }
+
     // Starts the peer and the thread; false (with a message) when the peer does not start.
     bool start(const QString &sn = QStringLiteral("10000001"), int speed = 50)
     {
+        peer.setArguments(args.contains(QStringLiteral("--procedure")) ? args : args + checkedAs(speed));
         if (!peer.start()) {
             error = peer.errorText();
             return false;
@@ -144,4 +155,5 @@ struct TlgRig
     QScopedPointer<CFixedPortEnumerator> ports;
     QString linkPath;
     QString error;
+    QStringList args;
 };

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QtTest>
 
 SimPeer::SimPeer(const QString &script, const QStringList &args)
     : m_script(script)
@@ -38,6 +40,7 @@ bool SimPeer::start(int timeoutMs)
     m_error.clear();
     m_cursor = 0;
     m_haveEndpoint = false;
+    m_violationsReported = false;
     // A compiled peer (an ELF executable) runs as it is, a script through python3.
     QFile peerFile(m_script);
     const bool native = peerFile.open(QIODevice::ReadOnly) && peerFile.read(4) == "\x7f" "ELF";
@@ -189,10 +192,34 @@ QString SimPeer::rxHex()
     return bytes.join(QLatin1Char(' '));
 }
 
+QStringList SimPeer::violations()
+{
+    readOutput();
+    return m_lines.filter(QRegularExpression(QStringLiteral("^violation ")));
+}
+
+void SimPeer::expectViolations(bool expected)
+{
+    m_violationsExpected = expected;
+}
+
 void SimPeer::stop(int timeoutMs)
 {
-    if (m_process.state() == QProcess::NotRunning)
+    stopProcess(timeoutMs);
+    const QStringList seen = violations();
+    if (!seen.isEmpty() && !m_violationsExpected && !m_violationsReported) {
+        m_violationsReported = true;
+        const QByteArray text = (m_script + QStringLiteral(": ") + seen.join(QStringLiteral("; "))).toLocal8Bit();
+        QTest::qFail(text.constData(), __FILE__, __LINE__);
+    }
+}
+
+void SimPeer::stopProcess(int timeoutMs)
+{
+    if (m_process.state() == QProcess::NotRunning) {
+        readOutput();
         return;
+    }
     if (m_quit.isEmpty()) {
         m_process.kill();
         m_process.waitForFinished(timeoutMs);

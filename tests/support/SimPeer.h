@@ -59,13 +59,19 @@ public:
     QStringList lines();
     // Hex bytes of every "rx HH" line, joined by blanks ("5d 42 01 ...").
     QString rxHex();
-    // Asks the peer to quit, then terminates / kills it if needed.
+    // Asks the peer to quit, then terminates / kills it if needed. A peer that reported a
+    // violation of its protocol ("violation ..." lines) fails the running test here, unless
+    // the test expects it.
     void stop(int timeoutMs = 3000);
+    // Lines "violation ..." so far.
+    QStringList violations();
+    void expectViolations(bool expected = true);
     bool isRunning() const;
     QString errorText() const;
     QProcess &process();
 
 private:
+    void stopProcess(int timeoutMs);
     void readOutput();
     int findLine(const QString &prefix, int from);
 
@@ -79,4 +85,6 @@ private:
     QString m_error;
     int m_cursor = 0;
     bool m_haveEndpoint = false;
+    bool m_violationsExpected = false;
+    bool m_violationsReported = false;
 };
