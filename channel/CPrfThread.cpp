@@ -16,6 +16,16 @@ bool portLost(const QSerialPort& port)
     return port.error() == QSerialPort::ResourceError || port.error() == QSerialPort::ReadError;
 }
 
+// Writes bytes and hands them to the system; false when the port did not take them.
+bool writeAll(QSerialPort& port, const QByteArray& bytes)
+{
+    const qint64 n = port.write(bytes);
+    port.flush();
+    const QSerialPort::SerialPortError e = port.error();
+    return n == bytes.size() && e != QSerialPort::WriteError && e != QSerialPort::ResourceError
+        && e != QSerialPort::NotOpenError;
+}
+
 const char kStartRead = 'Q';
 const char kStopRead = 'P';
 // Free slots the adapter must report before a portion is punched.
@@ -219,7 +229,7 @@ void CPrfThread::run()
         reportFailure = true;
         setState(QStringLiteral(": Соединено "));
         m_freeSlots = 0;
-        m_txRegister = 0;
+        m_txRegister = MTK2_UNKNOWN; // the tape may still be in another register
         m_rxRegister = 0;
         port.write(QByteArray(1, pollByte(speedIndex)));
         port.flush();
@@ -265,14 +275,11 @@ void CPrfThread::holdConnection(QSerialPort& port)
             usleep(10);
         }
 
-        QByteArray commands;
         {
             QMutexLocker lock(&sendMutex);
-            commands.swap(commandBytes);
-            if (!commands.isEmpty()) {
-                port.write(commands);
-                port.flush();
-            }
+            // Commands the port does not take wait for the next connection.
+            if (!commandBytes.isEmpty() && writeAll(port, commandBytes))
+                commandBytes.clear();
         }
 
         punchNext(port);
@@ -338,10 +345,9 @@ void CPrfThread::punchNext(QSerialPort& port)
         if (n == 0)
             return;
 
-        if (!codes.isEmpty()) {
-            port.write(codes);
-            port.flush();
-        }
+        // Codes the port does not take stay to be punched on the next connection.
+        if (!codes.isEmpty() && !writeAll(port, codes))
+            return;
         m_txRegister = reg;
         sentText += sendBuffer.left(n);
         sendBuffer.remove(0, n);

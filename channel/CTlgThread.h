@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "core/globals.h"
+#include "core/mtk2.h"
 
 class QSerialPort;
 class QTcpSocket;
@@ -44,7 +45,7 @@ struct CVD3Session
     int firmwareVersion = 0; // 2×10^7 + a×10^4 + b×100 + c; 0 when not known
     int silenceSeconds = 0;  // ticks since the last byte from the adapter
     int rxRegister = 0;      // running MTK-2 register of received codes
-    int txRegister = 0;      // ... of transmitted codes
+    int txRegister = MTK2_UNKNOWN; // ... of transmitted codes: the line's is not known yet
     int echoRegister = 0;    // ... of the adapter's echo of transmitted codes
 };
 
@@ -56,7 +57,8 @@ struct CVD3Session
 // Locks: sendBuffer.mutex may be held while taking sendingText.mutex or sentText.mutex,
 // never the other way round; the GUI side never holds two buffer mutexes at once.
 // Protected-frame state is guarded by an inner mutex that is taken before
-// receiveBuffer.mutex (never call stopProtectedMode while holding receiveBuffer.mutex).
+// receiveBuffer.mutex: neither startProtectedMode nor stopProtectedMode may be called while
+// the caller holds receiveBuffer.mutex.
 class CTlgThread : public QThread
 {
     Q_OBJECT
@@ -72,9 +74,11 @@ public:
     void restartThread();
     void stopThread();
 
-    // Protected (guaranteed) transmission: false when the mode is already on.
+    // Protected (guaranteed) transmission: false when the mode is already on. Not to be
+    // called while holding receiveBuffer.mutex.
     bool startProtectedMode();
-    // Turns the mode off; text still held for the frame search goes to receiveBuffer.
+    // Turns the mode off; text still held for the frame search goes to receiveBuffer. Not to
+    // be called while holding receiveBuffer.mutex.
     void stopProtectedMode();
 
     // Tops up sendBuffer with short-line-test frames (heartbeat, odd minutes only).
@@ -180,6 +184,9 @@ private:
     void PortThread();
     void portSendStep(QSerialPort &port, CVD3Session &session);
     bool portWrite(QSerialPort &port, const QByteArray &bytes);
+    // At the end of a connection: text handed over and never echoed is dropped with an
+    // information line (the procedure decides whether to send it again).
+    void dropUnconfirmed();
     void moveToReceive(const QString &text);
 
     // Guards protectedPending, frameRegister, lastRxSequence, decodedFrame and the mode switch.
@@ -191,6 +198,7 @@ private:
     // (members of the TCP link below)
     struct TcpLink;
     void tcpSession(QTcpSocket &sock, TcpLink &link);
+    void tcpSessionLoop(QTcpSocket &sock, TcpLink &link);
     void tcpHandshake(QTcpSocket &sock, TcpLink &link);
     void tcpReceive(QTcpSocket &sock, TcpLink &link, const QByteArray &bytes);
     void tcpReceiveText(TcpLink &link, QByteArray data);

@@ -5,6 +5,7 @@
 #include <QSerialPort>
 
 #include "core/COptions.h"
+#include "core/CProtocol.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
 
@@ -231,7 +232,26 @@ bool CTlgThread::portWrite(QSerialPort &port, const QByteArray &bytes)
 {
     const qint64 n = port.write(bytes);
     port.flush();
-    return n == bytes.size();
+    const QSerialPort::SerialPortError e = port.error();
+    return n == bytes.size() && e != QSerialPort::WriteError && e != QSerialPort::ResourceError
+        && e != QSerialPort::NotOpenError;
+}
+
+void CTlgThread::dropUnconfirmed()
+{
+    int n;
+    {
+        QMutexLocker lock(&sendingText.mutex);
+        n = sendingText.text.size();
+        sendingText.text.clear();
+    }
+    if (n == 0)
+        return;
+    ++sentPending;
+    const QString line = QStringLiteral("Передача в линию не подтверждена адаптером, знаков: ") + QString::number(n);
+    // The protocol belongs to the GUI thread.
+    QMetaObject::invokeMethod(&Log, [line] { Log.addCacheServiceString(line, ProtocolInfo, true); },
+                              Qt::QueuedConnection);
 }
 
 void CTlgThread::PortThread()
@@ -346,6 +366,7 @@ void CTlgThread::PortThread()
                 const QString errorText = serial.errorString();
                 serial.close();
                 connected = false;
+                dropUnconfirmed();
                 emitPendingSignals();
                 setState(label, QStringLiteral(":") + errorText);
                 return;
@@ -354,6 +375,7 @@ void CTlgThread::PortThread()
             if (session.silenceSeconds > 30) {
                 serial.close();
                 connected = false;
+                dropUnconfirmed();
                 emitPendingSignals();
                 setState(label, QStringLiteral(": Адаптер не отвечает"));
                 retryCountdown = 5;
@@ -373,6 +395,7 @@ void CTlgThread::PortThread()
         serial.close();
     }
     connected = false;
+    dropUnconfirmed();
     emitPendingSignals();
     if (!stopRequest)
         setState(label, QStringLiteral(": Порт закрыт"));
@@ -451,10 +474,13 @@ void CTlgThread::portSendStep(QSerialPort &port, CVD3Session &session)
     const QByteArray bytes = adapterCommandBytes(command, Options.processMode);
     if (bytes.isEmpty())
         return;
-    if (portWrite(port, bytes)) {
-        transmitDone = false;
-        QMutexLocker sent(&sentText.mutex);
-        sentText.text += command;
-        ++sentPending;
+    if (!portWrite(port, bytes)) {
+        // The port fails; the command stays queued for the next connection.
+        sendBuffer.text.prepend(command);
+        return;
     }
+    transmitDone = false;
+    QMutexLocker sent(&sentText.mutex);
+    sentText.text += command;
+    ++sentPending;
 }

@@ -7,11 +7,13 @@
 #include <QTcpSocket>
 #include <QtDebug>
 
+#include <algorithm>
 #include <chrono>
 
 #include "channel/CStreamCrypt.h"
 #include "core/COptions.h"
 #include "core/codepage.h"
+#include "core/mtk2.h"
 
 // TCP link to the centre: client and server connections. Text travels in the centre's
 // code page; SYN (0x16) is the peer's keep-alive, 0xB0..0xBF its send allowance
@@ -85,6 +87,7 @@ struct CTlgThread::TcpLink
     bool server = false;
     bool cipher = false;   // on once the seed exchange succeeded
     QByteArray leftover;   // an incomplete "@" sequence kept for the next read
+    bool registerKnown = false; // the far end has been given a register shift
 };
 
 bool CTlgThread::tcpWrite(QTcpSocket &sock, const QByteArray &bytes)
@@ -93,9 +96,10 @@ bool CTlgThread::tcpWrite(QTcpSocket &sock, const QByteArray &bytes)
         return true;
     if (sock.write(bytes) != bytes.size())
         return false;
-    // No event loop runs in this thread: hand the bytes to the system now.
+    // No event loop runs in this thread: hand the bytes to the system now. A system write
+    // that fails drops the connection.
     sock.flush();
-    return true;
+    return sock.state() == QAbstractSocket::ConnectedState;
 }
 
 void CTlgThread::TcpIPThread()
@@ -151,7 +155,8 @@ void CTlgThread::TcpIPThread()
     // End of the connection.
     if (sock.state() == QAbstractSocket::ConnectedState) {
         sock.disconnectFromHost();
-        setState(link.label, QStringLiteral(": Отсоединение "));
+        if (!stopRequest)
+            setState(link.label, QStringLiteral(": Отсоединение "));
         sleepMs(1000);
     }
     sleepMs(1000);
@@ -270,6 +275,13 @@ void CTlgThread::tcpHandshake(QTcpSocket &sock, TcpLink &link)
 
 void CTlgThread::tcpSession(QTcpSocket &sock, TcpLink &link)
 {
+    tcpSessionLoop(sock, link);
+    // Text received in the last pass is signalled too.
+    emitPendingSignals();
+}
+
+void CTlgThread::tcpSessionLoop(QTcpSocket &sock, TcpLink &link)
+{
     for (;;) {
         if (restartPending || stopRequest || sock.state() != QAbstractSocket::ConnectedState)
             return;
@@ -285,6 +297,8 @@ void CTlgThread::tcpSession(QTcpSocket &sock, TcpLink &link)
                 }
                 if (link.server && !tcpWrite(sock, QByteArray(1, kAck))) {
                     secondTick = false;
+                    if (sock.state() != QAbstractSocket::ConnectedState)
+                        return; // the peer has gone: the closing texts follow
                     connected = false;
                     setState(link.label, QStringLiteral(": Ошибка отправки данных"));
                     return;
@@ -299,7 +313,12 @@ void CTlgThread::tcpSession(QTcpSocket &sock, TcpLink &link)
         } else {
             QThread::usleep(10);
         }
+        // The peer closed while this pass read: nothing more goes out on this connection.
+        if (sock.state() != QAbstractSocket::ConnectedState)
+            return;
         if (!tcpSendStep(sock, link)) {
+            if (sock.state() != QAbstractSocket::ConnectedState)
+                return;
             connected = false;
             setState(link.label, QStringLiteral(": Ошибка отправки данных"));
             return;
@@ -423,25 +442,35 @@ bool CTlgThread::tcpSendStep(QTcpSocket &sock, TcpLink &link)
     }
 
     QString taken;
+    QString mark; // the register shift the first text of a connection brings
     {
         QMutexLocker lock(&sendBuffer.mutex);
         const QString &buf = sendBuffer.text;
         int at = buf.indexOf(QLatin1Char('@'));
         if (at < 0)
             at = buf.size();
-        if (at > 0) {
-            taken = sendBuffer.getDataAndClear(qMin(budget, at));
-        } else if (buf.size() > 1) {
+        if (at > 0 && budget > 0) {
+            int n = qMin(budget, at);
+            // The far end may still be in another register: the shift goes first and takes
+            // one place of the budget.
+            if (!link.registerKnown) {
+                mark = MTK2LeadingShiftMark(buf.left(n));
+                if (!mark.isEmpty())
+                    n = qMin(budget - 1, at);
+            }
+            taken = sendBuffer.getDataAndClear(n);
+        } else if (at == 0 && buf.size() > 1) {
             const int n = testCmdLength(buf);
             if (n > 0)
                 taken = sendBuffer.getDataAndClear(n);
         }
     }
-    if (taken.isEmpty())
+    if (taken.isEmpty() && mark.isEmpty())
         return true;
-
+    const bool text = !mark.isEmpty() || !taken.startsWith(QLatin1Char('@'));
+    const QString wire = mark + taken;
     QByteArray bytes;
-    TAVRFromQString(taken, bytes);
+    TAVRFromQString(wire, bytes);
     if (Options.processMode == 0 && link.cipher) {
         cipherInPlace(bytes, true);
         int controls = 0;
@@ -451,8 +480,20 @@ bool CTlgThread::tcpSendStep(QTcpSocket &sock, TcpLink &link)
         if (controls != 0)
             qDebug("TCP: %d enciphered byte(s) fall on link control values", controls);
     }
-    if (!tcpWrite(sock, bytes))
+    if (!tcpWrite(sock, bytes)) {
+        // Nothing of it counts as sent: it goes first on the next connection.
+        QMutexLocker lock(&sendBuffer.mutex);
+        sendBuffer.text.prepend(taken);
         return false;
+    }
+    // Known from here: the shift went out, or the text brought its own before anything that
+    // depends on the register.
+    if (!link.registerKnown && text) {
+        const auto isShift = [](QChar c) {
+            return c == QLatin1Char('|') || c == QLatin1Char('#') || c == QLatin1Char('&');
+        };
+        link.registerKnown = !mark.isEmpty() || std::any_of(taken.cbegin(), taken.cend(), isShift);
+    }
     if (!protectedMode) {
         QMutexLocker lock(&sentText.mutex);
         sentText.text += taken;

@@ -284,6 +284,34 @@ private slots:
         QCOMPARE(t.getStateText(), QStringLiteral("РН-3 (20000001): Соединено "));
     }
 
+    // The adapter is unplugged with text still to punch: what the port did not take is not
+    // counted as punched and goes to the adapter plugged in next, its register shift first.
+    void unpluggedAdapterKeepsUnpunchedText()
+    {
+        QVERIFY(startPeer({"--slots", "10", "--punch-rate", "0"}));
+        CPrfThread t;
+        QVERIFY(connectTo(t));
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->count(QStringLiteral("poll 61")) >= 2, 3000);
+        Rn3Peer next(m_dir.filePath(QStringLiteral("rec%1.txt").arg(++m_peerNo)));
+        QVERIFY(next.start({"--slots", "10", "--punch-rate", "0"}));
+        CFixedPortEnumerator replugged({{next.endpoint(), kSN}});
+        const QString text = QStringLiteral("ABCD");
+        {
+            // Held while the adapter goes: the thread waits before its next punch.
+            QMutexLocker hold(&t.sendMutex);
+            t.sendBuffer = text;
+            QThread::msleep(200);
+            m_peer.reset();
+            CPortEnumerator::setCurrent(&replugged);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(next.count(QStringLiteral("poll 61")) >= 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentText(t), text, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(next.codes("punch"), codesOf({31, 3, 25, 14, 9}), 3000);
+        QVERIFY(sendBuffer(t).isEmpty());
+        t.stopThread();
+        QVERIFY(t.wait(3000));
+    }
+
     // An unplugged adapter ends the connection; the next attempt reports it missing.
     void adapterLost()
     {

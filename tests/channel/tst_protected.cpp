@@ -46,6 +46,46 @@ private slots:
                  CTlgThread::protectedCheckValue(QByteArray("\x01\x1f\x03", 3)));
     }
 
+    // Frames as literal codes, their check values worked out by hand from the frame rules,
+    // fed one call each in the order of the row, as the line decodes them.
+    void knownFrames_data()
+    {
+        QTest::addColumn<QStringList>("frames"); // hexadecimal codes
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("lastSequence");
+        const QString a1 = QStringLiteral("1f1b09011f03");      // 1, Latin "A", check 1
+        const QString n1 = QStringLiteral("1f1b0b030003190e");  // 1, national "АБЦ", check 3
+        const QString f2 = QStringLiteral("1f1b17031b171301");  // 2, figures "123", check 7
+        const QString b3 = QStringLiteral("1f1b1d191f") + QStringLiteral("04").repeated(25); // 3, 25 blanks, check 5
+        const QString c0 = QStringLiteral("1f1b06021f0802");    // 0, Latin CR LF, check 6
+        QTest::newRow("sequence 1") << QStringList{a1} << "&A" << "" << 1;
+        QTest::newRow("national payload") << QStringList{n1} << "|АБЦ" << "" << 1;
+        QTest::newRow("repeat dropped, then 2, 3 and 0")
+            << QStringList{a1, a1, f2, b3, c0} << "&A#123&" + QString(25, QLatin1Char(' ')) + "&\r\n" << "" << 0;
+        // Check 0 where 1 belongs: the frame is plain text ("&#", CR, "3"); the "&" that
+        // follows waits for a third character.
+        QTest::newRow("check one off is bad") << QStringList{QStringLiteral("1f1b08011f03")} << "&#\r3" << "&A" << 0;
+    }
+    void knownFrames()
+    {
+        QFETCH(QStringList, frames);
+        QFETCH(QString, received);
+        QFETCH(QString, held);
+        QFETCH(int, lastSequence);
+        CTlgThread t;
+        QVERIFY(t.startProtectedMode());
+        int reg = 0;
+        for (const QString &f : qAsConst(frames)) {
+            QString text;
+            QStringFromMTK2(QByteArray::fromHex(f.toLatin1()), text, reg);
+            t.addToReceive(text);
+        }
+        QCOMPARE(takeReceived(t), received);
+        QCOMPARE(t.protectedPending, held);
+        QCOMPARE(t.lastRxSequence, lastSequence);
+    }
+
     void search_data()
     {
         QTest::addColumn<bool>("on");

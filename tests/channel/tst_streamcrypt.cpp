@@ -102,6 +102,42 @@ private slots:
         QCOMPARE(centre(back), plains);
     }
 
+    // Fixed answers worked out by hand from the cipher's rules (state = key, the position
+    // from the peer's seed, the own seed added there at each call, then byte by byte).
+    void knownAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<int>("own");
+        QTest::addColumn<int>("peer");
+        QTest::addColumn<bool>("encipher");
+        QTest::addColumn<QList<QByteArray>>("pieces"); // in, out, in, out ...
+        const QByteArray k8 = QByteArray::fromHex("0123456789ABCDEF");
+        QTest::newRow("enciphering, three calls")
+            << k8 << 0x5A << 0x91 << true
+            << QList<QByteArray>{QByteArray::fromHex("414243"), QByteArray::fromHex("3C4112"),
+                                 QByteArray::fromHex("00000000"), QByteArray::fromHex("D7B50C86"),
+                                 QByteArray::fromHex("8F90"), QByteArray::fromHex("BE76")};
+        QTest::newRow("deciphering what the other end sent")
+            << k8 << 0x5A << 0x91 << false
+            << QList<QByteArray>{QByteArray::fromHex("97BFD3"), QByteArray::fromHex("414243"),
+                                 QByteArray::fromHex("67C8B059"), QByteArray::fromHex("00000000")};
+        QTest::newRow("two-byte key, equal seeds")
+            << QByteArray::fromHex("FF01") << 7 << 7 << true
+            << QList<QByteArray>{QByteArray::fromHex("000000"), QByteArray::fromHex("080E2C")};
+    }
+    void knownAnswers()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(int, own);
+        QFETCH(int, peer);
+        QFETCH(bool, encipher);
+        QFETCH(QList<QByteArray>, pieces);
+        CStreamCrypt c;
+        setUp(c, key, static_cast<unsigned char>(own), static_cast<unsigned char>(peer));
+        for (int i = 0; i + 1 < pieces.size(); i += 2)
+            QCOMPARE(run(c, encipher, pieces[i]).toHex(), pieces[i + 1].toHex());
+    }
+
     void zeroCountAndLongKey()
     {
         CStreamCrypt a;

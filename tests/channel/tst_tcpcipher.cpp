@@ -64,7 +64,7 @@ private slots:
         t.timeDivisor = 20;
         t.setChannelKey(key);
         // The text is queued before connecting: the first write follows the handshake.
-        const QString out = QStringLiteral("ЗЦЗЦ 001 ПРОВЕРКА ШИФРА 0123456789 ") + QString(40, QChar(0x0416));
+        const QString out = QStringLiteral("|ЗЦЗЦ 001 ПРОВЕРКА ШИФРА 0123456789 ") + QString(40, QChar(0x0416));
         queueText(t, out);
         t.setTcp(QStringLiteral("127.0.0.1"), peer.port(), false);
         t.start();

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <atomic>
+
 #include "tst_tcp_peer.h"
 
 namespace {
@@ -56,7 +58,7 @@ private slots:
         StateLog log;
         QVERIFY(linkUp(peer, t, log));
 
-        const QString text = QStringLiteral("ЗЦЗЦ 001 ПРИВЕТ ОТ ПУНКТА 12345 ") + QString(38, QLatin1Char('A'));
+        const QString text = QStringLiteral("|ЗЦЗЦ 001 ПРИВЕТ ОТ ПУНКТА 12345 ") + QString(37, QLatin1Char('A'));
         QCOMPARE(text.size(), 70);
         queueText(t, text);
         QTRY_COMPARE_WITH_TIMEOUT(peer.textSince(), text, 5000);
@@ -90,24 +92,26 @@ private slots:
         QVERIFY(peer.linesFrom(QStringLiteral("TEXT")).isEmpty());
         QVERIFY(bufferText(t.sentText).isEmpty());
 
+        // The first text of the connection brings its register shift, which takes one place.
         peer.command(QStringLiteral("raw B3"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
-        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT 012345"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT #01234"));
         QTest::qWait(300);
-        QCOMPARE(bufferText(t.sentText), QStringLiteral("012345"));
+        QCOMPARE(bufferText(t.sentText), QStringLiteral("01234"));
         QCOMPARE(t.reportedFreeSlots.load(), 6);
 
         peer.command(QStringLiteral("raw B5 B2"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
-        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT 6789"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT 5678"));
         QTest::qWait(300);
-        QCOMPARE(bufferText(t.sentText), QStringLiteral("0123456789"));
+        QCOMPARE(bufferText(t.sentText), QStringLiteral("012345678"));
         QCOMPARE(t.reportedFreeSlots.load(), 4);
-        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("ABCDEFGHIJ"));
-        // Ended by a stop: the disconnect is shown, the closed state is not.
+        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("9ABCDEFGHIJ"));
+        // Ended by a stop: no state text on the way out.
+        const int before = log.all().size();
         stopLine(t);
-        QCOMPARE(log.all().constLast(), QStringLiteral("TCP (127.0.0.1:%1): Отсоединение ").arg(peer.port()));
+        QCOMPARE(log.all().size(), before);
     }
 
     // An allowance granted on one connection is not used on the next one.
@@ -129,8 +133,9 @@ private slots:
         queueText(t, QStringLiteral("ABC"));
         QTest::qWait(300);
         QVERIFY(peer.linesFrom(QStringLiteral("TEXT")).isEmpty());
+        // A new connection: the shift first again.
         peer.command(QStringLiteral("allow 2"));
-        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT AB"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT &A"));
         stopLine(t);
     }
 
@@ -201,18 +206,84 @@ private slots:
         stopLine(t);
     }
 
-    // A host name is not looked up: only a numeric address is connected to.
+    // A host name is not looked up: aimed at a listening centre by name, no connection is
+    // made, and the failure is reported once.
     void hostNameIsNotLookedUp()
     {
-        CTlgThread t;
+        CentrePeer peer;
+        QVERIFY(peer.start(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         StateLog log;
+        CTlgThread t;
         log.attach(t);
         t.timeDivisor = 200;
-        t.setTcp(QStringLiteral("localhost"), freePort(), false);
+        t.setTcp(QStringLiteral("localhost"), peer.port(), false);
         t.start();
         QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects.load(), 2, 5000);
-        QCOMPARE(log.all().size(), 1);
+        t.restartThread();
+        QTRY_COMPARE_WITH_TIMEOUT(t.failedConnects.load(), 3, 5000);
+        peer.pump(200);
+        QVERIFY(peer.linesFrom(QStringLiteral("CONNECTED")).isEmpty());
         QVERIFY(!t.connected);
+        QCOMPARE(log.all().size(), 2);
+        stopLine(t);
+    }
+
+    // The centre closes while a long text is going out: nothing of it is lost or reported as
+    // sent twice, the rest goes on the next connection, and the states are the closing ones.
+    void peerClosingLosesNoText()
+    {
+        CentrePeer peer;
+        StateLog log; // outlives the thread it listens to
+        CTlgThread t;
+        QVERIFY(linkUp(peer, t, log, {}, 20));
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += QStringLiteral("%1 ").arg(i, 4, 10, QLatin1Char('0'));
+        queueText(t, text);
+        QVERIFY(!peer.waitLine(QStringLiteral("RX ")).isEmpty());
+        peer.command(QStringLiteral("close"));
+        QVERIFY(!peer.waitLine(QStringLiteral("CLOSED")).isEmpty());
+        QVERIFY(!peer.waitLine(QStringLiteral("CONNECTED"), 10000).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(bufferText(t.sendBuffer).isEmpty(), 10000);
+        peer.pump(300);
+        QString got;
+        peer.skipToEnd();
+        for (const QString &l : peer.lines().filter(QRegularExpression(QStringLiteral("^TEXT "))))
+            got += l.mid(5);
+        // Each connection's first text brings the figures shift.
+        const int shifts = got.count(QLatin1Char('#'));
+        QCOMPARE(got.remove(QLatin1Char('#')), text);
+        QCOMPARE(shifts, 2);
+        QCOMPARE(bufferText(t.sentText), text);
+        const QString label = QStringLiteral("TCP (127.0.0.1:%1)").arg(peer.port());
+        const QStringList s = log.all();
+        const int closed = s.indexOf(label + QStringLiteral(": Соединение закрыто"));
+        QVERIFY2(closed > 0, qPrintable(s.join('\n')));
+        QCOMPARE(s.value(closed - 1), label + QStringLiteral(": Соединено "));
+        QCOMPARE(s.value(closed + 1), label + QStringLiteral(": Соединено "));
+        stopLine(t);
+    }
+
+    // A connection that ends signals the text received in its last pass.
+    void endSignalsLastText()
+    {
+        CentrePeer peer;
+        StateLog log; // outlives the thread it listens to
+        CTlgThread t;
+        std::atomic<int> received{0};
+        connect(&t, &CTlgThread::signalOnReceived, &t, [&] { ++received; }, Qt::DirectConnection);
+        QVERIFY(linkUp(peer, t, log));
+        {
+            // The thread reads the text and waits for the buffer; the pause comes meanwhile,
+            // so that pass is its last.
+            QMutexLocker hold(&t.receiveBuffer.mutex);
+            peer.command(QStringLiteral("send ПРИВЕТ"));
+            QThread::msleep(1000);
+            QCOMPARE(received.load(), 0);
+            t.pauseThread();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(received.load(), 1, 3000);
+        QCOMPARE(bufferText(t.receiveBuffer), QStringLiteral("ПРИВЕТ"));
         stopLine(t);
     }
 
@@ -254,9 +325,9 @@ private slots:
         peer.command(QStringLiteral("raw BF"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         queueText(t, QStringLiteral("ABCDEFGH"));
-        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT ABC"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT &AB"));
         QTRY_COMPARE(t.freeSlots.load(), 32);
-        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("DEFGH"));
+        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("CDEFGH"));
 
         peer.command(QStringLiteral("send ТЕКСТ@HДАЛЕЕ@12*КОНЕЦ"));
         QTRY_COMPARE(bufferText(t.receiveBuffer), QStringLiteral("ТЕКСТ@HДАЛЕЕКОНЕЦ"));
@@ -266,9 +337,9 @@ private slots:
         peer.command(QStringLiteral("raw BF 40 30 30 05"));
         QVERIFY(!peer.waitLine(QStringLiteral("ACK-RX")).isEmpty());
         QTest::qWait(300);
-        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("DEFGH"));
+        QCOMPARE(bufferText(t.sendBuffer), QStringLiteral("CDEFGH"));
         peer.command(QStringLiteral("allow 4"));
-        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT DEFG"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT CDEF"));
         {
             QMutexLocker l(&t.receiveBuffer.mutex);
             t.receiveBuffer.text.clear();
@@ -306,7 +377,7 @@ private slots:
                                      "ЗЦЗЦ ССС ДЕМОНСТРАЦИОННЫЙ ЦКС НА СВЯЗИ\r\nНННН  #")),
                                  5000);
         QVERIFY(t.synCountdown != 0);
-        const QString out = QStringLiteral("ЗЦЗЦ 001 ПРОВЕРКА СВЯЗИ С ДЕМОНСТРАЦИОННЫМ ЦКС НННН  ");
+        const QString out = QStringLiteral("|ЗЦЗЦ 001 ПРОВЕРКА СВЯЗИ С ДЕМОНСТРАЦИОННЫМ ЦКС НННН  ");
         queueText(t, out);
         QTRY_COMPARE_WITH_TIMEOUT(peer.textSince(), out, 5000);
         QVERIFY(!peer.linesFrom(QStringLiteral("SYN-RX")).isEmpty());

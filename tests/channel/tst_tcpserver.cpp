@@ -66,8 +66,8 @@ private slots:
         QVERIFY(log.has(label(port) + QStringLiteral(": Подключение с IP 127.0.0.1")));
         QCOMPARE(log.count(label(port) + QStringLiteral(": Ожидание подключения")), 1);
 
-        queueText(t, QStringLiteral("ЗЦЗЦ КС 001"));
-        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT ЗЦЗЦ КС 001"));
+        queueText(t, QStringLiteral("|ЗЦЗЦ КС 001"));
+        QCOMPARE(peer.waitLine(QStringLiteral("TEXT ")), QStringLiteral("TEXT |ЗЦЗЦ КС 001"));
         peer.command(QStringLiteral("syn"));
         QVERIFY(!peer.waitLine(QStringLiteral("SYN-RX")).isEmpty());
         peer.skipToEnd();

@@ -1,5 +1,9 @@
 #include "tests/channel/tlgthread_fixture.h"
 
+#include "core/CProtocol.h"
+
+#include <QSerialPort>
+
 // The line thread against the line adapter peer on a pseudo-terminal, with the thread's
 // waits shortened (the real waits are covered by tst_tlgthread_timing).
 
@@ -69,7 +73,8 @@ private slots:
         QTest::addColumn<QString>("sent");
         QTest::newRow("20231110, echoes ignored") << "23.11.10" << "on" << "20231110" << "ABC";
         QTest::newRow("no version reply") << "none" << "on" << "" << "ABC";
-        QTest::newRow("20231111 by echoes") << "23.11.11" << "on" << "20231111" << "ABC";
+        // The shift that opens the connection's text is echoed too.
+        QTest::newRow("20231111 by echoes") << "23.11.11" << "on" << "20231111" << "&ABC";
         QTest::newRow("20231111 without echoes") << "23.11.11" << "off" << "20231111" << "";
     }
     void firmwareEcho()
@@ -260,26 +265,158 @@ private slots:
         QVERIFY(rig.peer.waitForLine("reopened"));
         const int failed = rig.rec.waitState("", 2000, up + 1);
         QVERIFY(failed >= 0);
-        QVERIFY2(!rig.rec.states().at(failed).endsWith(": Порт закрыт"), qPrintable(rig.rec.states().at(failed)));
-        QVERIFY(rig.rec.states().at(failed).startsWith("ВД-3 (10000001):"));
-        QVERIFY(!rig.rec.states().at(failed).endsWith(": Подключение"));
+        // The port's error: ":" and its text, nothing else of the connection's texts.
+        const QString state = rig.rec.states().at(failed);
+        const QString prefix = QStringLiteral("ВД-3 (10000001):");
+        QVERIFY2(state.startsWith(prefix) && state.size() > prefix.size() && state.at(prefix.size()) != ' ',
+                 qPrintable(state));
         QVERIFY(rig.rec.waitState(": Соединено ", 3000, failed) >= 0);
+    }
+
+    // Each connection's first text brings its register shift: the line may still be in
+    // another register after a reconnection.
+    void firstTextShiftsEachConnection()
+    {
+        TlgRig rig({"--version", "23.11.10"});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20231110)", 3000) >= 0);
+        rig.rec.queue("AB");
+        QVERIFY(rig.peer.waitForLine("line 19"));
+        QVERIFY(rig.peer.rxHex().contains("1f 03 19"));
+        const int before = rig.rec.states().size();
+        rig.thread.restartThread();
+        QVERIFY(rig.rec.waitState(" (V 20231110)", 3000, before) >= 0 || rig.rec.waitState(": Соединено ", 3000, before) >= 0);
+        rig.peer.skipToEnd();
+        const int from = rig.peer.rxHex().size();
+        rig.rec.queue("CD");
+        QVERIFY(rig.peer.waitForLine("line 09"));
+        QVERIFY2(rig.peer.rxHex().mid(from).contains("1f 0e 09"), qPrintable(rig.peer.rxHex().mid(from)));
+    }
+
+    // Text handed to an echoing adapter that never comes back as put on the line: at the end
+    // of the connection one information line counts it and it is no longer shown as pending;
+    // it is not sent again by itself.
+    void unconfirmedTextAtConnectionEnd()
+    {
+        Log.lines.clear();
+        TlgRig rig({"--cps", "0.5", "--echo", "on"});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20231111)", 3000) >= 0);
+        rig.rec.queue("ABCDEF");
+        QVERIFY(rig.peer.waitForLine("rx 09", 3000)); // all handed over (shift, then six codes)
+        QTRY_COMPARE(rig.takeSending(), QStringLiteral("ABCDEF"));
+        rig.thread.pauseThread();
+        QVERIFY(rig.rec.waitState(": Порт закрыт", 3000) >= 0);
+        QCOMPARE(rig.takeSending(), QString());
+        const auto logged = [] { return Log.lines.join('\n') + '\n' + Log.cachedLine; };
+        QTRY_VERIFY(logged().contains(QStringLiteral("Передача в линию не подтверждена адаптером, знаков: ")));
+        const QString line = logged().split('\n').filter(QStringLiteral("не подтверждена")).value(0);
+        const int unconfirmed = line.section(QLatin1Char(' '), -1).toInt();
+        QVERIFY(unconfirmed >= 5 && unconfirmed <= 6);
+        // What was echoed and what was not make the text (the shift has no character).
+        QTest::qWait(100);
+        QCOMPARE(QString(rig.rec.sent).remove('&').size() + unconfirmed, 6);
+        {
+            QMutexLocker lock(&rig.thread.sendBuffer.mutex);
+            QCOMPARE(rig.thread.sendBuffer.text, QString());
+        }
+    }
+
+    // A command the port does not take (the adapter went away meanwhile) stays queued and goes
+    // out to the adapter plugged in next.
+    void failedCommandWriteIsKept()
+    {
+        Options.processMode = ProcessModeSKK;
+        TlgRig rig({});
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        const int up = rig.rec.waitState(" (V 20231111)", 3000);
+        QVERIFY(up >= 0);
+        SimPeer next(QStringLiteral(LORVI_SIM_DIR "/vd3"), TlgRig::checkedAs(50));
+        QVERIFY(next.start());
+        CFixedPortEnumerator replugged(QList<CPortEntry>{{next.endpoint(), "10000001"}});
+        {
+            // Held while the adapter goes: the thread waits at its next send step, and the
+            // adapter is gone once it goes on.
+            QMutexLocker hold(&rig.thread.sendBuffer.mutex);
+            rig.thread.sendBuffer.text = QStringLiteral("@N123@");
+            QThread::msleep(200); // long enough for the thread's pass to reach the buffer
+            rig.peer.stop();
+            CPortEnumerator::setCurrent(&replugged);
+        }
+        QVERIFY(rig.rec.waitState(": Соединено ", 5000, up + 1) >= 0);
+        QVERIFY(next.waitForLine("dial N 123", 5000));
+        QTRY_COMPARE(rig.rec.sent, QStringLiteral("@N123@"));
+        rig.finish();
+    }
+
+    // A wrong mode byte ends the checking peer and is reported: the tests fail on it.
+    void peerReportsWrongModeByte()
+    {
+        Options.processMode = ProcessModeSKK;
+        TlgRig rig({"--procedure", "cks", "--speed", "50"});
+        rig.peer.expectViolations();
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.peer.waitForLine("violation mode byte 69", 5000));
+        QTRY_VERIFY(!rig.peer.isRunning());
+        QCOMPARE(rig.peer.process().exitCode(), 3);
+    }
+
+    // The checking peer itself: bytes written straight to it, and what it reports.
+    void peerChecksWhatItIsSent_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("violation"); // empty: none
+        QTest::newRow("SKK poll and dialling") << "skk" << QByteArray::fromHex("695d4201020b405e420740") << "";
+        QTest::newRow("dialling without B") << "skk" << QByteArray::fromHex("5d410140") << "dialling byte 41";
+        QTest::newRow("dialling with a letter") << "skk" << QByteArray::fromHex("5d42010e40") << "dialling byte 0e";
+        QTest::newRow("CKS poll at 100 baud") << "cks" << QByteArray::fromHex("65") << "mode byte 65";
+        QTest::newRow("call command in CKS") << "cks" << QByteArray::fromHex("6643") << "command byte 43";
+        QTest::newRow("line test in SKK") << "skk" << QByteArray::fromHex("5a") << "command byte 5a";
+    }
+    void peerChecksWhatItIsSent()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, violation);
+        SimPeer peer(QStringLiteral(LORVI_SIM_DIR "/vd3"), {"--procedure", procedure, "--speed", "100"});
+        peer.expectViolations();
+        QVERIFY(peer.start());
+        QSerialPort port(peer.endpoint());
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        port.write(bytes);
+        QVERIFY(port.waitForBytesWritten(1000) || port.bytesToWrite() == 0);
+        QVERIFY(peer.waitForLine("rx " + bytes.right(1).toHex()));
+        peer.pump(100);
+        if (violation.isEmpty()) {
+            QVERIFY2(peer.violations().isEmpty(), qPrintable(peer.violations().join(';')));
+            QVERIFY(peer.isRunning());
+        } else {
+            QVERIFY(peer.waitForLine("violation " + violation));
+            QTRY_VERIFY(!peer.isRunning());
+            QCOMPARE(peer.process().exitCode(), 3);
+        }
     }
 
     // A failure to find or open the port is reported once per run of failures.
     void openFailureReportedOnce_data()
     {
         QTest::addColumn<bool>("listed");
-        QTest::addColumn<QString>("state");
-        QTest::newRow("no port") << false << "  Нет устройства";
-        QTest::newRow("port does not open") << true << "";
+        QTest::newRow("no port") << false;
+        QTest::newRow("port does not open") << true;
     }
     void openFailureReportedOnce()
     {
         QFETCH(bool, listed);
-        QFETCH(QString, state);
         // Own name per process: the serial port's lock file is named after it.
         const QString missing = "/nonexistent/ttyVD3-" + QString::number(QCoreApplication::applicationPid());
+        // The port that does not open: ":" and the port's own error text.
+        QString state = QStringLiteral("  Нет устройства");
+        if (listed) {
+            QSerialPort probe(missing);
+            QVERIFY(!probe.open(QIODevice::ReadWrite));
+            state = probe.errorString();
+        }
         CFixedPortEnumerator first(QList<CPortEntry>{{missing, "10000001"}});
         CFixedPortEnumerator none(QList<CPortEntry>{});
         CPortEnumerator::setCurrent(&first);
@@ -294,8 +431,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rec.states().size() >= 2; }, 2000));
         QCOMPARE(rec.states().at(0), QStringLiteral("ВД-3 (10000001): Подключение"));
         const int failed = 1;
-        QVERIFY(rec.states().at(failed).startsWith("ВД-3 (10000001):" + state));
-        QVERIFY(!rec.states().at(failed).endsWith(": Подключение"));
+        QCOMPARE(rec.states().at(failed), "ВД-3 (10000001):" + state);
         // Further attempts (every 60 turns) stay quiet.
         int lowest = 60;
         bool rearmed = false;
