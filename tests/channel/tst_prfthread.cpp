@@ -1,5 +1,6 @@
 // The perforator thread against the RN-3 adapter peer (tools/sim/rn3) on a pseudo-terminal.
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -289,20 +290,22 @@ private slots:
     void unpluggedAdapterKeepsUnpunchedText()
     {
         QVERIFY(startPeer({"--slots", "10", "--punch-rate", "0"}));
+        // The adapter plugged in next, made before the thread that will look for it.
+        QTemporaryDir dir;
+        Rn3Peer next(dir.filePath(QStringLiteral("next.txt")));
+        QVERIFY(next.start({"--slots", "10", "--punch-rate", "0"}));
+        CFixedPortEnumerator replugged({{next.endpoint(), kSN}});
         CPrfThread t;
         QVERIFY(connectTo(t));
         QTRY_VERIFY_WITH_TIMEOUT(m_peer->count(QStringLiteral("poll 61")) >= 2, 3000);
-        Rn3Peer next(m_dir.filePath(QStringLiteral("rec%1.txt").arg(++m_peerNo)));
-        QVERIFY(next.start({"--slots", "10", "--punch-rate", "0"}));
-        CFixedPortEnumerator replugged({{next.endpoint(), kSN}});
         const QString text = QStringLiteral("ABCD");
         {
             // Held while the adapter goes: the thread waits before its next punch.
             QMutexLocker hold(&t.sendMutex);
             t.sendBuffer = text;
             QThread::msleep(200);
-            m_peer.reset();
-            CPortEnumerator::setCurrent(&replugged);
+            m_rig.stop(&replugged);
+            m_peer = nullptr;
         }
         QTRY_VERIFY_WITH_TIMEOUT(next.count(QStringLiteral("poll 61")) >= 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(sentText(t), text, 3000);
