@@ -180,6 +180,7 @@ void CProcessCKS::timeCheck1sec()
         receiveCount = 0;
         checkReceive();
     }
+    watchAwaiting();
 }
 
 void CProcessCKS::checkReceive()
@@ -352,23 +353,6 @@ void CProcessCKS::writeForwardCopy(const QString &letter, const QString &text, Q
     error(QStringLiteral("Не получилось сохранить файл:") + first);
 }
 
-void CProcessCKS::renameAwaitingFailed(const QString &failName)
-{
-    const QString dir = State.pathOut();
-    const QString from = dir + QLatin1Char('/') + State.sendFileName;
-    QString to = dir + QLatin1Char('/') + failName;
-    bool ok = moveNoReplace(from, to);
-    if (!ok) {
-        error(QStringLiteral("Ошибка переименования"));
-        for (int i = 0; i < 10 && !ok; ++i) {
-            to = dir + QLatin1Char('/') + failName + QLatin1Char('_') + QString::number(i);
-            ok = moveNoReplace(from, to);
-        }
-    }
-    if (ok)
-        info(QStringLiteral("Файл ") + from + QStringLiteral(" переименован в ") + to);
-}
-
 void CProcessCKS::ProcessKG(QString text)
 {
     const QString msg = CUtils::removeRegisters(text);
@@ -385,6 +369,7 @@ void CProcessCKS::ProcessKG(QString text)
         const int n = CUtils::testTemplate(QStringLiteral("ВАШ %3d НАШ %3d ПОСЛЕДНИЕ %s %s %s"), msg, &v,
                                            &w, &s1, &s2, &s3);
         State.KG0AnswerPending = false;
+        countsAnswered();
         if (n < 2)
             return;
         State.CKS_in = v;
@@ -406,25 +391,15 @@ void CProcessCKS::ProcessKG(QString text)
             State.setChannelName(s3);
 
         if (State.PK_out == State.CKS_in) {
-            if (State.sendInProgress) {
-                const QString from = State.pathOut() + QLatin1Char('/') + State.sendFileName;
-                if (!CUtils::renameFile(from, State.pathOut_currentDate(),
-                                        State.sendFileName + QLatin1Char('.') + CUtils::StringNNN(v),
-                                        Options.markNewFilesInOut))
-                    State.setAutomatic(false);
-            }
+            if (State.sendInProgress)
+                settleAwaitingSent(v);
             State.scanDirsCountdown = 0;
             State.sendInProgress = false;
             State.sendFileName.clear();
         } else if (!grace) {
             State.setAutomatic(false);
-            if (State.sendInProgress) {
-                renameAwaitingFailed(State.sendFileName + QStringLiteral(".b")
-                                     + CUtils::StringNNN(State.PK_out));
-                State.scanDirsCountdown = 0;
-                State.sendInProgress = false;
-                State.sendFileName.clear();
-            }
+            if (State.sendInProgress)
+                settleAwaitingFailed(QStringLiteral(".b") + CUtils::StringNNN(State.PK_out));
         }
 
         if (State.PK_in != State.CKS_out && !grace) {
@@ -515,17 +490,8 @@ void CProcessCKS::ProcessKG(QString text)
         }
         if (n == 0)
             n = CUtils::testTemplate(QStringLiteral("ИСКАЖЕНИЯ %d"), msg, &first);
-        const QString dir = State.pathOut() + QLatin1Char('/');
-        const QString from = dir + State.sendFileName;
-        const QString to = from + QStringLiteral(".b")
-                           + (n >= 1 ? CUtils::StringNN(first) : QStringLiteral("rk"));
-        if (moveNoReplace(from, to))
-            info(QStringLiteral("Файл ") + from + QStringLiteral(" переименован в ") + to);
-        else
-            error(QStringLiteral("Ошибка переименования"));
-        State.sendFileName.clear();
-        State.scanDirsCountdown = 0;
-        State.sendInProgress = false;
+        settleAwaitingFailed(QStringLiteral(".b")
+                             + (n >= 1 ? CUtils::StringNN(first) : QStringLiteral("rk")));
     } else if (begins("ПЕРЕДАЕТСЯ КАТЕГОРИЙНАЯ ")) {
         if (dialogHooks)
             dialogHooks->showCategoryNotice();
@@ -533,13 +499,8 @@ void CProcessCKS::ProcessKG(QString text)
         int number = 0;
         if (CUtils::testTemplate(QStringLiteral("Р %d ПРИНЯТА"), msg, &number) < 1)
             return;
-        if (State.sendInProgress) {
-            const QString from = State.pathOut() + QLatin1Char('/') + State.sendFileName;
-            if (!CUtils::renameFile(from, State.pathOut_currentDate(),
-                                    State.sendFileName + QLatin1Char('.') + CUtils::StringNNN(State.PK_out),
-                                    Options.markNewFilesInOut))
-                State.setAutomatic(false);
-        }
+        if (State.sendInProgress)
+            settleAwaitingSent(State.PK_out);
         State.sendFileName.clear();
         State.scanDirsCountdown = 0;
         State.sendInProgress = false;
@@ -563,6 +524,7 @@ void CProcessCKS::SendKG(int n)
         SendTlgText(QStringLiteral("|ЗЗ "));
         State.KG0Countdown = 0;
         State.KG0AnswerPending = true;
+        kg0Sent();
         break;
     case 1: {
         const QString count = CUtils::StringNNN(State.PK_in);
@@ -608,5 +570,3 @@ void CProcessCKS::queueReceiptConfirmation(const QString &number, const QString 
     TlgThread.sendBuffer.text += upper;
 }
 
-// Sending queued telegrams is not built yet: nothing is handed over.
-void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &) {}

@@ -16,7 +16,11 @@ public:
 
     void timeCheck1sec() override;
     void processReceive(QString text) override;
+    // Numbers the queued telegram of row 0 and puts it on the line (automatic mode).
     void checkForSendNewTlg(CTableViewModelItem_Send &item);
+    // Once a second: the counts asked for again when a telegram on its way has no answer (the
+    // line came back, or 20 s without counts), and an unanswered КГ0 forgotten after 20 s.
+    void watchAwaiting();
 
     // Control group n (0, 1, 2, 5) to the centre; other values queue nothing.
     void SendKG(int n);
@@ -50,10 +54,23 @@ public:
     int receiveCount = 0; // processReceive calls since the last check
 
 private:
-    void renameAwaitingFailed(const QString &failName);
     void writeForwardCopy(const QString &letter, const QString &text, QString &savedLine);
 
+    // Settling the telegram file awaiting the centre (State.sendFileName): moved into today's
+    // output directory with the number, or renamed in place with a failure suffix; never over
+    // another file, and never left queued under its name.
+    void settleAwaitingSent(int number);
+    void settleAwaitingFailed(const QString &suffix);
+    void endAwaiting();
+    bool awaitingThere(const QString &from);
+    void markAwaitingBad(const QString &path);
+    void countsAnswered();
+    void kg0Sent();
+
     CCksDialogHooks *dialogHooks = nullptr;
+    bool lineWasUp = false;
+    int secondsSinceKG0 = 0;
+    int secondsWithoutCounts = 0;
 };
 
 extern CProcessCKS ProcessCKS;

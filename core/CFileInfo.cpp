@@ -45,13 +45,7 @@ bool CFileInfo::Load(const QString& file)
 {
     QFile in(recordPath(file));
     if (!in.open(QIODevice::ReadOnly)) {
-        abonent.clear();
-        info.clear();
-        centre = true;
-        startTime = Time.now;
-        tries = 1;
-        qMark = false;
-        bad = false;
+        setDefaults();
         return false;
     }
     QByteArray line = in.readLine();
@@ -60,6 +54,17 @@ bool CFileInfo::Load(const QString& file)
         line.truncate(nul);
     fromLine(QString::fromUtf8(line));
     return true;
+}
+
+void CFileInfo::setDefaults()
+{
+    abonent.clear();
+    info.clear();
+    centre = true;
+    startTime = Time.now;
+    tries = 1;
+    qMark = false;
+    bad = false;
 }
 
 bool CFileInfo::Remove(const QString& file)

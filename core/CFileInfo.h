@@ -20,6 +20,8 @@ public:
     bool Save(const QString& file) const;
     // Fills every field; false (and the defaults) when there is no record.
     bool Load(const QString& file);
+    // The fields of a file without a record: centre, now, one try, "u", not bad, no text.
+    void setDefaults();
     // Deletes the record file.
     static bool Remove(const QString& file);
 

@@ -193,6 +193,14 @@ void CState::readState(QSettings *file)
     PK_in = value("PK_in", 0).toInt();
     PK_out = value("PK_out", 0).toInt();
     EditorN = value("EditorN", 0).toInt();
+    sendFileName.clear();
+    sendInProgress = false;
+    const QString awaiting = value("sendFileName", QString()).toString();
+    if (Options.processMode == 0 && !awaiting.isEmpty() && !awaiting.contains(QLatin1Char('/'))
+        && QFileInfo(pathOut() + QLatin1Char('/') + awaiting).isFile()) {
+        sendFileName = awaiting;
+        sendInProgress = true;
+    }
 }
 
 bool CState::Save()
@@ -208,6 +216,9 @@ bool CState::Save()
     s.setValue(QStringLiteral("PK_in"), PK_in);
     s.setValue(QStringLiteral("PK_out"), PK_out);
     s.setValue(QStringLiteral("EditorN"), EditorN);
+    // The CKS telegram awaiting the centre's counts: saved with the number it took.
+    s.setValue(QStringLiteral("sendFileName"),
+               Options.processMode == 0 ? sendFileName : QString());
     s.endGroup();
     s.sync();
     // A format error only says that the old file was damaged when it was read; it is written.

@@ -49,6 +49,7 @@ public:
     int scanDirsFound = 0;
     bool renumberingAnnounced = false;
     bool KG0AnswerPending = false;
+    int KG0Unanswered = 0;         // КГ0 sent and not yet answered by the centre's counts
     int stopCountdown = 0;
     int KG0Countdown = 0;
     int KG1Countdown = 0;
@@ -56,7 +57,7 @@ public:
     bool ignoreAO = false;
     int sendAOCountdown = 0;
     QString receivedAO;
-    QString sendFileName;
+    QString sendFileName;          // CKS: kept in the state file while it awaits the centre
     bool sendInProgress = false;
     CFileInfo sendFileInfo;
     QString sendFileText;
@@ -88,6 +89,8 @@ public:
     int incOut();
     // Reads the state file. One that is there but cannot be read or is damaged gets an error
     // line, is kept aside as "<name>.bad" (never over an earlier one) and leaves the defaults.
+    // In CKS mode a telegram file that awaited the centre's counts when the program stopped,
+    // and is still in the output directory, awaits them again (sendInProgress).
     void Load();
     bool Save();   // false (and an error line in the protocol) when the file was not written
 

@@ -5,10 +5,48 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <vector>
+
 bool CTableViewModelItem_Send::loadFromFile()
 {
     return fileInfo.Load(State.pathOut() + QDir::separator() + fileName);
 }
+
+namespace {
+
+// Counts of rows still to be placed, by their position before the sort.
+class RemainingCounts
+{
+public:
+    explicit RemainingCounts(int n) : tree(n + 1, 0)
+    {
+        for (int i = 1; i <= n; ++i) {
+            tree[i] += 1;
+            const int up = i + (i & -i);
+            if (up <= n)
+                tree[up] += tree[i];
+        }
+    }
+    // Rows still to be placed whose old position is below i.
+    int before(int i) const
+    {
+        int sum = 0;
+        for (; i > 0; i -= i & -i)
+            sum += tree[i];
+        return sum;
+    }
+    void remove(int i)
+    {
+        for (++i; i < static_cast<int>(tree.size()); i += i & -i)
+            tree[i] -= 1;
+    }
+
+private:
+    std::vector<int> tree;
+};
+
+} // namespace
 
 void CTableViewModelItem_Send::sortRows(QList<CTableViewModelItem_Send> &rows, int processMode,
                                         const std::function<void(int, int)> &beforeMove,
@@ -17,19 +55,53 @@ void CTableViewModelItem_Send::sortRows(QList<CTableViewModelItem_Send> &rows, i
     if (processMode < 0 || processMode > 2)
         return;
     const int n = rows.size();
+    const auto move = [&](int from, int to) {
+        if (beforeMove)
+            beforeMove(from, to);
+        rows.move(from, to);
+        if (afterMove)
+            afterMove();
+    };
+
+    if (processMode == 2) {
+        // Picking the first of the earliest rows for each position in turn is the stable sort
+        // by start time. The rows not yet placed keep their old order behind the placed ones, so
+        // a row's place now follows from how many of them stood before it.
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i)
+            order[i] = i;
+        std::vector<QDateTime> times;
+        times.reserve(n);
+        for (const CTableViewModelItem_Send &r : qAsConst(rows))
+            times.push_back(r.fileInfo.startTime);
+        std::stable_sort(order.begin(), order.end(),
+                         [&times](int a, int b) { return times[a] < times[b]; });
+        RemainingCounts remaining(n);
+        for (int t = 0; t < n; ++t) {
+            const int from = t + remaining.before(order[t]);
+            remaining.remove(order[t]);
+            if (from != t)
+                move(from, t);
+        }
+        return;
+    }
+
     for (int t = 0; t < n; ++t) {
         int best = t;
         for (int j = t + 1; j < n; ++j) {
             const CFileInfo &b = rows.at(best).fileInfo;
             const CFileInfo &c = rows.at(j).fileInfo;
             if (processMode == 0) {
+                // A row without a subscriber and not failed is never replaced.
+                if (b.abonent.isEmpty() && !b.bad)
+                    break;
                 if (!b.abonent.isEmpty()) {
                     if (c.abonent.isEmpty())
                         best = j;
-                } else if (b.bad && !c.bad) {
+                } else if (!c.bad) {
                     best = j;
                 }
-            } else if (processMode == 1) {
+            } else {
                 if (b.abonent.isEmpty()) {
                     if (!c.abonent.isEmpty())
                         best = j;
@@ -41,17 +113,10 @@ void CTableViewModelItem_Send::sortRows(QList<CTableViewModelItem_Send> &rows, i
                 } else if (c.startTime < b.startTime) {
                     best = j;
                 }
-            } else if (c.startTime < b.startTime) {
-                best = j;
             }
         }
-        if (best != t) {
-            if (beforeMove)
-                beforeMove(best, t);
-            rows.move(best, t);
-            if (afterMove)
-                afterMove();
-        }
+        if (best != t)
+            move(best, t);
     }
 }
 

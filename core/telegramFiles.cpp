@@ -180,16 +180,6 @@ bool fileReads(const QString &path)
     return f.open(QIODevice::ReadOnly);
 }
 
-// "?" matches any one character; the rest must be equal.
-bool matchesMask(const QString &name, const QString &mask)
-{
-    if (name.size() != mask.size())
-        return false;
-    for (int i = 0; i < mask.size(); ++i)
-        if (mask.at(i) != QLatin1Char('?') && mask.at(i) != name.at(i))
-            return false;
-    return true;
-}
 } // namespace
 
 bool markUnreadable(const QString &fileName)
@@ -214,48 +204,52 @@ OutputListing listOutputDir(int processMode)
 {
     OutputListing result;
     const QString dir = State.pathOut();
+    // One listing serves every pattern, and tells which send records are there (no record
+    // file is opened for a telegram without one).
     const QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QSet<QString> present;
+    present.reserve(entries.size());
+    for (const QFileInfo &fi : entries)
+        present.insert(fi.fileName());
 
-    // One listing, split by pattern; each group sorted as its pattern's files are.
     const bool direct = processMode == 2;
     // The letter at position 8 of each pattern: CKS and SKK "с" (Cyrillic), "u", "q"; direct
-    // "u", "q", "g".
+    // "u", "q", "g". CKS and SKK have a fourth pattern, "????????????.b*".
     const QString letters = direct ? QStringLiteral("uqg") : QStringLiteral("сuq");
     QList<QString> groups[4];
     for (const QFileInfo &fi : entries) {
+        if (fi.isSymLink())
+            continue;
         const QString name = fi.fileName();
         if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1String(".dat")))
             continue;
         if (direct) {
-            for (int g = 0; g < 3; ++g) {
-                QString mask = QStringLiteral("????????x???.??????_??????");
-                mask[8] = letters[g];
-                if (matchesMask(name, mask)) {
-                    groups[g] << name;
-                    break;
-                }
-            }
+            if (name.size() != 26 || name.at(12) != QLatin1Char('.')
+                || name.at(19) != QLatin1Char('_'))
+                continue;
+            const int g = letters.indexOf(name.at(8));
+            if (g >= 0)
+                groups[g] << name;
             continue;
         }
-        bool placed = false;
-        for (int g = 0; g < 3 && !placed; ++g) {
-            QString mask = QStringLiteral("????????x???");
-            mask[8] = letters[g];
-            if (matchesMask(name, mask)) {
+        if (name.size() == 12) {
+            const int g = letters.indexOf(name.at(8));
+            if (g >= 0)
                 groups[g] << name;
-                placed = true;
-            }
-        }
-        if (!placed && name.size() > 13 && name.at(12) == QLatin1Char('.')
-            && name.at(13) == QLatin1Char('b'))
+        } else if (name.size() > 13 && name.at(12) == QLatin1Char('.')
+                   && name.at(13) == QLatin1Char('b')) {
             groups[3] << name;
+        }
     }
     int position = 0;
     for (QList<QString> &group : groups) {
         if (direct)
-            std::sort(group.begin(), group.end(),
-                      [](const QString &a, const QString &b) { return a.mid(13) < b.mid(13); });
+            // By extension (the send-after time), then by name.
+            std::sort(group.begin(), group.end(), [](const QString &a, const QString &b) {
+                const int c = QStringRef(&a, 13, 13).compare(QStringRef(&b, 13, 13));
+                return c != 0 ? c < 0 : a < b;
+            });
         else
             std::sort(group.begin(), group.end());
         for (const QString &name : group) {
@@ -265,11 +259,15 @@ OutputListing listOutputDir(int processMode)
             bool failed = false;
             if (direct) {
                 row.fileInfo = CFileInfo();
+                // "yy" reads as 19yy.
                 row.fileInfo.startTime =
                     QDateTime::fromString(name.mid(13, 13), QStringLiteral("yyMMdd_hhmmss"))
                         .addYears(100);
             } else {
-                row.loadFromFile();
+                if (present.contains(name + QStringLiteral(".dat")))
+                    row.loadFromFile();
+                else
+                    row.fileInfo.setDefaults();
                 if (name.indexOf(QLatin1String(".b"), 1) > 0) {
                     row.fileInfo.bad = true;
                     failed = true;

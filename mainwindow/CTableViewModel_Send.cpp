@@ -61,28 +61,44 @@ void CTableViewModel_Send::setChecked()
         row.checked = true;
 }
 
+const QVector<int> *CTableViewModel_Send::positionsOf(const QString &name)
+{
+    if (!byNameValid) {
+        byName.clear();
+        byName.reserve(list.size());
+        for (int i = 0; i < list.size(); ++i)
+            byName[list.at(i).fileName].append(i);
+        byNameValid = true;
+    }
+    const auto it = byName.constFind(name);
+    return it == byName.constEnd() ? nullptr : &it.value();
+}
+
 bool CTableViewModel_Send::unCheckItem(CTableViewModelItem_Send row)
 {
-    for (CTableViewModelItem_Send &r : list) {
-        if (r.fileName == row.fileName) {
-            r.checked = false;
-            return true;
-        }
-    }
-    return false;
+    const QVector<int> *at = positionsOf(row.fileName);
+    if (!at)
+        return false;
+    list[at->first()].checked = false;
+    return true;
 }
 
 void CTableViewModel_Send::update(CTableViewModelItem_Send row)
 {
-    for (int i = 0; i < list.size(); ++i)
-        if (list.at(i).fileName == row.fileName)
-            update(i, row);
+    const QVector<int> *at = positionsOf(row.fileName);
+    if (!at)
+        return;
+    const QVector<int> positions = *at;
+    for (const int i : positions)
+        update(i, row);
 }
 
 void CTableViewModel_Send::update(int position, CTableViewModelItem_Send row)
 {
     if (position < 0 || position >= list.size())
         return;
+    if (list.at(position).fileName != row.fileName)
+        byNameValid = false;
     list[position] = row;
     const int columns = columnCount();
     if (columns > 0)
@@ -94,17 +110,28 @@ void CTableViewModel_Send::append(CTableViewModelItem_Send row)
     const int position = list.size();
     beginInsertRows(QModelIndex(), position, position);
     list.append(row);
+    if (byNameValid)
+        byName[row.fileName].append(position);
     endInsertRows();
 }
 
 void CTableViewModel_Send::deleteChecked()
 {
-    for (int i = list.size() - 1; i >= 0; --i) {
-        if (!list.at(i).checked)
+    // From the end, so that the positions of the runs still to go stay as they are.
+    int last = list.size() - 1;
+    while (last >= 0) {
+        if (!list.at(last).checked) {
+            --last;
             continue;
-        beginRemoveRows(QModelIndex(), i, i);
-        list.removeAt(i);
+        }
+        int first = last;
+        while (first > 0 && list.at(first - 1).checked)
+            --first;
+        byNameValid = false;
+        beginRemoveRows(QModelIndex(), first, last);
+        list.erase(list.begin() + first, list.begin() + last + 1);
         endRemoveRows();
+        last = first - 1;
     }
 }
 
@@ -112,6 +139,9 @@ void CTableViewModel_Send::sortValues()
 {
     CTableViewModelItem_Send::sortRows(
         list, Options.processMode,
-        [this](int from, int to) { beginMoveRows(QModelIndex(), from, from, QModelIndex(), to); },
+        [this](int from, int to) {
+            byNameValid = false;
+            beginMoveRows(QModelIndex(), from, from, QModelIndex(), to);
+        },
         [this] { endMoveRows(); });
 }

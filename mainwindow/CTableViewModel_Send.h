@@ -3,7 +3,9 @@
 #include "core/CTableViewModelItem_Send.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
+#include <QVector>
 
 // The send queue: one row per queued telegram file, in the columns of the running exchange
 // procedure (none for an unknown processMode). Qt::UserRole gives the file name in every
@@ -33,7 +35,7 @@ public:
     void update(CTableViewModelItem_Send row);
     void update(int position, CTableViewModelItem_Send row);
     void append(CTableViewModelItem_Send row);
-    // Removes every marked row.
+    // Removes every marked row (each run of adjacent marked rows in one step).
     void deleteChecked();
     // Orders the rows as the running procedure takes them, by announced row moves.
     void sortValues();
@@ -44,4 +46,10 @@ protected:
 private:
     // The column table of the running procedure, or null for an unknown processMode.
     static const TABLE_DATA *table();
+    // Positions of the rows with this file name, in order (null: none). The index is built on
+    // first use and kept through appends and updates; removals and moves drop it.
+    const QVector<int> *positionsOf(const QString &name);
+
+    QHash<QString, QVector<int>> byName;
+    bool byNameValid = false;
 };

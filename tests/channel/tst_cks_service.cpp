@@ -38,6 +38,12 @@ QString stateField(const QString &key)
             return QString::number(*f.value ? 1 : 0);
     if (key == QLatin1String("channel"))
         return State.channelName;
+    if (key == QLatin1String("record")) { // bad flag of the awaiting file's send record
+        CFileInfo record;
+        if (!record.Load(QStringLiteral("out/20261218u007")))
+            return QStringLiteral("none");
+        return record.bad ? QStringLiteral("B") : QStringLiteral("N");
+    }
     return QStringLiteral("<unknown key>");
 }
 
@@ -222,13 +228,19 @@ void TestCksService::serviceMessage_data()
     QStringList allTaken{awaiting + QStringLiteral(".b006")};
     for (int i = 0; i < 10; ++i)
         allTaken << awaiting + QStringLiteral(".b006_") + QString::number(i);
-    QStringList allTakenFiles{a};
+    QStringList allTakenFiles{a, a + QStringLiteral(".dat")};
     for (const QString &t : allTaken)
         allTakenFiles << QStringLiteral("out/") + t;
     allTakenFiles.sort();
+    // Left under its name, its record keeps it from going out again.
     QTest::newRow("2 all eleven names taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 PK_in=7 send=1")
-                                              << allTaken << QStringLiteral("manual=1 send=0") << allTakenFiles
-                                              << QStringList{manualLine, renameError} << QString() << none;
+                                              << allTaken << QStringLiteral("manual=1 send=0 record=B") << allTakenFiles
+                                              << QStringList{manualLine, renameError,
+                                                             QStringLiteral("Файл ") + a + QStringLiteral(" не переименован, отмечен как неудачный")}
+                                              << QString() << none;
+    QTest::newRow("2 awaiting file gone") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=5 PK_in=7 send=1 nofile=1")
+                                          << none << QStringLiteral("CKS_in=5 manual=1 send=0 scan=0") << none
+                                          << QStringList{QStringLiteral("Файл не найден: ") + a, manualLine} << QString() << none;
     QTest::newRow("2 grace until 00:06") << QStringLiteral("ВАШ 000 НАШ 012") << QStringLiteral("clock=0004 PK_out=0 PK_in=0")
                                          << none << QStringLiteral("manual=0 CKS_out=12") << none << none << QString() << none;
     QTest::newRow("2 in-count differs after 00:06") << QStringLiteral("ВАШ 000 НАШ 012") << QStringLiteral("clock=0007")
@@ -309,8 +321,8 @@ void TestCksService::serviceMessage_data()
                                   << QStringLiteral("CKS_in=9 send=0") << QStringList{a + QStringLiteral(".b03")}
                                   << QStringList{manualLine, renamed(a + QStringLiteral(".b03"))} << QString() << none;
     QTest::newRow("9 target taken: no replace") << QStringLiteral("ИСКАЖЕНИЯ 7") << QStringLiteral("send=1") << QStringList{awaiting + QStringLiteral(".b07")}
-                                                << QStringLiteral("send=0 manual=1") << QStringList{a, a + QStringLiteral(".b07")}
-                                                << QStringList{manualLine, renameError} << QString() << none;
+                                                << QStringLiteral("send=0 manual=1") << QStringList{a + QStringLiteral(".b07"), a + QStringLiteral(".b07_0")}
+                                                << QStringList{manualLine, renameError, renamed(a + QStringLiteral(".b07_0"))} << QString() << none;
     QTest::newRow("9 nothing awaiting") << QStringLiteral("ИСКАЖЕНИЯ 7") << QString() << none
                                         << QStringLiteral("tlgMode=2 manual=1") << none << QStringList{manualLine}
                                         << QString() << none;
@@ -327,10 +339,16 @@ void TestCksService::serviceMessage_data()
                                      << QStringList{renamed(day + QStringLiteral(".006"))} << QString() << none;
     QTest::newRow("11 no number") << QStringLiteral("Р ПРИНЯТА") << QStringLiteral("send=1 scan=4") << none
                                   << QStringLiteral("send=1 scan=4") << QStringList{a} << none << QString() << none;
-    QTest::newRow("11 move fails") << QStringLiteral("Р 5 ПРИНЯТА") << QStringLiteral("PK_out=6 send=1")
+    QTest::newRow("11 target taken: next name") << QStringLiteral("Р 5 ПРИНЯТА") << QStringLiteral("PK_out=6 send=1")
                                    << QStringList{QStringLiteral("20261218/") + awaiting + QStringLiteral(".006")}
-                                   << QStringLiteral("send=0 manual=1") << QStringList{a, day + QStringLiteral(".006")}
-                                   << QStringList{renameError, manualLine} << QString() << none;
+                                   << QStringLiteral("send=0 manual=0") << QStringList{day + QStringLiteral(".006"), day + QStringLiteral(".006-2")}
+                                   << QStringList{renamed(day + QStringLiteral(".006-2"))} << QString() << none;
+    // No dated directory can be made (a plain file has its name): out of the queue all the same.
+    QTest::newRow("11 move fails") << QStringLiteral("Р 5 ПРИНЯТА") << QStringLiteral("PK_out=6 send=1")
+                                   << QStringList{QStringLiteral("20261218")}
+                                   << QStringLiteral("send=0 manual=1") << QStringList{a + QStringLiteral(".006"), QStringLiteral("out/20261218")}
+                                   << QStringList{manualLine, QStringLiteral("Ошибка перемещения файла ") + a + QStringLiteral(" в out/20261218, файл переименован в ") + a + QStringLiteral(".006")}
+                                   << QString() << none;
 
     QTest::newRow("12 confirm") << QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 12") << QString() << none
                                 << QStringLiteral("tlgMode=5") << none << none << QString() << receipt;
@@ -363,9 +381,11 @@ void TestCksService::serviceMessage()
     }
     if (State.sendInProgress) {
         State.sendFileName = awaiting;
-        QFile file(QStringLiteral("out/") + awaiting);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("ТЕКСТ");
+        if (!setup.contains(QLatin1String("nofile=1"))) {
+            QFile file(QStringLiteral("out/") + awaiting);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("ТЕКСТ");
+        }
     }
     for (const QString &t : taken) {
         QVERIFY(QDir().mkpath(QFileInfo(QStringLiteral("out/") + t).path()));

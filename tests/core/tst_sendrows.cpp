@@ -1,6 +1,7 @@
 // The send queue's order by procedure: the rule that picks row 0.
 #include "core/CTableViewModelItem_Send.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QList<CTableViewModelItem_Send>)
@@ -18,6 +19,34 @@ CTableViewModelItem_Send row(const QString &name, const QString &abonent, int tr
     r.fileInfo.bad = bad;
     r.fileInfo.startTime = QDateTime(QDate(2026, 10, 20), QTime(10, minute));
     return r;
+}
+
+// The rule as a plain selection: for each position the rows below are looked at one by one.
+QList<QPair<int, int>> selectionMoves(QList<CTableViewModelItem_Send> &rows, int mode)
+{
+    QList<QPair<int, int>> moves;
+    for (int t = 0; t < rows.size(); ++t) {
+        int best = t;
+        for (int j = t + 1; j < rows.size(); ++j) {
+            const CFileInfo &b = rows.at(best).fileInfo;
+            const CFileInfo &c = rows.at(j).fileInfo;
+            if (mode == 0) {
+                if (!b.abonent.isEmpty()) {
+                    if (c.abonent.isEmpty())
+                        best = j;
+                } else if (b.bad && !c.bad) {
+                    best = j;
+                }
+            } else if (c.startTime < b.startTime) {
+                best = j;
+            }
+        }
+        if (best != t) {
+            moves << qMakePair(best, t);
+            rows.move(best, t);
+        }
+    }
+    return moves;
 }
 
 QString order(const QList<CTableViewModelItem_Send> &rows)
@@ -77,6 +106,31 @@ private slots:
         QCOMPARE(after, moves);
         // The announced moves reproduce the order.
         QCOMPARE(order(shadow), sorted);
+    }
+
+    // CKS and direct take their short cuts: the same moves as the plain selection, on random
+    // queues with few distinct values (ties, no start time, subscribers, failed rows).
+    void sameMovesAsSelection()
+    {
+        QRandomGenerator rnd(17);
+        for (int round = 0; round < 400; ++round) {
+            const int mode = round % 2 == 0 ? 0 : 2;
+            QList<CTableViewModelItem_Send> rows;
+            const int n = rnd.bounded(0, 40);
+            for (int i = 0; i < n; ++i) {
+                CTableViewModelItem_Send r = row(QString::number(i), rnd.bounded(4) == 0 ? QStringLiteral("5") : QString(),
+                                                 1, rnd.bounded(3) == 0, rnd.bounded(6));
+                if (rnd.bounded(8) == 0)
+                    r.fileInfo.startTime = QDateTime();
+                rows << r;
+            }
+            QList<CTableViewModelItem_Send> expected = rows;
+            const QList<QPair<int, int>> wanted = selectionMoves(expected, mode);
+            QList<QPair<int, int>> seen;
+            CTableViewModelItem_Send::sortRows(rows, mode, [&](int from, int to) { seen << qMakePair(from, to); });
+            QCOMPARE(seen, wanted);
+            QCOMPARE(order(rows), order(expected));
+        }
     }
 };
 

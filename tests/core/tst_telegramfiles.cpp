@@ -3,6 +3,7 @@
 #include "core/CFileAttr.h"
 #include "core/COptions.h"
 #include "core/CTime.h"
+#include "core/CUtils.h"
 #include "core/telegramFiles.h"
 
 #include <QtTest>
@@ -52,6 +53,7 @@ private slots:
     void readQueued();
     void listing_data();
     void listing();
+    void directStartTime();
     void listingUnreadable();
 
 private:
@@ -154,6 +156,7 @@ void TestTelegramFiles::listing_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("noTries"); // files given a send record with 0 tries
     QTest::addColumn<QStringList>("queue");
     QTest::addColumn<QStringList>("failed");
 
@@ -162,20 +165,34 @@ void TestTelegramFiles::listing_data()
                                QStringLiteral("20261219u001.brk"), QStringLiteral("20261219u004.dat"),
                                QStringLiteral(".20261219u005"), QStringLiteral("20261219u00"),
                                QStringLiteral("20261219u0066"), QStringLiteral("20261219g007"),
-                               QStringLiteral("X.b005.dat")};
-    QTest::newRow("CKS") << 0 << cksFiles
+                               QStringLiteral("X.b005.dat"), QStringLiteral(".20261219u001.b07"),
+                               QStringLiteral("20261219u008.005"), QStringLiteral("20261219u001.b"),
+                               QStringLiteral("20261219U010")};
+    QTest::newRow("CKS") << 0 << cksFiles << QStringList{}
                          << QStringList{QStringLiteral("20261219с001"), QStringLiteral("20261219u002"),
                                         QStringLiteral("20261219q003")}
-                         << QStringList{QStringLiteral("20261219u001.b07"),
+                         << QStringList{QStringLiteral("20261219u001.b"), QStringLiteral("20261219u001.b07"),
                                         QStringLiteral("20261219u001.brk")};
+    // The same names in SKK; a record with no tries left sends its file to the failed list.
+    QTest::newRow("SKK") << 1 << cksFiles << QStringList{QStringLiteral("20261219u002")}
+                         << QStringList{QStringLiteral("20261219с001"), QStringLiteral("20261219q003")}
+                         << QStringList{QStringLiteral("20261219u002"), QStringLiteral("20261219u001.b"),
+                                        QStringLiteral("20261219u001.b07"), QStringLiteral("20261219u001.brk")};
     QTest::newRow("direct")
         << 2
         << QStringList{QStringLiteral("20261219g001.261219_120000"),
                        QStringLiteral("20261219u002.261219_130000"),
                        QStringLiteral("20261219u003.261219_110000"), QStringLiteral("20261219u004"),
-                       QStringLiteral("20261219x005.261219_110000")}
+                       QStringLiteral("20261219x005.261219_110000"),
+                       QStringLiteral("20261219q006.261219_100000"),
+                       QStringLiteral("20261219u007.261219_1100000"),
+                       QStringLiteral(".20261219u008.261219_110000"),
+                       QStringLiteral("20261219u009.261219-110000"),
+                       QStringLiteral("20261219u001.b07")}
+        << QStringList{}
         << QStringList{QStringLiteral("20261219u003.261219_110000"),
                        QStringLiteral("20261219u002.261219_130000"),
+                       QStringLiteral("20261219q006.261219_100000"),
                        QStringLiteral("20261219g001.261219_120000")}
         << QStringList{};
 }
@@ -184,24 +201,56 @@ void TestTelegramFiles::listing()
 {
     QFETCH(int, mode);
     QFETCH(QStringList, files);
+    QFETCH(QStringList, noTries);
     QFETCH(QStringList, queue);
     QFETCH(QStringList, failed);
     for (const QString &f : files)
         QVERIFY(writeFile(dir + QLatin1Char('/') + f, "t"));
+    for (const QString &f : noTries) {
+        CFileInfo record;
+        record.abonent = QStringLiteral("123456");
+        record.tries = 0;
+        QVERIFY(record.Save(dir + QLatin1Char('/') + f));
+    }
     QVERIFY(QDir().mkdir(dir + QStringLiteral("/20261219u009")));
+    QVERIFY(QFile::link(dir + QStringLiteral("/20261219u002"), dir + QStringLiteral("/20261219u011")));
     const OutputListing listing = listOutputDir(mode);
     QCOMPARE(names(listing.queue), queue);
     QCOMPARE(names(listing.failed), failed);
+    // Positions count the queue and the failed list together, in listing order.
+    QStringList indexes;
+    for (const auto &row : listing.queue + listing.failed)
+        indexes << row.index;
+    indexes.sort();
+    for (int i = 0; i < indexes.size(); ++i)
+        QCOMPARE(indexes.at(i), CUtils::StringNNN(i));
     for (const auto &row : listing.failed)
-        QVERIFY(row.fileInfo.bad);
+        QCOMPARE(row.fileInfo.bad, row.fileName.contains(QLatin1String(".b")));
     if (mode == 2) {
+        for (const auto &row : listing.queue) {
+            QVERIFY(row.fileInfo.abonent.isEmpty());
+            QCOMPARE(row.fileInfo.tries, 0);
+            QVERIFY(!row.fileInfo.centre);
+        }
         QCOMPARE(listing.queue.at(0).index, QStringLiteral("000"));
-        QCOMPARE(listing.queue.at(2).fileInfo.startTime,
+        QCOMPARE(listing.queue.at(3).fileInfo.startTime,
                  QDateTime(QDate(2026, 12, 19), QTime(12, 0)));
-        QCOMPARE(listing.queue.at(2).index, QStringLiteral("002"));
     } else {
-        QCOMPARE(listing.queue.at(0).index, QStringLiteral("000"));
+        // Without a record the defaults stand: the centre, one try.
+        QCOMPARE(listing.queue.at(0).fileName, QStringLiteral("20261219с001"));
+        QVERIFY(listing.queue.at(0).fileInfo.centre);
+        QCOMPARE(listing.queue.at(0).fileInfo.tries, 1);
+        QVERIFY(listing.queue.at(0).fileInfo.startTime.isValid());
     }
+}
+
+void TestTelegramFiles::directStartTime()
+{
+    // "yy" of the name is this century: 260101_120000 is 1 January 2026, 12:00:00.
+    QVERIFY(writeFile(dir + QStringLiteral("/20251231u001.260101_120000"), "t"));
+    const OutputListing listing = listOutputDir(2);
+    QCOMPARE(listing.queue.size(), 1);
+    QCOMPARE(listing.queue.at(0).fileInfo.startTime, QDateTime(QDate(2026, 1, 1), QTime(12, 0, 0)));
 }
 
 void TestTelegramFiles::listingUnreadable()

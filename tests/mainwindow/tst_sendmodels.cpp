@@ -306,10 +306,11 @@ void TestSendModels::deleteChecked_data()
     QTest::addColumn<QString>("kept"); // rows left unmarked
     QTest::addColumn<QString>("left");
     QTest::addColumn<int>("removals");
-    QTest::newRow("marks at 0 and 1") << "Z" << "Z" << 2;
+    // Adjacent marked rows go in one removal.
+    QTest::newRow("marks at 0 and 1") << "Z" << "Z" << 1;
     QTest::newRow("marks at 0 and 2") << "Y" << "Y" << 2;
     QTest::newRow("mark at the end") << "XY" << "X Y" << 1;
-    QTest::newRow("all marked") << "" << "" << 3;
+    QTest::newRow("all marked") << "" << "" << 1;
     QTest::newRow("none marked") << "XYZ" << "X Y Z" << 0;
 }
 

@@ -1,0 +1,207 @@
+// The centre procedure's sending side: the first queued telegram numbered and put on the line,
+// the centre's counts asked for until they come, and the file settled by the centre's answer.
+#include "channel/CProcessCKS.h"
+
+#include "channel/CTlgThread.h"
+#include "channel/channelEvents.h"
+#include "core/CFileInfo.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/CUtils.h"
+#include "core/telegramFiles.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void info(const QString &text)
+{
+    Log.addCacheServiceString(text, ProtocolInfo, true);
+}
+
+void error(const QString &text)
+{
+    Log.addCacheServiceString(text, ProtocolError, true);
+}
+
+// Seconds after which an unanswered КГ0 no longer holds the next telegram back, and after
+// which a telegram on its way without any counts asks for them again.
+constexpr int countsWaitSeconds = 20;
+
+} // namespace
+
+void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
+{
+    // Counts asked for before this telegram would answer for the ones before it.
+    if (State.KG0Unanswered > 0)
+        return;
+    if (State.PK_out != State.CKS_in) {
+        info(QStringLiteral("Расхождение счетчиков, отправка  ") + item.fileName
+             + QStringLiteral(" отменена"));
+        State.KG0Countdown = 2;
+        State.setAutomatic(false);
+        return;
+    }
+    if (item.fileInfo.bad)
+        return;
+
+    QString text;
+    switch (readQueuedFile(State.pathOut() + QLatin1Char('/') + item.fileName, text)) {
+    case QueuedRead::Ok:
+        break;
+    case QueuedRead::NotYet:
+        // Still being written: offered again at the next tick.
+        return;
+    case QueuedRead::Gone:
+        State.scanDirsCountdown = 0;
+        return;
+    case QueuedRead::Unreadable:
+        // Said once; the listing keeps it among the failed until it reads, the next one goes.
+        if (markUnreadable(item.fileName)) {
+            info(QStringLiteral("Отправка файла: ") + item.fileName);
+            error(QStringLiteral("Невозможно прочитать файл"));
+        }
+        State.scanDirsCountdown = 0;
+        return;
+    }
+
+    State.sendFileName = item.fileName;
+    info(QStringLiteral("Отправка файла: ") + State.sendFileName);
+    // Saved together with the name, so that a restart settles this telegram by the first
+    // counts instead of sending it again under the next number.
+    const int number = State.incOut();
+    // An "@" would be taken for an adapter command.
+    text.replace(QLatin1Char('@'), QLatin1String("(A)"));
+    const QString telegram = QStringLiteral("|ЗЦЗЦ ") + CUtils::StringNNN(number)
+                             + QLatin1Char(' ') + text + QStringLiteral(" НННН  ");
+    SendTlgText(telegram);
+    State.sendInProgress = true;
+    secondsWithoutCounts = 0;
+    if (Options.CKS_autoPrintMode == 2 || Options.CKS_autoPrintMode == 3) {
+        info(QStringLiteral("Автоматическая печать файла"));
+        CUtils::printClearText(telegram);
+    }
+}
+
+void CProcessCKS::watchAwaiting()
+{
+    const bool up = TlgThread.connected && TlgThread.lineStatus == 0;
+    const bool bufferEmpty = sendBufferLength() == 0;
+    if (!up) {
+        // Whatever was asked went with the link.
+        State.KG0Unanswered = 0;
+    } else if (!lineWasUp && State.sendInProgress && bufferEmpty) {
+        // The text may have been lost with the link, and then no answer comes by itself.
+        if (State.KG0Countdown == 0 || State.KG0Countdown > 2)
+            State.KG0Countdown = 2;
+    }
+    lineWasUp = up;
+
+    if (State.KG0Unanswered > 0 && ++secondsSinceKG0 >= countsWaitSeconds)
+        State.KG0Unanswered = 0;
+
+    if (State.sendInProgress && up && bufferEmpty) {
+        if (++secondsWithoutCounts >= countsWaitSeconds) {
+            secondsWithoutCounts = 0;
+            if (State.KG0Countdown == 0)
+                State.KG0Countdown = 2;
+        }
+    }
+}
+
+void CProcessCKS::countsAnswered()
+{
+    if (State.KG0Unanswered > 0)
+        --State.KG0Unanswered;
+    secondsWithoutCounts = 0;
+}
+
+void CProcessCKS::kg0Sent()
+{
+    ++State.KG0Unanswered;
+    secondsSinceKG0 = 0;
+}
+
+bool CProcessCKS::awaitingThere(const QString &from)
+{
+    if (QFileInfo(from).isFile())
+        return true;
+    error(QStringLiteral("Файл не найден: ") + from);
+    State.setAutomatic(false);
+    return false;
+}
+
+void CProcessCKS::markAwaitingBad(const QString &path)
+{
+    CFileInfo record;
+    record.Load(path);
+    record.bad = true;
+    if (!record.Save(path))
+        error(QStringLiteral("Ошибка записи файла ") + CFileInfo::recordPath(path));
+}
+
+void CProcessCKS::settleAwaitingSent(int number)
+{
+    const QString dir = State.pathOut();
+    const QString from = dir + QLatin1Char('/') + State.sendFileName;
+    const QString name = State.sendFileName + QLatin1Char('.') + CUtils::StringNNN(number);
+    if (awaitingThere(from)) {
+        const QString dated = State.pathOut_currentDate();
+        const QString to =
+            moveTelegramFile(from, dated, name, Options.markNewFilesInOut, TakenName::Step);
+        if (!to.isEmpty()) {
+            info(QStringLiteral("Файл ") + from + QStringLiteral(" переименован в ") + to);
+        } else {
+            // Out of the queue all the same, under a name no listing takes: it must not go
+            // to the centre a second time.
+            State.setAutomatic(false);
+            const QString inPlace = moveTelegramFile(from, dir, name, false, TakenName::Step);
+            if (!inPlace.isEmpty()) {
+                error(QStringLiteral("Ошибка перемещения файла ") + from + QStringLiteral(" в ")
+                      + dated + QStringLiteral(", файл переименован в ") + inPlace);
+            } else {
+                error(QStringLiteral("Ошибка перемещения файла ") + from + QStringLiteral(" в ")
+                      + dated + QStringLiteral(", файл отмечен как неудачный"));
+                markAwaitingBad(from);
+            }
+        }
+    }
+    endAwaiting();
+}
+
+void CProcessCKS::settleAwaitingFailed(const QString &suffix)
+{
+    const QString dir = State.pathOut() + QLatin1Char('/');
+    const QString from = dir + State.sendFileName;
+    if (awaitingThere(from)) {
+        const QString failName = from + suffix;
+        QString to = failName;
+        bool ok = moveNoReplace(from, to);
+        if (!ok) {
+            error(QStringLiteral("Ошибка переименования"));
+            for (int i = 0; i < 10 && !ok; ++i) {
+                to = failName + QLatin1Char('_') + QString::number(i);
+                ok = moveNoReplace(from, to);
+            }
+        }
+        if (ok) {
+            info(QStringLiteral("Файл ") + from + QStringLiteral(" переименован в ") + to);
+        } else {
+            // Still queued under its name: the record keeps it from being sent again.
+            error(QStringLiteral("Файл ") + from
+                  + QStringLiteral(" не переименован, отмечен как неудачный"));
+            markAwaitingBad(from);
+        }
+    }
+    endAwaiting();
+}
+
+void CProcessCKS::endAwaiting()
+{
+    State.sendFileName.clear();
+    State.sendInProgress = false;
+    State.scanDirsCountdown = 0;
+    secondsWithoutCounts = 0;
+    State.Save(); // the state file no longer names it
+}
