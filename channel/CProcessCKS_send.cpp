@@ -88,6 +88,7 @@ void CProcessCKS::watchAwaiting()
 {
     const bool up = TlgThread.connected && TlgThread.lineStatus == 0;
     const bool bufferEmpty = sendBufferLength() == 0;
+    bool asked = false;
     if (!up) {
         // Whatever was asked went with the link.
         State.KG0Unanswered = 0;
@@ -95,13 +96,15 @@ void CProcessCKS::watchAwaiting()
         // The text may have been lost with the link, and then no answer comes by itself.
         if (State.KG0Countdown == 0 || State.KG0Countdown > 2)
             State.KG0Countdown = 2;
+        secondsWithoutCounts = 0;
+        asked = true;
     }
     lineWasUp = up;
 
     if (State.KG0Unanswered > 0 && ++secondsSinceKG0 >= countsWaitSeconds)
         State.KG0Unanswered = 0;
 
-    if (State.sendInProgress && up && bufferEmpty) {
+    if (!asked && State.sendInProgress && up && bufferEmpty) {
         if (++secondsWithoutCounts >= countsWaitSeconds) {
             secondsWithoutCounts = 0;
             if (State.KG0Countdown == 0)

@@ -65,8 +65,7 @@ void CTableViewModelItem_Send::sortRows(QList<CTableViewModelItem_Send> &rows, i
 
     if (processMode == 2) {
         // Picking the first of the earliest rows for each position in turn is the stable sort
-        // by start time. The rows not yet placed keep their old order behind the placed ones, so
-        // a row's place now follows from how many of them stood before it.
+        // by start time.
         std::vector<int> order(n);
         for (int i = 0; i < n; ++i)
             order[i] = i;
@@ -76,13 +75,7 @@ void CTableViewModelItem_Send::sortRows(QList<CTableViewModelItem_Send> &rows, i
             times.push_back(r.fileInfo.startTime);
         std::stable_sort(order.begin(), order.end(),
                          [&times](int a, int b) { return times[a] < times[b]; });
-        RemainingCounts remaining(n);
-        for (int t = 0; t < n; ++t) {
-            const int from = t + remaining.before(order[t]);
-            remaining.remove(order[t]);
-            if (from != t)
-                move(from, t);
-        }
+        moveIntoOrder(rows, order, beforeMove, afterMove);
         return;
     }
 
@@ -117,6 +110,28 @@ void CTableViewModelItem_Send::sortRows(QList<CTableViewModelItem_Send> &rows, i
         }
         if (best != t)
             move(best, t);
+    }
+}
+
+void CTableViewModelItem_Send::moveIntoOrder(QList<CTableViewModelItem_Send> &rows,
+                                             const std::vector<int> &order,
+                                             const std::function<void(int, int)> &beforeMove,
+                                             const std::function<void()> &afterMove)
+{
+    // The rows not yet placed keep their old order behind the placed ones, so a row's place
+    // now follows from how many of them stood before it.
+    const int n = static_cast<int>(order.size());
+    RemainingCounts remaining(n);
+    for (int t = 0; t < n; ++t) {
+        const int from = t + remaining.before(order[t]);
+        remaining.remove(order[t]);
+        if (from == t)
+            continue;
+        if (beforeMove)
+            beforeMove(from, t);
+        rows.move(from, t);
+        if (afterMove)
+            afterMove();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // Columns of the send queue for one exchange procedure.
 struct TABLE_DATA
@@ -41,4 +42,11 @@ public:
     static void sortRows(QList<CTableViewModelItem_Send> &rows, int processMode,
                          const std::function<void(int from, int to)> &beforeMove = nullptr,
                          const std::function<void()> &afterMove = nullptr);
+
+    // Puts the rows into a new order by single upward moves, announced as sortRows does:
+    // order[t] is the position (before the call) of the row that goes to position t; it holds
+    // every position once.
+    static void moveIntoOrder(QList<CTableViewModelItem_Send> &rows, const std::vector<int> &order,
+                              const std::function<void(int from, int to)> &beforeMove = nullptr,
+                              const std::function<void()> &afterMove = nullptr);
 };

@@ -3,6 +3,8 @@
 #include "core/COptions.h"
 #include "core/CTime.h"
 
+#include <vector>
+
 CTableViewModel_Send::CTableViewModel_Send(QObject *parent) : QAbstractListModel(parent) {}
 
 CTableViewModel_Send::~CTableViewModel_Send() = default;
@@ -139,6 +141,34 @@ void CTableViewModel_Send::sortValues()
 {
     CTableViewModelItem_Send::sortRows(
         list, Options.processMode,
+        [this](int from, int to) {
+            byNameValid = false;
+            beginMoveRows(QModelIndex(), from, from, QModelIndex(), to);
+        },
+        [this] { endMoveRows(); });
+}
+
+void CTableViewModel_Send::arrange(const QStringList &names)
+{
+    std::vector<int> order;
+    order.reserve(list.size());
+    std::vector<bool> placed(list.size(), false);
+    for (const QString &name : names) {
+        const QVector<int> *at = positionsOf(name);
+        if (!at)
+            continue;
+        for (const int i : *at) {
+            if (!placed[i]) {
+                placed[i] = true;
+                order.push_back(i);
+            }
+        }
+    }
+    for (int i = 0; i < list.size(); ++i)
+        if (!placed[i])
+            order.push_back(i);
+    CTableViewModelItem_Send::moveIntoOrder(
+        list, order,
         [this](int from, int to) {
             byNameValid = false;
             beginMoveRows(QModelIndex(), from, from, QModelIndex(), to);

@@ -39,6 +39,9 @@ public:
     void deleteChecked();
     // Orders the rows as the running procedure takes them, by announced row moves.
     void sortValues();
+    // Puts the rows into the order of these file names by announced row moves; rows of other
+    // names follow in their order.
+    void arrange(const QStringList &names);
 
 protected:
     QList<CTableViewModelItem_Send> list;

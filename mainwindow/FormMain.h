@@ -240,6 +240,10 @@ public:
     // case, appended to the line thread's send buffer.
     void TlgSend(QString text);
 
+    // Send tab: sendText shows sendSelectedText (register marks removed unless the box asks
+    // for them, service marks always removed).
+    void update_PlainTextEdit_Send();
+
     // Editor (FormMain_editor.cpp).
     QString getEditorTextForSend();
     QString getEditorText();
@@ -413,6 +417,12 @@ private:
     void setTrayIcon(int index);
     // Row 0 of the send queue; null while the queue is empty.
     const CTableViewModelItem_Send *sendQueueFirst() const;
+    // Send tab: reads the selected file (name in the output directory) into sendSelectedText
+    // and shows it; path gets its full path. An empty name or an unreadable file clears path,
+    // the text and the view and disables the buttons (false).
+    bool showSelectedSendFile(const QString &name, QString &path);
+    // Send tab: "Повторить передачу" and "Удалить" for the selected file and the mode.
+    void refreshSendCommands();
 };
 
 // The one main window, set by main (null before it exists).

@@ -186,6 +186,8 @@ void FormMain::setAutomaticInterface()
             panel->hide();
     }
     protocolWidget->setCursorEnable(State.manual);
+    // A queued file may be deleted in manual mode only.
+    refreshSendCommands();
 }
 
 void FormMain::setPrfInterface()

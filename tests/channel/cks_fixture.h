@@ -87,6 +87,7 @@ public:
         State.stopCountdown = 0;
         State.KG0Countdown = State.KG1Countdown = 0;
         State.KG0AnswerPending = State.midnightKG0Pending = State.renumberingAnnounced = false;
+        State.KG0Unanswered = 0;
         State.sendInProgress = false;
         State.sendFileName.clear();
         State.scanDirsCountdown = 5;

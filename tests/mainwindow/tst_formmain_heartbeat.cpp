@@ -114,7 +114,12 @@ private slots:
         State.PK_in = 12;
         State.PK_out = 13;
         State.scanDirsCountdown = 0;
-        State.scanDirsFound = 4;
+        // The rescan counts the files it lists.
+        QVERIFY(QDir().mkpath(State.pathOut()));
+        for (const char *name : {"20261020u001", "20261020u002", "20261020u003", "20261020u002.b003"}) {
+            QFile file(State.pathOut() + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         w.slot_on_1sec();
         QCOMPARE(w.labelFreeSlots->text(), QStringLiteral("5"));
         QCOMPARE(w.labelTime->text(), QStringLiteral("14:05:09"));
@@ -127,6 +132,7 @@ private slots:
         w.slot_on_1sec();
         QCOMPARE(w.labelScanDirsTimeout->text(), QStringLiteral("009"));
         TlgThread.reportedFreeSlots = -1;
+        QDir(State.pathOut()).removeRecursively();
     }
 
     // Exit from a closed channel: two ticks, the threads asked to stop on both.
