@@ -8,6 +8,7 @@
 #include "core/CUtils.h"
 #include "core/mtk2.h"
 #include "core/telegramFiles.h"
+#include "dialogs/CAbonentNumberDialog.h"
 #include "mainwindow/sendQueue.h"
 
 #include <QAction>
@@ -148,12 +149,10 @@ void FormMain::slotSendChangeAbonentNumber()
         return;
     CFileInfo record;
     record.Load(selectedSendFile);
-    QString number = record.abonent;
-    // Dial dialog, not built yet: accepted = CAbonentNumberDialog(this).exec(number, "Номер абонента") == 1, number = its result.
-    const bool accepted = false;
-    if (!accepted)
+    CAbonentNumberDialog dialog(this);
+    if (dialog.exec(record.abonent, QStringLiteral("Номер абонента")) != 1)
         return;
-    record.abonent = number;
+    record.abonent = dialog.resultText;
     record.Save(selectedSendFile);
     scanDir();
 }

@@ -5,9 +5,13 @@
 #include "core/CFileInfo.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
+#include "dialogs/CAbonentNumberDialog.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFrame>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -211,6 +215,49 @@ private slots:
         QVERIFY(qAbs(record.startTime.secsTo(Time.now)) < 120);
     }
 
+    // SKK: the subscriber number of a queued file through the dial dialog; cancelled, nothing
+    // is saved.
+    void skkChangeNumber()
+    {
+        env.reset(1);
+        Window win;
+        FormMain &w = win.w;
+        writeFile(QStringLiteral("20261219u001"), "ТЕКСТ");
+        writeRecord(QStringLiteral("20261219u001"), QStringLiteral("654321"), 2);
+        w.scanDir();
+        clickRow(w.sendView, QStringLiteral("20261219u001"));
+        {
+            ModalDriver driver({[](QWidget *d) {
+                auto *dialog = qobject_cast<CAbonentNumberDialog *>(d);
+                QVERIFY(dialog);
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("Номер абонента"));
+                QCOMPARE(dialog->comboBox_Number->currentText(), QStringLiteral("654321"));
+                dialog->comboBox_Number->lineEdit()->selectAll();
+                QTest::keyClicks(dialog->comboBox_Number->lineEdit(), QStringLiteral("7770001"));
+                QTest::mouseClick(dialog->buttonApply, Qt::LeftButton);
+            }});
+            w.actionSendChangeAbonentNumber->trigger();
+            QVERIFY(driver.done());
+        }
+        CFileInfo record;
+        QVERIFY(record.Load(outPath(QStringLiteral("20261219u001"))));
+        QCOMPARE(record.abonent, QStringLiteral("7770001"));
+        QCOMPARE(w.sendModel.index(0, 2).data().toString(), QStringLiteral("7770001"));
+        {
+            ModalDriver driver({[](QWidget *d) {
+                auto *dialog = qobject_cast<CAbonentNumberDialog *>(d);
+                QVERIFY(dialog);
+                dialog->comboBox_Number->lineEdit()->selectAll();
+                QTest::keyClicks(dialog->comboBox_Number->lineEdit(), QStringLiteral("1112223"));
+                QTest::mouseClick(dialog->buttonCancel, Qt::LeftButton);
+            }});
+            w.actionSendChangeAbonentNumber->trigger();
+            QVERIFY(driver.done());
+        }
+        QVERIFY(record.Load(outPath(QStringLiteral("20261219u001"))));
+        QCOMPARE(record.abonent, QStringLiteral("7770001"));
+    }
+
     // Direct: the start time comes from the name (this century), no record is read.
     void directStartFromName()
     {
@@ -316,8 +363,16 @@ private slots:
 
         writeFile(QStringLiteral("20261219u002"), "Т");
         QFile::remove(outPath(QStringLiteral("20261219u001")));
+        // Today's input and output lists are reloaded all the same.
+        for (const QString &day : {State.pathInp_forDate(Time.date), State.pathOut_forDate(Time.date)}) {
+            QVERIFY(QDir().mkpath(day));
+            QFile f(day + QStringLiteral("/20261219u005.005"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         w.scanDir();
         QCOMPARE(names(w.sendModel), QStringList{"20261219u001"});
+        QCOMPARE(w.inputModel.rowCount(), 1);
+        QCOMPARE(w.outputModel.rowCount(), 1);
         w.sendMenu->close();
         w.scanDir();
         QCOMPARE(names(w.sendModel), QStringList{"20261219u002"});
