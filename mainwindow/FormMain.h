@@ -421,6 +421,8 @@ private:
     // and shows it; path gets its full path. An empty name or an unreadable file clears path,
     // the text and the view and disables the buttons (false).
     bool showSelectedSendFile(const QString &name, QString &path);
+    // Send tab: the file selected in one list shown (the other list's selection cleared).
+    void selectSendFile(QItemSelectionModel *selection, QItemSelectionModel *other, QString &path);
     // Send tab: "Повторить передачу" and "Удалить" for the selected file and the mode.
     void refreshSendCommands();
 };

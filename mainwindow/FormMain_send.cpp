@@ -118,22 +118,24 @@ void FormMain::refreshSendCommands()
     buttonSendDelete->setEnabled(failedList || resend || State.manual);
 }
 
+void FormMain::selectSendFile(QItemSelectionModel *selection, QItemSelectionModel *other,
+                              QString &path)
+{
+    const QString name = selectedName(selection);
+    if (!name.isEmpty())
+        other->clearSelection(); // its handler forgets its file
+    if (showSelectedSendFile(name, path))
+        refreshSendCommands();
+}
+
 void FormMain::sendFileSelectChanged(const QItemSelection &, const QItemSelection &)
 {
-    const QString name = selectedName(sendSelection);
-    if (!name.isEmpty())
-        sendBadSelection->clearSelection();
-    if (showSelectedSendFile(name, selectedSendFile))
-        refreshSendCommands();
+    selectSendFile(sendSelection, sendBadSelection, selectedSendFile);
 }
 
 void FormMain::sendBadFileSelectChanged(const QItemSelection &, const QItemSelection &)
 {
-    const QString name = selectedName(sendBadSelection);
-    if (!name.isEmpty())
-        sendSelection->clearSelection();
-    if (showSelectedSendFile(name, selectedSendBadFile))
-        refreshSendCommands();
+    selectSendFile(sendBadSelection, sendSelection, selectedSendBadFile);
 }
 
 void FormMain::slotSendCustomMenuRequested(const QPoint &pos)

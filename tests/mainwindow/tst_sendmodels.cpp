@@ -5,6 +5,7 @@
 #include "core/telegramFiles.h"
 #include "mainwindow/CTableViewModel_Send.h"
 #include "mainwindow/CTableViewModel_SendBad.h"
+#include "mainwindow/sendQueue.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -60,22 +61,7 @@ struct Announcements
 // The directory scan's resync of both lists.
 void resync(CTableViewModel_Send &queue, CTableViewModel_SendBad &failed)
 {
-    queue.setChecked();
-    failed.setChecked();
-    const OutputListing listing = listOutputDir(Options.processMode);
-    auto put = [](CTableViewModel_Send &model, const CTableViewModelItem_Send &r) {
-        if (model.unCheckItem(r))
-            model.update(r);
-        else
-            model.append(r);
-    };
-    for (const auto &r : listing.queue)
-        put(queue, r);
-    for (const auto &r : listing.failed)
-        put(failed, r);
-    queue.deleteChecked();
-    failed.deleteChecked();
-    queue.sortValues();
+    rescanSendLists(queue, failed, Options.processMode);
 }
 
 } // namespace
