@@ -27,6 +27,13 @@ CConfirmCategoryDialog::CConfirmCategoryDialog(QWidget *parent) : QDialog(parent
     connect(buttonClose, &QPushButton::pressed, this, &QWidget::close);
 }
 
+// Deleted while shown (at the end of the run): its sound goes with it.
+CConfirmCategoryDialog::~CConfirmCategoryDialog()
+{
+    if (isVisible())
+        sound.stop();
+}
+
 void CConfirmCategoryDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -11,6 +11,7 @@ class CConfirmCategoryDialog : public QDialog
     Q_OBJECT
 public:
     explicit CConfirmCategoryDialog(QWidget *parent = nullptr);
+    ~CConfirmCategoryDialog() override;
 
     QPushButton *buttonClose;
 

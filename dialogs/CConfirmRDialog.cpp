@@ -80,6 +80,13 @@ void CConfirmRDialog::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+// Deleted while shown (at the end of the run): its sound goes with it.
+CConfirmRDialog::~CConfirmRDialog()
+{
+    if (isVisible())
+        sound.stop();
+}
+
 void CConfirmRDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

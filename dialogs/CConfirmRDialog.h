@@ -13,6 +13,7 @@ class CConfirmRDialog : public QDialog
     Q_OBJECT
 public:
     explicit CConfirmRDialog(QWidget *parent = nullptr);
+    ~CConfirmRDialog() override;
 
     void setRNumberAndOperator(int n, const QString &op);
 

@@ -64,6 +64,7 @@ private slots:
     void leavingSendsNothing();
     void secondRequestWhileUp();
     void categoryNotice();
+    void releaseWhileShown();
 };
 
 void TestCksDialogs::layoutAndTexts()
@@ -249,6 +250,16 @@ void TestCksDialogs::categoryNotice()
     QVERIFY(backend->players.at(2)->fileName.endsWith(QStringLiteral("sound/raketa.wav")));
     QVERIFY(!backend->players.at(2)->stopped);
     QCOMPARE(queued(), QString());
+}
+
+// The program releases the windows at its end, maybe while one is up: its sound stops too.
+void TestCksDialogs::releaseWhileShown()
+{
+    request(7);
+    QVERIFY(ConfirmRDialog->isVisible());
+    ProcessCKS.releaseDialogs();
+    QVERIFY(!ConfirmRDialog);
+    QVERIFY(backend->players.at(0)->stopped);
 }
 
 QTEST_MAIN(TestCksDialogs)

@@ -16,6 +16,8 @@
 #include "dialogs/CAbonentNumberDialog.h"
 #include "dialogs/CAboutDialog.h"
 #include "dialogs/CAccessOptionDialog.h"
+#include "dialogs/CConfirmCategoryDialog.h"
+#include "dialogs/CConfirmRDialog.h"
 #include "dialogs/CEditCounterDialog.h"
 #include "dialogs/COperatorListDialog.h"
 #include "dialogs/COptionsDialog.h"
@@ -235,6 +237,18 @@ QList<Shot> shots()
     list << Shot{QStringLiteral("about"), []() -> QWidget * {
         freshOptions(0);
         return new CAboutDialog(nullptr);
+    }};
+    // a receipt request with the automatic confirmation counting down
+    list << Shot{QStringLiteral("confirmr"), []() -> QWidget * {
+        freshOptions(0);
+        auto *d = new CConfirmRDialog(nullptr);
+        d->setRNumberAndOperator(1234, QStringLiteral("ИВАНОВ"));
+        d->buttonConfirm->setText(QStringLiteral("Подтвердить (12 сек)"));
+        return d;
+    }};
+    list << Shot{QStringLiteral("confirmcategory"), []() -> QWidget * {
+        freshOptions(0);
+        return new CConfirmCategoryDialog(nullptr);
     }};
     // the settings dialog: every page with full access in CKS mode, the mode and sound pages of
     // the other modes, a restricted dialog, and the access-code prompt
