@@ -6,7 +6,7 @@ the program). On every connection it asks the program to open the channel ("ОТ
 "СВЯЗЬ ОТКРЫТА" and goes on with telegram nnn + 1 (a КГ1 while the channel is open is only
 answered). КГ0 ("ЗЗ ") is answered with the counts
 "ВАШ vvv НАШ www ПОСЛЕДНИЕ СВЯЗЬ ОТКРЫТА <channel>" once the channel is open (before that
-with "ОТКРОЙТЕ СВЯЗЬ <channel>" again). КГ2 ("КС СТОП") makes it quiet until КГ1 or КГ5.
+it waits for the КГ1). КГ2 ("КС СТОП") makes it quiet until КГ1 or КГ5.
 
 Everything goes out in random pieces; with --drop P each piece cuts the link with
 probability P after a random part of it. --seed S seeds the pieces, texts and drops. Event lines (stdout):
@@ -183,7 +183,9 @@ class CksProcedure:
     def on_kg0(self, now):
         self.say('KG0-RX')
         if self.state in ('opening', 'closed'):
-            self.ask_open(now)
+            # No counts before the program has told its own: its КГ1 is on the way (asked for
+            # at the connection, and again every 60 s).
+            pass
         else:
             self.service(self.counts_text())
             self.say('COUNTS-SENT %03d %03d' % (self.vash, self.nash))

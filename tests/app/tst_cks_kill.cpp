@@ -1,0 +1,177 @@
+// The program itself with the simulated centre, killed while 64 KB telegrams come in and
+// started again: every telegram file on disk is whole, none is missing or doubled, and the
+// counters of both sides agree at the end.
+#include "tests/support/SimPeer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Sent
+{
+    int length = 0;
+    QByteArray sha;
+    QString timeGroup;
+};
+
+} // namespace
+
+class TestCksKill : public QObject
+{
+    Q_OBJECT
+
+    QString dir;
+    QMultiHash<int, Sent> sent; // every version the centre sent of each number
+
+    void readSent(SimPeer &centre)
+    {
+        sent.clear();
+        for (const QString &line : centre.lines()) {
+            const QStringList w = line.split(QLatin1Char(' '));
+            if (w.size() == 6 && w.first() == QLatin1String("TLG-SENT"))
+                sent.insert(w.at(1).toInt(), Sent{w.at(3).toInt(), w.at(4).toLatin1(), w.at(5)});
+        }
+    }
+
+    int statePkIn() const
+    {
+        QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
+        return state.value(QStringLiteral("STATE/PK_in")).toInt();
+    }
+
+    // The numbers filed; each file must be one whole version the centre sent.
+    QList<int> checkFiles(SimPeer &centre)
+    {
+        readSent(centre);
+        QList<int> numbers;
+        QDir inp(dir + QStringLiteral("/inp"));
+        for (const QString &day : inp.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QDir d(inp.filePath(day));
+            for (const QString &name : d.entryList(QDir::Files)) {
+                const int n = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toInt();
+                QFile f(d.filePath(name));
+                if (!f.open(QIODevice::ReadOnly))
+                    return {-1};
+                const QString content = QString::fromUtf8(f.readAll());
+                bool whole = false;
+                for (const Sent &s : sent.values(n)) {
+                    const QByteArray head = content.left(s.length).toUtf8();
+                    if (QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex() == s.sha
+                        && s.timeGroup.startsWith(content.mid(s.length)))
+                        whole = true;
+                }
+                if (!whole) {
+                    qWarning("not whole: %s (%lld characters)", qPrintable(name), static_cast<long long>(content.size()));
+                    return {-1};
+                }
+                numbers << n;
+            }
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+
+    void startProgram(QProcess &lorvi)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        lorvi.setProcessEnvironment(env);
+        lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + dir});
+    }
+
+private slots:
+    void killedAndRestarted()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        dir = work.path();
+        const int total = 8;
+        SimPeer centre(QStringLiteral(LORVI_SIM_DIR "/centre"),
+                       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--cks"),
+                        QStringLiteral("--telegrams"), QString::number(total), QStringLiteral("--size"),
+                        QStringLiteral("65536"), QStringLiteral("--gap"), QStringLiteral("1.2"),
+                        QStringLiteral("--piece-max"), QStringLiteral("8192"), QStringLiteral("--seed"),
+                        QStringLiteral("7"), QStringLiteral("--time-limit"), QStringLiteral("280")});
+        QVERIFY2(centre.start(), qPrintable(centre.errorText()));
+        {
+            QFile ini(dir + QStringLiteral("/lorvi.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(QStringLiteral("[CONNECT]\nprocessMode=0\nTcpMode=true\nHost=127.0.0.1\nPort=%1\n"
+                                     "AsTspSrv=false\nTimeOut=30\n"
+                                     "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\nmarkNewFilesInInp=false\n"
+                                     "[START]\nstartInManualMode=false\ncheckStopFile=true\n"
+                                     "[SOUND]\nsoundOTlgType=0\nsoundRTlgType=0\nsoundCTlgType=0\n"
+                                     "[OTHER]\nTZ=0\n")
+                          .arg(centre.port())
+                          .toUtf8());
+        }
+
+        QRandomGenerator rnd(20261219);
+        for (int kill = 0; kill < 5; ++kill) {
+            QProcess lorvi;
+            startProgram(lorvi);
+            QVERIFY(lorvi.waitForStarted(5000));
+            QVERIFY2(!centre.waitLine(QStringLiteral("OPENED"), 40000).isEmpty(), "the channel opens");
+            // Killed while the telegrams come: at a moment after the next one went out.
+            QVERIFY(!centre.waitLine(QStringLiteral("TLG-SENT"), 20000).isEmpty());
+            centre.pump(int(rnd.bounded(2400)));
+            lorvi.kill();
+            QVERIFY(lorvi.waitForFinished(10000));
+            QVERIFY(centre.waitLine(QStringLiteral("CLOSED"), 5000).startsWith(QStringLiteral("CLOSED")));
+
+            const QList<int> numbers = checkFiles(centre);
+            QVERIFY(numbers != QList<int>{-1});
+            for (int i = 0; i < numbers.size(); ++i)
+                QCOMPARE(numbers.at(i), i + 1); // one file per number, none skipped
+            const int pkIn = statePkIn();
+            QVERIFY2(pkIn == numbers.size() || pkIn == numbers.size() - 1,
+                     qPrintable(QStringLiteral("PK_in %1 with %2 files").arg(pkIn).arg(numbers.size())));
+            qInfo("killed %d: %d filed, PK_in %d", kill + 1, int(numbers.size()), pkIn);
+
+        }
+
+        QProcess lorvi;
+        startProgram(lorvi);
+        QVERIFY(lorvi.waitForStarted(5000));
+        QElapsedTimer t;
+        t.start();
+        while (statePkIn() != total && t.elapsed() < 120000)
+            centre.pump(200);
+        QCOMPARE(statePkIn(), total);
+        centre.command(QStringLiteral("counts"));
+        centre.pump(3000);
+        QFile(dir + QStringLiteral("/lorvi.unlck")).open(QIODevice::WriteOnly);
+        QVERIFY(lorvi.waitForFinished(30000));
+        QCOMPARE(lorvi.exitCode(), 0);
+
+        const QList<int> numbers = checkFiles(centre);
+        QCOMPARE(numbers.size(), total);
+        for (int i = 0; i < total; ++i)
+            QCOMPARE(numbers.at(i), i + 1);
+        QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
+        QCOMPARE(state.value(QStringLiteral("STATE/PK_in")).toInt(), total);
+        QCOMPARE(state.value(QStringLiteral("STATE/CKS_out")).toInt(), total);
+        QString protocol;
+        for (const QString &f : QDir(dir + QStringLiteral("/prt")).entryList({QStringLiteral("*.prt")})) {
+            QFile p(dir + QStringLiteral("/prt/") + f);
+            QVERIFY(p.open(QIODevice::ReadOnly));
+            protocol += QString::fromUtf8(p.readAll());
+        }
+        QVERIFY(!protocol.contains(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ")));
+        QVERIFY(!protocol.contains(QStringLiteral("Не получилось сохранить файл")));
+        centre.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCksKill)
+#include "tst_cks_kill.moc"
