@@ -86,6 +86,8 @@ public:
 
     // Length of the adapter command at the head of text; 0 when none or not complete.
     static int testCmdLength(const QString &text);
+    // The same over len received bytes of the centre's code page (one character each).
+    static int testCmdLength(const char *bytes, int len);
 
     // --- fields, in order ---
     QString tcpHost;                 // TCP peer address (under configMutex)
@@ -135,8 +137,15 @@ public:
     // the first 30 characters only; updates the frame state (addToReceive calls it under
     // the frame lock).
     int checkProtectedData(const QString &text);
+    // The same for the frame beginning at text[from].
+    int checkProtectedData(const QString &text, int from);
     // 3-bit check value of frame codes.
     static int protectedCheckValue(const QByteArray &codes);
+
+    // TCP link in SKK and direct mode: one read's text (link bytes already taken out) after
+    // the "@" sequence held back from the previous read; an unfinished sequence at its end
+    // (at most 64 bytes) is held in leftover for the next read.
+    void tcpReceiveText(QByteArray &leftover, const QByteArray &data);
 
     // "ВД-3 (sn)", "ВДN-3 (sn)", "TCP (host:port)" or "TcpServer (port:N)" by channelType.
     QString connectionLabel();
@@ -201,7 +210,6 @@ private:
     void tcpSessionLoop(QTcpSocket &sock, TcpLink &link);
     void tcpHandshake(QTcpSocket &sock, TcpLink &link);
     void tcpReceive(QTcpSocket &sock, TcpLink &link, const QByteArray &bytes);
-    void tcpReceiveText(TcpLink &link, QByteArray data);
     bool tcpSendStep(QTcpSocket &sock, TcpLink &link);
     bool tcpWrite(QTcpSocket &sock, const QByteArray &bytes);
     // end of TCP link

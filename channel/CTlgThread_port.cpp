@@ -33,14 +33,18 @@ void drainInput(QSerialPort &port)
 
 } // namespace
 
-int CTlgThread::testCmdLength(const QString &text)
+namespace {
+
+// The head-command rule over len characters, at(i) the code of character i.
+template <typename At, typename IsDigit>
+int headCommandRule(int len, At at, IsDigit isDigit)
 {
-    if (text.size() < 2 || text.at(0) != QLatin1Char('@'))
+    if (len < 2 || at(0) != '@')
         return 0;
-    const QChar c = text.at(1);
-    if (c.unicode() > 255)
+    const unsigned c = at(1);
+    if (c > 255)
         return 1;
-    switch (c.unicode()) {
+    switch (c) {
     case 'C':
     case 'E':
     case 'H':
@@ -50,30 +54,45 @@ int CTlgThread::testCmdLength(const QString &text)
     case 'N':
     case 'n': {
         int i = 2;
-        while (i < text.size() && text.at(i).isDigit())
+        while (i < len && isDigit(i))
             ++i;
-        if (i >= text.size())
+        if (i >= len)
             return 0;
-        if (text.at(i) == QLatin1Char('+')) {
+        if (at(i) == '+') {
             ++i;
-            if (i >= text.size())
+            if (i >= len)
                 return 0;
         }
-        if (text.at(i) == QLatin1Char('@'))
-            return i + 1;
-        return i;
+        return at(i) == '@' ? i + 1 : i;
     }
     default:
         break;
     }
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-        if (text.size() < 4)
+    if (c >= '0' && c <= '9') {
+        if (len < 4)
             return 0;
-        if (text.at(2).isDigit() && text.at(3) == QLatin1Char('*'))
-            return 4;
-        return 1;
+        return isDigit(2) && at(3) == '*' ? 4 : 1;
     }
     return 1;
+}
+
+} // namespace
+
+int CTlgThread::testCmdLength(const QString &text)
+{
+    return headCommandRule(
+        text.size(), [&text](int i) { return unsigned(text.at(i).unicode()); },
+        [&text](int i) { return text.at(i).isDigit(); });
+}
+
+int CTlgThread::testCmdLength(const char *bytes, int len)
+{
+    // One character per byte; "*" travels as 0x05 in the centre's code page.
+    const auto at = [bytes](int i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        return b == 0x05 ? unsigned('*') : unsigned(b);
+    };
+    return headCommandRule(len, at, [bytes](int i) { return bytes[i] >= '0' && bytes[i] <= '9'; });
 }
 
 char CTlgThread::modeByteFor(int processMode, int speed)
@@ -143,6 +162,14 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
     QString received;
     bool lineChanged = false;
     const bool skk = Options.processMode == ProcessModeSKK;
+    // Echoes of this read: counted against a copy of sendingText and taken from it once at
+    // the end, their text handed to sentText once.
+    QString sending;
+    bool haveSending = false;
+    int echoed = 0;       // characters of sendingText confirmed by this read
+    bool emptied = false; // a status byte said everything is on the line
+    QString echoText;
+    int echoes = 0;
     for (const char ch : bytes) {
         const unsigned char b = static_cast<unsigned char>(ch);
         if (b <= 0x1F) {
@@ -156,29 +183,28 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
             // Echo: this code has been put on the line.
             if (session.firmwareVersion <= echoFirmware)
                 continue;
-            QString echoed;
-            QStringFromMTK2(QByteArray(1, static_cast<char>(b & 0x1F)), echoed, session.echoRegister);
-            {
+            const QChar c = QCharFromMTK2(static_cast<unsigned char>(b & 0x1F), session.echoRegister);
+            if (!haveSending) {
                 QMutexLocker lock(&sendingText.mutex);
-                QString &pending = sendingText.text;
-                // A register shift the encoder added by itself has no character in the text.
-                if (!pending.isEmpty()
-                    && !(isShiftMark(echoed.at(0)) && pending.at(0) != echoed.at(0)))
-                    pending.remove(0, 1);
+                sending = sendingText.text;
+                haveSending = true;
             }
-            if (!protectedMode) {
-                QMutexLocker lock(&sentText.mutex);
-                sentText.text += echoed;
-            }
-            ++sentPending;
+            // A register shift the encoder added by itself has no character in the text.
+            if (echoed < sending.size() && !(isShiftMark(c) && sending.at(echoed) != c))
+                ++echoed;
+            echoText += c;
+            ++echoes;
         } else if (b >= 0x20 && b <= 0x3F) {
             // Status: free slots, everything transmitted.
             const int free = b & 0x0F;
             freeSlots = free;
             if (b & 0x10) {
                 transmitDone = true;
-                QMutexLocker lock(&sendingText.mutex);
-                sendingText.text.clear();
+                // Emptied at the end of this read; later echoes find nothing to confirm.
+                emptied = true;
+                haveSending = true;
+                sending.clear();
+                echoed = 0;
             } else if (session.firmwareVersion <= echoFirmware) {
                 transmitDone = free > 0;
             }
@@ -222,6 +248,21 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
                 break;
             }
         }
+    }
+    if (emptied || echoed > 0) {
+        sending = QString(); // no second holder: the text is cut in place
+        QMutexLocker lock(&sendingText.mutex);
+        if (emptied)
+            sendingText.text.clear();
+        else
+            sendingText.text.remove(0, echoed);
+    }
+    if (echoes > 0) {
+        if (!protectedMode) {
+            QMutexLocker lock(&sentText.mutex);
+            sentText.text += echoText;
+        }
+        sentPending += echoes;
     }
     if (lineChanged)
         emit signalOnState();

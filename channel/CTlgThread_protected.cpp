@@ -50,35 +50,57 @@ void CTlgThread::addToReceive(const QString &text)
         return;
     }
     protectedPending += text;
-    while (!protectedPending.isEmpty()) {
-        const int amp = protectedPending.indexOf(QLatin1Char('&'));
-        if (amp < 0) {
-            moveToReceive(protectedPending);
-            protectedPending.clear();
+    // One walk with a read position: what passes on is collected and handed over once,
+    // counting one move each as it would go one by one; the pending text is cut once.
+    const QString &pending = protectedPending;
+    const int size = pending.size();
+    QString moved;
+    int moves = 0;
+    const auto move = [&](int from, int n) {
+        if (n <= 0)
             return;
+        moved += QStringView(pending).mid(from, n);
+        ++moves;
+    };
+    int pos = 0;
+    while (pos < size) {
+        const int amp = pending.indexOf(QLatin1Char('&'), pos);
+        if (amp < 0) {
+            move(pos, size - pos);
+            pos = size;
+            break;
         }
-        if (amp > 0) {
-            moveToReceive(protectedPending.left(amp));
-            protectedPending.remove(0, amp);
+        if (amp > pos) {
+            move(pos, amp - pos);
+            pos = amp;
         }
         // "&" at the head: with fewer than three characters wait for the next call.
-        if (protectedPending.size() < 3)
-            return;
-        if (protectedPending.at(1) == QLatin1Char('#')) {
-            const int r = checkProtectedData(protectedPending);
+        if (size - pos < 3)
+            break;
+        if (pending.at(pos + 1) == QLatin1Char('#')) {
+            const int r = checkProtectedData(pending, pos);
             if (r == 0)
-                return; // frame not complete yet
+                break; // frame not complete yet
             if (r > 0) {
-                moveToReceive(decodedFrame);
-                protectedPending.remove(0, r);
+                if (!decodedFrame.isEmpty()) {
+                    moved += decodedFrame;
+                    ++moves;
+                }
+                pos += r;
                 continue;
             }
             // A bad frame: its extent cannot be trusted; pass the "&" on and search on.
         }
         // "&" followed by anything else (acknowledgements "&|" included) is plain text.
-        moveToReceive(protectedPending.left(1));
-        protectedPending.remove(0, 1);
+        move(pos, 1);
+        ++pos;
     }
+    protectedPending.remove(0, pos);
+    if (moves == 0)
+        return;
+    QMutexLocker receive(&receiveBuffer.mutex);
+    receiveBuffer.text += moved;
+    receivedPending += moves;
 }
 
 int CTlgThread::protectedCheckValue(const QByteArray &codes)
@@ -100,13 +122,18 @@ int CTlgThread::protectedCheckValue(const QByteArray &codes)
 
 int CTlgThread::checkProtectedData(const QString &text)
 {
+    return checkProtectedData(text, 0);
+}
+
+int CTlgThread::checkProtectedData(const QString &text, int from)
+{
     decodedFrame.clear();
     // The largest frame is 30 codes, one character each: nothing beyond matters here.
     // charsUpTo[i] = characters that gave the first i + 1 codes.
     QByteArray codes;
     QVector<int> charsUpTo;
     int reg = frameRegister;
-    const QString head30 = text.left(maxFrameCodes);
+    const QString head30 = text.mid(from, maxFrameCodes);
     for (int i = 0; i < head30.size(); ++i) {
         QByteArray one;
         MTK2FromQString(head30.mid(i, 1), one, reg);
@@ -116,7 +143,7 @@ int CTlgThread::checkProtectedData(const QString &text)
     }
     // Short of codes although more text follows: a character without a code (a line
     // break "^") sits inside, so this is no frame; waiting would hold the search for good.
-    const int incomplete = text.size() > maxFrameCodes ? -1 : 0;
+    const int incomplete = text.size() - from > maxFrameCodes ? -1 : 0;
     if (codes.size() < 4)
         return incomplete;
     const int length = static_cast<unsigned char>(codes.at(3));

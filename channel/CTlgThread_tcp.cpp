@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "channel/CStreamCrypt.h"
 #include "core/COptions.h"
@@ -360,62 +361,61 @@ void CTlgThread::tcpReceive(QTcpSocket &sock, TcpLink &link, const QByteArray &b
             addToReceive(text);
         return;
     }
-    tcpReceiveText(link, rest);
+    tcpReceiveText(link.leftover, rest);
 }
 
 // SKK and direct mode: "@" sequences in the received bytes are adapter events, "@dd*" the
-// peer's free slots.
-void CTlgThread::tcpReceiveText(TcpLink &link, QByteArray data)
+// peer's free slots. One walk over the read: each byte is looked at a fixed number of times.
+void CTlgThread::tcpReceiveText(QByteArray &leftover, const QByteArray &data)
 {
-    while (!data.isEmpty()) {
-        const int at = data.indexOf('@');
-        if (at < 0) {
-            QString text;
-            QStringFromTAVR(data, text);
-            if (!text.isEmpty())
-                addToReceive(text);
-            return;
+    const char *p = data.constData();
+    const int size = data.size();
+    QString out;
+    QString piece;
+    const auto text = [&](int from, int n) {
+        QStringFromTAVR(QByteArray::fromRawData(p + from, n), piece);
+        out += piece;
+    };
+    int zero = -2; // the first zero byte at or after i; -1: none left; -2: not looked for yet
+    int i = 0;
+    while (i < size) {
+        const void *found = std::memchr(p + i, '@', size_t(size - i));
+        if (found == nullptr) {
+            text(i, size - i);
+            break;
         }
-        if (at > 0) {
-            QString text;
-            QStringFromTAVR(data.left(at), text);
-            if (!text.isEmpty())
-                addToReceive(text);
-            data.remove(0, at);
+        const int at = int(static_cast<const char *>(found) - p);
+        if (at > i)
+            text(i, at - i);
+        i = at;
+        if (zero != -1 && zero < i) {
+            const void *z = std::memchr(p + i, '\0', size_t(size - i));
+            zero = z ? int(static_cast<const char *>(z) - p) : -1;
         }
-        const int zero = data.indexOf('\0');
-        QByteArray head = zero < 0 ? data : data.left(zero);
-        // Measured one character per byte; "*" travels as 0x05 in the code page.
-        head.replace('\x05', '*');
-        int n = testCmdLength(QString::fromLatin1(head));
+        int n = testCmdLength(p + i, (zero < 0 ? size : zero) - i);
         if (n == 0) {
-            if (zero < 0 && data.size() <= kMaxLeftover) {
-                link.leftover = data;
-                return;
+            if (zero < 0 && size - i <= kMaxLeftover) {
+                leftover = data.mid(i);
+                break;
             }
             // The sequence cannot complete (cut by a zero byte) or has grown too long:
             // it goes on as text.
-            n = zero < 0 ? data.size() : qMax(1, zero);
-            QString text;
-            QStringFromTAVR(data.left(n), text);
-            if (!text.isEmpty())
-                addToReceive(text);
-            data.remove(0, n);
+            n = zero < 0 ? size - i : zero - i;
+            text(i, n);
+            i += n;
             continue;
         }
-        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-        if (n == 4 && isDigit(head.at(1)) && isDigit(head.at(2)) && head.at(3) == '*') {
-            freeSlots = 10 * (head.at(1) - '0') + (head.at(2) - '0');
+        if (n == 4 && p[i + 1] >= '0' && p[i + 1] <= '9') {
+            freeSlots = 10 * (p[i + 1] - '0') + (p[i + 2] - '0');
             reportedFreeSlots = sendAllowance.load();
         } else {
             freeSlots = 32;
-            QString text;
-            QStringFromTAVR(head.left(n), text);
-            if (!text.isEmpty())
-                addToReceive(text);
+            text(i, n);
         }
-        data.remove(0, n);
+        i += n;
     }
+    if (!out.isEmpty())
+        addToReceive(out);
 }
 
 bool CTlgThread::tcpSendStep(QTcpSocket &sock, TcpLink &link)

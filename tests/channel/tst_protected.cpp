@@ -2,32 +2,7 @@
 
 #include "channel/CTlgThread.h"
 #include "core/mtk2.h"
-
-// Frames of the protected transmission as they arrive: codes decoded like the line does.
-static QString frameText(int sequence, int registerCode, const QByteArray &payload, int check = -1)
-{
-    QByteArray body;
-    body.append(char(payload.size()));
-    body.append(char(registerCode));
-    body.append(payload);
-    if (check < 0)
-        check = CTlgThread::protectedCheckValue(body);
-    QByteArray codes;
-    codes.append(char(31));
-    codes.append(char(27));
-    codes.append(char(sequence * 8 + check));
-    codes.append(body);
-    QString text;
-    int reg = 0;
-    QStringFromMTK2(codes, text, reg);
-    return text;
-}
-
-static QString takeReceived(CTlgThread &t)
-{
-    QMutexLocker lock(&t.receiveBuffer.mutex);
-    return t.receiveBuffer.getDataAndClear(t.receiveBuffer.text.size());
-}
+#include "tests/channel/frame_fixture.h"
 
 class TestProtected : public QObject
 {
