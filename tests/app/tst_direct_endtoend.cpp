@@ -1,0 +1,167 @@
+// The real program on a direct channel, offscreen in a temporary working directory, as the TCP
+// client of the simulated far station: a file queued with a past send-after time goes out as
+// it stands and is filed away; a message from the station is saved and confirmed; counters and
+// protocol lines on disk.
+#include "tests/support/SimPeer.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QString protocolFiles(const QString &work)
+{
+    QString all;
+    const QDir prt(work + QStringLiteral("/prt"));
+    for (const QString &name : prt.entryList({QStringLiteral("*.prt")}, QDir::Files)) {
+        QFile f(prt.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(f.readAll());
+    }
+    return all;
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString framed(const QString &text)
+{
+    return QStringLiteral("ЗЦЗЦ \r\n") + text + QStringLiteral("\r\nНННН  ");
+}
+
+bool pumpUntil(SimPeer &peer, const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        peer.pump(100);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestDirectEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void queuedFileAndStationMessage()
+    {
+        SimPeer station(QStringLiteral(LORVI_SIM_DIR "/centre"),
+                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mode"),
+                         QStringLiteral("direct"), QStringLiteral("--station"), QStringLiteral("--confirm"),
+                         QStringLiteral("--allow"), QStringLiteral("30"), QStringLiteral("--syn"), QStringLiteral("3"),
+                         QStringLiteral("--time-limit"), QStringLiteral("120")});
+        QVERIFY2(station.start(), qPrintable(station.errorText()));
+
+        QTemporaryDir work;
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        {
+            QFile ini(work.filePath(QStringLiteral("lorvi.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(QStringLiteral("[CONNECT]\nprocessMode=2\nTcpMode=true\nHost=127.0.0.1\nAsTspSrv=false\n"
+                                     "Port=%1\nTimeOut=30\nusePrf=false\n"
+                                     "[PATH]\nscanDirsTimeout=2\nmarkNewFilesInInp=false\n"
+                                     "[Direct]\nSendConfirmation=true\nautoPrintMode=0\n"
+                                     "[START]\ncheckStopFile=true\nstartInManualMode=false\n[OTHER]\nTZ=0\n")
+                          .arg(station.port())
+                          .toUtf8());
+        }
+        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
+        const QString queued = today + QStringLiteral("u001.000101_000000");
+        const QString body = QStringLiteral("сообщение из очереди <1>");
+        {
+            QFile f(work.filePath(QStringLiteral("out/") + queued));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(framed(body).toUtf8());
+            QVERIFY(f.flush());
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+
+        QProcess lorvi;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        lorvi.setProcessEnvironment(env);
+        lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + work.path()});
+        QVERIFY(lorvi.waitForStarted(5000));
+        // A failed check must not leave the program running.
+        struct Reaper
+        {
+            QProcess &p;
+            ~Reaper()
+            {
+                if (p.state() != QProcess::NotRunning) {
+                    p.kill();
+                    p.waitForFinished(5000);
+                }
+            }
+        } reaper{lorvi};
+        QVERIFY(!station.waitLine(QStringLiteral("CONNECTED"), 20000).isEmpty());
+        station.command(QStringLiteral("message ПРИВЕТ ОТ СТАНЦИИ"));
+
+        // The station's message is saved and confirmed.
+        const QString inp = work.filePath(QStringLiteral("inp/") + today);
+        QVERIFY(pumpUntil(station, [&] { return !QDir(inp).entryList(QDir::Files).isEmpty(); }, 15000));
+        const QStringList received = QDir(inp).entryList(QDir::Files);
+        QCOMPARE(received.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^") + today + QStringLiteral("_\\d{6}$"))
+                     .match(received.first())
+                     .hasMatch(),
+                 qPrintable(received.first()));
+        QCOMPARE(readText(inp + QLatin1Char('/') + received.first()), framed(QStringLiteral("ПРИВЕТ ОТ СТАНЦИИ")));
+        QString confirm;
+        QVERIFY(station.waitForLine(QStringLiteral("CONFIRM "), 15000, 0, &confirm));
+        QVERIFY2(QRegularExpression(QStringLiteral("^CONFIRM \\d{4}$")).match(confirm).hasMatch(), qPrintable(confirm));
+
+        // The queued file goes out as it stands, upper case, and is filed into today's directory.
+        const QString expectedMsg = QStringLiteral("MSG ЗЦЗЦ \\x0D\\x0A") + body.toUpper()
+                                    + QStringLiteral("\\x0D\\x0AНННН  ");
+        QString msg;
+        QVERIFY(station.waitForLine(QStringLiteral("MSG "), 30000, 0, &msg));
+        QCOMPARE(msg, expectedMsg);
+        const QString filed = work.filePath(QStringLiteral("out/") + today + QLatin1Char('/') + queued);
+        QVERIFY2(pumpUntil(station, [&] { return QFile::exists(filed); }, 15000), qPrintable(protocolFiles(work.path())));
+        QVERIFY(!QFile::exists(work.filePath(QStringLiteral("out/") + queued)));
+        QCOMPARE(readText(filed), framed(body));
+
+        // The station's confirmation of the sent file arrives.
+        QVERIFY(pumpUntil(station, [&] { return protocolFiles(work.path()).contains(QStringLiteral("СООБЩЕНИЕ ПРИНЯТО")); },
+                          15000));
+
+        QFile stop(work.filePath(QStringLiteral("lorvi.unlck")));
+        QVERIFY(stop.open(QIODevice::WriteOnly));
+        stop.close();
+        QVERIFY(lorvi.waitForFinished(30000));
+        QCOMPARE(lorvi.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lorvi.exitCode(), 0);
+
+        QSettings state(work.filePath(QStringLiteral("lorvi_state.ini")), QSettings::IniFormat);
+        QCOMPARE(state.value(QStringLiteral("STATE/PK_in")).toInt(), 1);
+        QCOMPARE(state.value(QStringLiteral("STATE/PK_out")).toInt(), 1);
+        const QString protocol = protocolFiles(work.path());
+        QVERIFY(protocol.contains(QStringLiteral("Отправка файла: ") + queued));
+        QVERIFY(protocol.contains(QStringLiteral("Файл сохранен:")));
+        // ... and was not filed.
+        QCOMPARE(QDir(inp).entryList(QDir::Files).size(), 1);
+        station.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDirectEndToEnd)
+#include "tst_direct_endtoend.moc"
