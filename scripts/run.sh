@@ -18,7 +18,7 @@ port=$(sed -n 's/^Port=\([0-9][0-9]*\).*/\1/p' "$work/lorvi.ini" | head -n 1)
 port=${port:-5674}
 peer=""
 if [ -f "$root/tools/sim/centre" ]; then
-  python3 "$root/tools/sim/centre" --listen "127.0.0.1:$port" --forever </dev/null >"$work/centre.log" 2>&1 &
+  python3 "$root/tools/sim/centre" --listen "127.0.0.1:$port" --forever --cks --gap 20 --receipt-every 5 </dev/null >"$work/centre.log" 2>&1 &
   peer=$!
 fi
 trap '[ -n "$peer" ] && kill "$peer" 2>/dev/null || true' EXIT

@@ -100,7 +100,8 @@ private slots:
                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--cks"),
                         QStringLiteral("--telegrams"), QString::number(total), QStringLiteral("--size"),
                         QStringLiteral("65536"), QStringLiteral("--gap"), QStringLiteral("1.2"),
-                        QStringLiteral("--piece-max"), QStringLiteral("8192"), QStringLiteral("--seed"),
+                        QStringLiteral("--piece-max"), QStringLiteral("8192"), QStringLiteral("--receipt-every"),
+                        QStringLiteral("3"), QStringLiteral("--seed"),
                         QStringLiteral("7"), QStringLiteral("--time-limit"), QStringLiteral("280")});
         QVERIFY2(centre.start(), qPrintable(centre.errorText()));
         {
@@ -111,6 +112,7 @@ private slots:
                                      "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\nmarkNewFilesInInp=false\n"
                                      "[START]\nstartInManualMode=false\ncheckStopFile=true\n"
                                      "[SOUND]\nsoundOTlgType=0\nsoundRTlgType=0\nsoundCTlgType=0\n"
+                                     "[TAVR]\nautoConfirmRTimeOut=2\n[OPERATOR]\nlastOperator=IVANOV\n"
                                      "[OTHER]\nTZ=0\n")
                           .arg(centre.port())
                           .toUtf8());
@@ -169,6 +171,16 @@ private slots:
         }
         QVERIFY(!protocol.contains(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ")));
         QVERIFY(!protocol.contains(QStringLiteral("Не получилось сохранить файл")));
+        // The program's own receipt dialog confirmed the centre's requests by itself.
+        int confirmed = 0;
+        for (const QString &line : centre.lines())
+            if (line.startsWith(QLatin1String("RECEIPT-CONFIRMED ")) && line.endsWith(QLatin1String(" IVANOV")))
+                ++confirmed;
+        if (confirmed == 0)
+            for (const QString &line : centre.lines())
+                if (line.startsWith(QLatin1String("RECEIPT")))
+                    qInfo("%s", qPrintable(line));
+        QVERIFY(confirmed > 0);
         centre.stop();
     }
 };
