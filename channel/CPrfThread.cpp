@@ -1,4 +1,5 @@
 #include "channel/CPrfThread.h"
+#include "channel/waitInput.h"
 
 #include <QMutexLocker>
 #include <QSerialPort>
@@ -264,7 +265,9 @@ void CPrfThread::holdConnection(QSerialPort& port)
             }
         }
 
-        if (port.bytesAvailable() > 0 || port.waitForReadyRead(10)) {
+        const WaitResult wait =
+            port.bytesAvailable() > 0 ? WaitResult::Input : waitInput(port, 10);
+        if (wait == WaitResult::Input) {
             if (!handleInput(port))
                 return;
         } else {
@@ -272,7 +275,8 @@ void CPrfThread::holdConnection(QSerialPort& port)
             // for the port again instead of spinning on a dead handle.
             if (portLost(port))
                 return;
-            usleep(10);
+            if (wait == WaitResult::Early)
+                usleep(10); // never spin on a wait that returns at once
         }
 
         {

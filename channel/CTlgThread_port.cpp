@@ -1,4 +1,5 @@
 #include "channel/CTlgThread.h"
+#include "channel/waitInput.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -396,7 +397,8 @@ void CTlgThread::PortThread()
             secondTick = false;
         }
         serial.clearError();
-        if (serial.waitForReadyRead(10)) {
+        const WaitResult wait = waitInput(serial, 10);
+        if (wait == WaitResult::Input) {
             const QString text = handleAdapterBytes(session, serial.readAll());
             if (!text.isEmpty())
                 addToReceive(text);
@@ -412,7 +414,8 @@ void CTlgThread::PortThread()
                 setState(label, QStringLiteral(":") + errorText);
                 return;
             }
-            QThread::usleep(10);
+            if (wait == WaitResult::Early)
+                QThread::usleep(10); // never spin on a wait that returns at once
             if (session.silenceSeconds > 30) {
                 serial.close();
                 connected = false;

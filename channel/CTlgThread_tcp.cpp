@@ -1,4 +1,5 @@
 #include "channel/CTlgThread.h"
+#include "channel/waitInput.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -307,12 +308,14 @@ void CTlgThread::tcpSessionLoop(QTcpSocket &sock, TcpLink &link)
             }
             secondTick = false;
         }
-        if (sock.bytesAvailable() > 0 || sock.waitForReadyRead(10)) {
+        const WaitResult wait =
+            sock.bytesAvailable() > 0 ? WaitResult::Input : waitInput(sock, 10);
+        if (wait == WaitResult::Input) {
             const QByteArray bytes = sock.readAll();
             if (!bytes.isEmpty())
                 tcpReceive(sock, link, bytes);
-        } else {
-            QThread::usleep(10);
+        } else if (wait == WaitResult::Early) {
+            QThread::usleep(10); // never spin on a wait that returns at once
         }
         // The peer closed while this pass read: nothing more goes out on this connection.
         if (sock.state() != QAbstractSocket::ConnectedState)
