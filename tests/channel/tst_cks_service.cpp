@@ -57,10 +57,10 @@ void setStateField(const QString &key, const QString &value)
             *f.value = value == QLatin1String("1");
 }
 
-QList<QPair<QString, QString>> pairs(const QString &spec)
+QList<QPair<QString, QString>> pairs(const QString &list)
 {
     QList<QPair<QString, QString>> r;
-    for (const QString &item : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &item : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const int eq = item.indexOf(QLatin1Char('='));
         r << qMakePair(item.left(eq), item.mid(eq + 1));
     }
