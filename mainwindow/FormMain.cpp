@@ -576,47 +576,89 @@ void FormMain::buildSendTab(QWidget *page)
     layout->addWidget(split);
 }
 
-void FormMain::buildInputTab(QWidget *page)
+namespace {
+
+// The widgets of a day-list tab (input, output) that its builder fills in.
+struct DayTab
 {
+    QDateEdit *&date;
+    QCheckBox *&onlyTlg;
+    QCheckBox *&registers;
+    QTableView *&view;
+    QPlainTextEdit *&text;
+    QFrame *&buttons;
+};
+
+// A day-list tab: date, "Только телеграммы" (SKK), "Показать регистры" above a splitter of the
+// file list and the selected file's text with its (empty) button frame. Object names are
+// "date" + Tab, "checkBox" + Tab, tab + "CheckBoxRegisters", tab + "View", tab + "Text",
+// tab + "Buttons".
+void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
+                       QWidget *window, const DayTab &w)
+{
+    const QString Tab = tab.left(1).toUpper() + tab.mid(1);
     auto *layout = new QVBoxLayout0;
     page->setLayout(layout);
     auto *top = new QWidget;
     expanding(top);
     auto *topRow = new QHBoxLayout0;
     top->setLayout(topRow);
-    NAMED(dateInput, dateField(true));
-    connect(dateInput, &QDateEdit::dateChanged, this, &FormMain::dateInputChanged);
-    topRow->addWidget(dateInput);
+    w.date = dateField(true);
+    w.date->setObjectName(QStringLiteral("date") + Tab);
+    topRow->addWidget(w.date);
     if (Options.processMode == ProcessModeSKK) {
-        NAMED(checkBoxInput, new QCheckBox(QStringLiteral("Только телеграммы")));
-        connect(checkBoxInput, &QCheckBox::stateChanged, this, &FormMain::checkBoxInputChanged);
-        topRow->addWidget(checkBoxInput);
+        w.onlyTlg = new QCheckBox(QStringLiteral("Только телеграммы"));
+        w.onlyTlg->setObjectName(QStringLiteral("checkBox") + Tab);
+        topRow->addWidget(w.onlyTlg);
     }
     topRow->addStretch();
-    NAMED(inputCheckBoxRegisters, new QCheckBox(QStringLiteral("Показать регистры")));
-    connect(inputCheckBoxRegisters, &QCheckBox::stateChanged, this,
-            &FormMain::inputCheckBoxRegistersChanged);
-    topRow->addWidget(inputCheckBoxRegisters);
+    w.registers = new QCheckBox(QStringLiteral("Показать регистры"));
+    w.registers->setObjectName(tab + QStringLiteral("CheckBoxRegisters"));
+    topRow->addWidget(w.registers);
     layout->addWidget(top);
 
     auto *split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
     fullyExpanding(split);
-    NAMED(inputView, listView(true));
-    inputView->setMinimumSize(200, 200);
-    inputView->setModel(&inputModel);
-    setListColumns(inputView, this);
-    inputSelection = inputView->selectionModel();
-    connect(inputSelection, &QItemSelectionModel::selectionChanged, this,
-            &FormMain::inputFileSelectChanged);
-    split->addWidget(inputView);
+    w.view = listView(true);
+    w.view->setObjectName(tab + QStringLiteral("View"));
+    w.view->setMinimumSize(200, 200);
+    w.view->setModel(model);
+    setListColumns(w.view, window);
+    split->addWidget(w.view);
     auto *right = new QWidget;
     auto *rightLayout = new QVBoxLayout0;
     right->setLayout(rightLayout);
-    NAMED(inputText, textView());
-    inputText->setMinimumSize(400, 150);
-    rightLayout->addWidget(inputText);
-    NAMED(inputButtons, buttonFrame());
+    w.text = textView();
+    w.text->setObjectName(tab + QStringLiteral("Text"));
+    w.text->setMinimumSize(400, 150);
+    rightLayout->addWidget(w.text);
+    w.buttons = buttonFrame();
+    w.buttons->setObjectName(tab + QStringLiteral("Buttons"));
+    rightLayout->addWidget(w.buttons);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    // The list starts wide enough for its columns.
+    split->setSizes({w.view->maximumWidth(), 1000});
+    layout->addWidget(split);
+}
+
+} // namespace
+
+void FormMain::buildInputTab(QWidget *page)
+{
+    buildDayTab(page, QStringLiteral("input"), &inputModel, this,
+                {dateInput, checkBoxInput, inputCheckBoxRegisters, inputView, inputText,
+                 inputButtons});
+    connect(dateInput, &QDateEdit::dateChanged, this, &FormMain::dateInputChanged);
+    if (checkBoxInput)
+        connect(checkBoxInput, &QCheckBox::stateChanged, this, &FormMain::checkBoxInputChanged);
+    connect(inputCheckBoxRegisters, &QCheckBox::stateChanged, this,
+            &FormMain::inputCheckBoxRegistersChanged);
+    inputSelection = inputView->selectionModel();
+    connect(inputSelection, &QItemSelectionModel::selectionChanged, this,
+            &FormMain::inputFileSelectChanged);
+
     QLayout *buttons = inputButtons->layout();
     NAMED(buttonInputToEditor, addButton(buttons, QStringLiteral("В редактор")));
     NAMED(buttonInputPrint, addButton(buttons, QStringLiteral("На печать")));
@@ -633,67 +675,28 @@ void FormMain::buildInputTab(QWidget *page)
             &FormMain::inputToPerforator);
     connect(buttonInputSaveAttach, &QAbstractButton::clicked, this, &FormMain::inputSaveAttach);
     connect(buttonInputForward, &QAbstractButton::clicked, this, &FormMain::inputForward);
-    rightLayout->addWidget(inputButtons);
-    split->addWidget(right);
-    split->setStretchFactor(1, 1);
-    // The list starts wide enough for its columns.
-    split->setSizes({split->widget(0)->maximumWidth(), 1000});
-    layout->addWidget(split);
 }
 
 void FormMain::buildOutputTab(QWidget *page)
 {
-    auto *layout = new QVBoxLayout0;
-    page->setLayout(layout);
-    auto *top = new QWidget;
-    expanding(top);
-    auto *topRow = new QHBoxLayout0;
-    top->setLayout(topRow);
-    NAMED(dateOutput, dateField(true));
+    buildDayTab(page, QStringLiteral("output"), &outputModel, this,
+                {dateOutput, checkBoxOutput, outputCheckBoxRegisters, outputView, outputText,
+                 outputButtons});
     connect(dateOutput, &QDateEdit::dateChanged, this, &FormMain::dateOutputChanged);
-    topRow->addWidget(dateOutput);
-    if (Options.processMode == ProcessModeSKK) {
-        NAMED(checkBoxOutput, new QCheckBox(QStringLiteral("Только телеграммы")));
+    if (checkBoxOutput)
         connect(checkBoxOutput, &QCheckBox::stateChanged, this, &FormMain::checkBoxOutputChanged);
-        topRow->addWidget(checkBoxOutput);
-    }
-    topRow->addStretch();
-    NAMED(outputCheckBoxRegisters, new QCheckBox(QStringLiteral("Показать регистры")));
     connect(outputCheckBoxRegisters, &QCheckBox::stateChanged, this,
             &FormMain::outputCheckBoxRegistersChanged);
-    topRow->addWidget(outputCheckBoxRegisters);
-    layout->addWidget(top);
-
-    auto *split = new QSplitter(Qt::Horizontal);
-    split->setChildrenCollapsible(false);
-    fullyExpanding(split);
-    NAMED(outputView, listView(true));
-    outputView->setMinimumSize(200, 200);
-    outputView->setModel(&outputModel);
-    setListColumns(outputView, this);
     outputSelection = outputView->selectionModel();
     connect(outputSelection, &QItemSelectionModel::selectionChanged, this,
             &FormMain::outputFileSelectChanged);
-    split->addWidget(outputView);
-    auto *right = new QWidget;
-    auto *rightLayout = new QVBoxLayout0;
-    right->setLayout(rightLayout);
-    NAMED(outputText, textView());
-    outputText->setMinimumSize(400, 150);
-    rightLayout->addWidget(outputText);
-    NAMED(outputButtons, buttonFrame());
+
     QLayout *buttons = outputButtons->layout();
     NAMED(buttonOutputToEditor, addButton(buttons, QStringLiteral("В редактор")));
     NAMED(buttonOutputPrint, addButton(buttons, QStringLiteral("На печать")));
     static_cast<QHBoxLayout *>(buttons)->addStretch();
     connect(buttonOutputToEditor, &QAbstractButton::pressed, this, &FormMain::outputToEditor);
     connect(buttonOutputPrint, &QAbstractButton::pressed, this, &FormMain::outputPrintText);
-    rightLayout->addWidget(outputButtons);
-    split->addWidget(right);
-    split->setStretchFactor(1, 1);
-    // The list starts wide enough for its columns.
-    split->setSizes({split->widget(0)->maximumWidth(), 1000});
-    layout->addWidget(split);
 }
 
 void FormMain::buildSearchTab(QWidget *page)
