@@ -19,8 +19,14 @@ public:
     // Numbers the queued telegram of row 0 and puts it on the line (automatic mode).
     void checkForSendNewTlg(CTableViewModelItem_Send &item);
     // Once a second: the counts asked for again when a telegram on its way has no answer (the
-    // line came back, or 20 s without counts), and an unanswered КГ0 forgotten after 20 s.
+    // line or the open channel came back, or 20 s without counts), and an unanswered КГ0
+    // forgotten after 20 s or with the line.
     void watchAwaiting();
+    // The line thread's send buffer ran empty while a telegram is on its way: the first time
+    // after the hand-over its text is out, and the centre's counts are asked for 2 s later.
+    // Later control groups going out do not ask again.
+    void sendBufferEmptied();
+    bool telegramGoingOut = false; // handed over, its text not yet all transmitted
 
     // Control group n (0, 1, 2, 5) to the centre; other values queue nothing.
     void SendKG(int n);
@@ -69,6 +75,7 @@ private:
 
     CCksDialogHooks *dialogHooks = nullptr;
     bool lineWasUp = false;
+    int tlgModeBefore = 0;
     int secondsSinceKG0 = 0;
     int secondsWithoutCounts = 0;
 };

@@ -77,6 +77,7 @@ void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
                              + QLatin1Char(' ') + text + QStringLiteral(" НННН  ");
     SendTlgText(telegram);
     State.sendInProgress = true;
+    telegramGoingOut = true;
     secondsWithoutCounts = 0;
     if (Options.CKS_autoPrintMode == 2 || Options.CKS_autoPrintMode == 3) {
         info(QStringLiteral("Автоматическая печать файла"));
@@ -92,14 +93,17 @@ void CProcessCKS::watchAwaiting()
     if (!up) {
         // Whatever was asked went with the link.
         State.KG0Unanswered = 0;
-    } else if (!lineWasUp && State.sendInProgress && bufferEmpty) {
-        // The text may have been lost with the link, and then no answer comes by itself.
+    } else if ((!lineWasUp || (State.tlgMode == 3 && tlgModeBefore != 3)) && State.sendInProgress
+               && bufferEmpty) {
+        // The line or the channel is back: the text may have been lost with the link, and then
+        // no answer comes by itself.
         if (State.KG0Countdown == 0 || State.KG0Countdown > 2)
             State.KG0Countdown = 2;
         secondsWithoutCounts = 0;
         asked = true;
     }
     lineWasUp = up;
+    tlgModeBefore = State.tlgMode;
 
     if (State.KG0Unanswered > 0 && ++secondsSinceKG0 >= countsWaitSeconds)
         State.KG0Unanswered = 0;
@@ -111,6 +115,16 @@ void CProcessCKS::watchAwaiting()
                 State.KG0Countdown = 2;
         }
     }
+}
+
+void CProcessCKS::sendBufferEmptied()
+{
+    // Each КГ0 sent while the centre answers something else would ask for the next one: the
+    // counts would be asked for ever and the channel never opened again.
+    if (!State.sendInProgress || !telegramGoingOut)
+        return;
+    telegramGoingOut = false;
+    State.KG0Countdown = 2;
 }
 
 void CProcessCKS::countsAnswered()
@@ -202,6 +216,7 @@ void CProcessCKS::settleAwaitingFailed(const QString &suffix)
 
 void CProcessCKS::endAwaiting()
 {
+    telegramGoingOut = false;
     State.sendFileName.clear();
     State.sendInProgress = false;
     State.scanDirsCountdown = 0;

@@ -1,6 +1,7 @@
 #include "channel/channelEvents.h"
 
 #include "channel/CProcess.h"
+#include "channel/CProcessCKS.h"
 #include "channel/CProcessDirect.h"
 #include "channel/CProcessSKK.h"
 #include "channel/CTlgThread.h"
@@ -156,7 +157,7 @@ void takeTransmittedText()
     State.idleSeconds = 0;
     if (sendBufferLength() == 0 && State.sendInProgress) {
         if (Options.processMode == ProcessModeCKS) {
-            State.KG0Countdown = 2;
+            ProcessCKS.sendBufferEmptied();
         } else if (Options.processMode == ProcessModeDirect) {
             ProcessDirect.fileSended();
             State.scanDirsCountdown = 0;

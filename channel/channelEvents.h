@@ -42,8 +42,9 @@ void shortTestReceive(CTlgString &buffer);
 
 // Transmitted text (TlgThread.sentText): State.secondsSinceTx and idleSeconds to 0, the text
 // logged as transmitted (SKK: also appended to State.connectionText); when the send buffer has
-// run empty during a file send, CKS asks for the centre's counts 2 s later (KG0Countdown = 2),
-// direct completes the file (fileSended) and asks for a rescan at the next tick.
+// run empty during a file send, CKS asks for the centre's counts 2 s later (KG0Countdown = 2,
+// once per telegram: CProcessCKS::sendBufferEmptied), direct completes the file (fileSended)
+// and asks for a rescan at the next tick.
 void takeTransmittedText();
 
 // Line state (TlgThread.stateText): the text copied, logged as an information line and

@@ -1,5 +1,6 @@
 // Received text cut into adapter events and telegraph text and routed to the running
 // procedure; the short line test's reception; transmitted text.
+#include "channel/CProcessCKS.h"
 #include "channel/CTlgThread.h"
 #include "channel/channelEvents.h"
 #include "core/COptions.h"
@@ -220,6 +221,7 @@ private slots:
         QFETCH(QString, connection);
         Options.processMode = mode;
         State.sendInProgress = sending;
+        ProcessCKS.telegramGoingOut = sending;
         State.KG0Countdown = 0;
         State.scanDirsCountdown = 7;
         State.secondsSinceTx = 5;
@@ -234,6 +236,13 @@ private slots:
         QCOMPARE(State.connectionText, connection);
         QCOMPARE(State.secondsSinceTx, 0);
         QCOMPARE(State.idleSeconds, 0);
+        // Once per telegram: the control group the centre procedure sends next asks nothing.
+        if (mode == 0 && waiting.isEmpty()) {
+            State.KG0Countdown = 0;
+            TlgThread.sentText.text = QStringLiteral("|ЗЗ ");
+            takeTransmittedText();
+            QCOMPARE(State.KG0Countdown, 0);
+        }
     }
 
     // The operator's text to the line: line marks, upper case, nothing filtered.

@@ -25,9 +25,21 @@ probability P after a random part of it. --seed S seeds the pieces, texts and dr
   RECEIPT-ASKED nnn         "ПОДТВЕРДИТЕ ПРИЕМ Р nnn" sent; telegrams wait for the answer
   RECEIPT-CONFIRMED nnn OP  the program's "КС Рnnn ПРИН OP"
   RECEIPT-TIMEOUT nnn       no answer in time; telegrams go on
-  TLG-RX nnn / TLG-RX-BAD nnn WANT mmm
-                            a telegram of the program, in order or not
-  DROP                      the link was cut on purpose
+  TLG-RX nnn LEN SHA / TLG-RX-BAD nnn WANT mmm
+                            a telegram of the program, in order (counted; LEN characters of
+                            its text after the number, SHA the SHA-256 of their UTF-8 bytes,
+                            both without the blanks and line ends around it) or not
+  TLG-DISTORTED nnn         a telegram of the program answered "ИСКАЖЕНИЯ", not counted
+  RECEIPT-SENT nnn          "Р nnn ПРИНЯТА" sent for a telegram of the program
+  KG0-HELD                  a КГ0 left unanswered (hold)
+  DROP                      the link was cut on purpose (DROP-AFTER-TLG nnn, DROP-INSIDE and
+                            DROP-COUNTS say where, before it)
+
+Commands for the program's telegrams: "hold" leaves КГ0 unanswered until "release" (which
+answers once when the channel is open); "dropnext" cuts the link right after the next
+telegram is taken, "dropinside" while its text arrives (it is not taken); "distortnext N"
+answers the next one "ИСКАЖЕНИЯ N" instead of taking it; "receiptnext" takes it and answers
+"Р nnn ПРИНЯТА".
 """
 
 import hashlib
@@ -55,6 +67,9 @@ def add_arguments(p):
     g.add_argument('--piece-max', type=int, default=512, metavar='N', help='longest piece written at once (default 512)')
     g.add_argument('--piece-interval', type=float, default=0.005, metavar='S', help='seconds between pieces (default 0.005)')
     g.add_argument('--time-scale', type=float, default=1.0, metavar='K', help='every wait of the centre divided by K')
+    g.add_argument('--vash', type=int, default=0, metavar='N', help="the program's telegrams taken before the start (ВАШ, default 0)")
+    g.add_argument('--drop-after-tlg', type=float, default=0.0, metavar='P', help="probability that the link is cut right after a telegram of the program is taken")
+    g.add_argument('--drop-counts', type=float, default=0.0, metavar='P', help='probability that an answer to КГ0 is cut off with the link')
 
 
 class CksProcedure:
@@ -63,7 +78,7 @@ class CksProcedure:
         self.a = args
         self.k = max(args.time_scale, 0.001)
         self.rnd = random.Random(args.seed if args.seed is not None else 1)
-        self.vash = 0          # the program's telegrams taken
+        self.vash = args.vash % 1000  # the program's telegrams taken
         self.nash = 0          # telegrams sent to the program
         self.next_number = 1
         self.state = 'closed'  # closed, opening, open, stopped, receipt
@@ -76,6 +91,11 @@ class CksProcedure:
         self.since_receipt = 0
         self.rx = ''
         self.all_sent_said = False
+        self.hold = False        # КГ0 left unanswered
+        self.held = 0
+        self.next_action = None  # for the next telegram of the program
+        self.discard = False     # text of this connection is not read any more
+        self.drop_pending = False
 
     def say(self, line):
         self.c.say(line)
@@ -94,6 +114,8 @@ class CksProcedure:
         self.out = ''
         self.rx = ''
         self.state = 'closed'
+        self.discard = False
+        self.drop_pending = False
 
     def ask_open(self, now):
         self.service('ОТКРОЙТЕ СВЯЗЬ ' + self.a.channel)
@@ -161,7 +183,19 @@ class CksProcedure:
 
     # ---- what the program sends
     def on_text(self, text, now):
+        if self.discard:
+            return
         self.rx += text
+        if self.next_action == 'inside':
+            z = self.rx.find(START)
+            if z >= 0 and self.rx.find('НННН', z) < 0 and len(self.rx) - z > len(START) + 4:
+                # A numbered telegram has begun: the link goes before its end arrives.
+                self.next_action = None
+                self.rx = ''
+                self.discard = True
+                self.drop_pending = True
+                self.say('DROP-INSIDE')
+                return
         while True:
             z = self.rx.find(START)
             k = self.rx.find('ЗЗ ')
@@ -179,6 +213,8 @@ class CksProcedure:
             message = self.rx[z + len(START):e].strip()
             self.rx = self.rx[e + 4:]
             self.on_message(message, now)
+            if self.drop_pending:
+                return
 
     def on_kg0(self, now):
         self.say('KG0-RX')
@@ -186,12 +222,20 @@ class CksProcedure:
             # No counts before the program has told its own: its КГ1 is on the way (asked for
             # at the connection, and again every 60 s).
             pass
+        elif self.hold:
+            self.held += 1
+            self.say('KG0-HELD')
+        elif self.a.drop_counts > 0 and not self.out and self.rnd.random() < self.a.drop_counts:
+            text = START + self.counts_text() + ' ' + END
+            self.c.queue_text(text[:self.rnd.randint(0, len(text) - 1)])
+            self.say('DROP-COUNTS %03d %03d' % (self.vash, self.nash))
+            self.drop_pending = True
         else:
             self.service(self.counts_text())
             self.say('COUNTS-SENT %03d %03d' % (self.vash, self.nash))
 
-    def on_message(self, m, now):
-        m = m.replace('\r', ' ').replace('\n', ' ')
+    def on_message(self, raw, now):
+        m = raw.replace('\r', ' ').replace('\n', ' ')
         if m.startswith('КС ВАШ '):
             part = m[len('КС ВАШ '):].split(' ')[0]
             a, _, b = part.partition('=')
@@ -228,11 +272,24 @@ class CksProcedure:
         if len(m) >= 3 and m[:3].isdigit() and (len(m) == 3 or m[3] == ' '):
             n = int(m[:3])
             want = (self.vash + 1) % 1000
-            if n == want:
-                self.vash = n
-                self.say('TLG-RX %03d' % n)
-            else:
+            action, self.next_action = self.next_action, None
+            if n != want:
                 self.say('TLG-RX-BAD %03d WANT %03d' % (n, want))
+                return
+            if isinstance(action, tuple) and action[0] == 'distort':
+                self.service('ИСКАЖЕНИЯ ' + action[1])
+                self.say('TLG-DISTORTED %03d' % n)
+                return
+            self.vash = n
+            body = raw[4:].strip()
+            sha = hashlib.sha256(body.encode('utf-8')).hexdigest()
+            self.say('TLG-RX %03d %d %s' % (n, len(body), sha))
+            if action == 'receipt':
+                self.service('Р %d ПРИНЯТА' % n)
+                self.say('RECEIPT-SENT %03d' % n)
+            if action == 'drop' or (self.a.drop_after_tlg > 0 and self.rnd.random() < self.a.drop_after_tlg):
+                self.say('DROP-AFTER-TLG %03d' % n)
+                self.drop_pending = True
 
     # ---- commands of the command list
     def command(self, word, rest, now):
@@ -253,6 +310,18 @@ class CksProcedure:
             n = int(rest) if rest.strip() else 2 * 1024 * 1024
             block = ''.join(self.rnd.choice(LETTERS) for _ in range(4096))
             self.out += START + '%03d ' % ((self.nash + 1) % 1000) + (block * (n // 4096 + 1))[:n]
+        elif word == 'hold':
+            self.hold = True
+        elif word == 'release':
+            self.hold = False
+            if self.held and self.state == 'open' and self.c.sock is not None:
+                self.service(self.counts_text())
+                self.say('COUNTS-SENT %03d %03d' % (self.vash, self.nash))
+            self.held = 0
+        elif word in ('dropnext', 'dropinside', 'receiptnext'):
+            self.next_action = {'dropnext': 'drop', 'dropinside': 'inside', 'receiptnext': 'receipt'}[word]
+        elif word == 'distortnext':
+            self.next_action = ('distort', rest.strip())
         elif word == 'unended':
             self.out += START + '%03d ТЕКСТ БЕЗ КОНЦА\r\n' % ((self.nash + 1) % 1000)
         else:
@@ -262,6 +331,12 @@ class CksProcedure:
     # ---- the loop
     def poll(self, now):
         if self.c.sock is None or self.c.handshake != 'done':
+            return
+        if self.drop_pending:
+            self.drop_pending = False
+            self.c.flush_out(now)
+            self.say('DROP')
+            self.c.drop()
             return
         if self.state == 'opening' and now >= self.open_again_at and not self.out:
             self.ask_open(now)

@@ -1,0 +1,200 @@
+#pragma once
+
+// Shared by the tests that send queued telegrams to the simulated centre over a real TCP link,
+// through the real line thread and the window-free heartbeat.
+#include "channel/CProcessCKS.h"
+#include "channel/CTlgThread.h"
+#include "core/COptions.h"
+#include "core/CProtocol.h"
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "core/CUtils.h"
+#include "core/telegramFiles.h"
+#include "tests/support/ProcedureRig.h"
+#include "tests/support/SimPeer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace sendroad {
+
+constexpr int K = 40; // time scale of the line thread, the heartbeat and the centre
+
+// Letters that make no start or end signal and no control group.
+const QString letters = QStringLiteral("АБВГДЕЖИКЛМОПРСТУФХЧШЩЫЬЭЮЯ0123456789");
+
+QByteArray sha(const QString &text)
+{
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+// A queued telegram file, written long enough ago to be taken at once.
+QString queueFile(const QString &name, const QString &text)
+{
+    const QString path = QStringLiteral("out/") + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) <= 0)
+        return QString();
+    f.close();
+    const time_t t = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 10);
+    struct utimbuf times = {t, t};
+    ::utime(QFile::encodeName(path).constData(), &times);
+    return path;
+}
+
+QString randomText(QRandomGenerator &rnd, int n)
+{
+    QString s = QStringLiteral("ТЕКСТ ") + QString::number(n) + QLatin1Char(' ');
+    const int size = rnd.bounded(20, 200);
+    for (int i = 0; i < size; ++i) {
+        const int r = rnd.bounded(100);
+        if (r < 12 && !s.endsWith(QLatin1Char(' ')))
+            s += QLatin1Char(' ');
+        else if (r < 15 && !s.endsWith(QLatin1Char(' ')))
+            s += QStringLiteral("\r\n");
+        else
+            s += letters.at(rnd.bounded(letters.size()));
+    }
+    return s.trimmed();
+}
+
+
+class CksSendRoadFixture
+{
+public:
+    QTemporaryDir *dir = nullptr;
+
+    static bool pumpUntil(SimPeer &peer, const std::function<bool()> &done, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > timeoutMs)
+                return false;
+            peer.pump(20);
+        }
+        return true;
+    }
+
+    static QStringList lines(int type)
+    {
+        QStringList r;
+        QStringList all = Log.lines;
+        if (Log.cachedType != 0)
+            all << QString(QChar(Log.cachedType)) + Log.cachedLine;
+        for (const QString &l : all)
+            if (!l.isEmpty() && l.at(0) == QChar(type))
+                r << l.mid(10);
+        return r;
+    }
+
+    static void dump(SimPeer &centre)
+    {
+        qInfo("manual %d tlgMode %d KG0 %d unanswered %d send %d file %s PK_out %d CKS_in %d", State.manual,
+              State.tlgMode, State.KG0Countdown, State.KG0Unanswered, State.sendInProgress,
+              qPrintable(State.sendFileName), State.PK_out, State.CKS_in);
+        for (const QString &l : Log.lines.mid(qMax(0, Log.lines.size() - 30)))
+            qInfo("LOG %s", qPrintable(l.left(160)));
+        QStringList c;
+        for (const QString &l : centre.lines())
+            if (!l.startsWith(QLatin1String("RX ")) && l != QLatin1String("ACK-RX") && l != QLatin1String("SYN-RX")
+                && !l.startsWith(QLatin1String("TEXT ")))
+                c << l;
+        for (const QString &l : c.mid(qMax(0, c.size() - 30)))
+            qInfo("CENTRE %s", qPrintable(l.left(160)));
+    }
+
+    // "TLG-RX nnn LEN SHA" lines of the centre: number and hash of each telegram it took.
+    static QList<QPair<int, QByteArray>> taken(SimPeer &centre)
+    {
+        QList<QPair<int, QByteArray>> r;
+        for (const QString &l : centre.lines()) {
+            const QStringList w = l.split(QLatin1Char(' '));
+            if (w.first() == QLatin1String("TLG-RX") && w.size() == 4)
+                r << qMakePair(w.at(1).toInt(), w.at(3).toLatin1());
+        }
+        return r;
+    }
+
+    static QStringList filesIn(const QString &d)
+    {
+        return QDir(d).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    SimPeer *startCentre(const QStringList &extra)
+    {
+        QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--cks"),
+                         QStringLiteral("--time-scale"), QString::number(K), QStringLiteral("--piece-max"),
+                         QStringLiteral("64"), QStringLiteral("--time-limit"), QStringLiteral("150")};
+        auto *centre = new SimPeer(QStringLiteral(LORVI_SIM_DIR "/centre"), args + extra);
+        if (!centre->start()) {
+            qWarning("%s", qPrintable(centre->errorText()));
+            delete centre;
+            return nullptr;
+        }
+        TlgThread.setTcp(QStringLiteral("127.0.0.1"), centre->port(), false);
+        return centre;
+    }
+
+    void setUp()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        for (const char *d : {"inp", "out", "prt"})
+            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
+        Options.processMode = 0;
+        Options.TimeOut = 40;
+        Options.key.clear();
+        Options.nationalLanguageUse = 0;
+        Options.scanDirsTimeout = 5;
+        Options.stateFileName = QStringLiteral("lorvi_state.ini");
+        Options.pathInp = QStringLiteral("inp");
+        Options.pathOut = QStringLiteral("out");
+        Options.pathPrt = QStringLiteral("prt");
+        Options.protocolFileNoClose = false;
+        Options.markNewFilesInOut = false;
+        Options.CKS_autoPrintMode = 0;
+        Options.soundOTlgType = 0;
+        Options.TZ = 0;
+        Time.setClockSource({});
+        Time.update();
+        State.PK_in = State.PK_out = State.CKS_in = State.CKS_out = 0;
+        State.manual = false;
+        State.tlgMode = 0;
+        State.KG0Countdown = 5; // as the window's first tick sets it
+        State.KG1Countdown = 0;
+        State.KG0AnswerPending = false;
+        State.KG0Unanswered = 0;
+        State.sendInProgress = false;
+        State.sendFileName.clear();
+        State.stopCountdown = 0;
+        State.scanDirsCountdown = 0;
+        State.YYYYMMDD = Time.strYYYYMMDD;
+        ProcessCKS.receivedText.clear();
+        ProcessCKS.receiveCount = 0;
+        Log.lines.clear();
+        Log.cachedType = 0;
+        Log.Load();
+        TlgThread.sendBuffer.text.clear();
+        TlgThread.timeDivisor = K;
+    }
+    void tearDown()
+    {
+        Log.Save();
+        QDir::setCurrent(QDir::tempPath());
+        delete dir;
+        dir = nullptr;
+    }
+
+};
+
+} // namespace sendroad
