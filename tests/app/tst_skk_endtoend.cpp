@@ -1,6 +1,8 @@
 // The program itself in channel-switching mode, offscreen in a working directory of its own,
 // on the simulated line adapter with a station behind it: an incoming call brings a telegram,
-// which is filed with its connection, counters and protocol lines on disk.
+// which is filed with its connection, counters and protocol lines on disk; a queued telegram
+// is dialled, sent and filed away.
+#include "core/CFileInfo.h"
 #include "tests/support/SimPeer.h"
 
 #include <QDir>
@@ -11,7 +13,29 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <utime.h>
+
 namespace {
+
+const char *const settings = "[CONNECT]\nprocessMode=1\nTcpMode=false\nVD3_SN=10000001\n"
+                             "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\nscanDirsTimeout=2\n"
+                             "markNewFilesInInp=false\nmarkNewFilesInOut=false\n"
+                             "[KANR]\nAO=654321 ЛОРВИ\nautoPrintMode=0\n"
+                             "[START]\nstartInManualMode=false\ncheckStopFile=true\n"
+                             "[SOUND]\nsoundSKKInConnectType=0\nsoundSKKInConnectMessageSaveType=0\n"
+                             "soundOTlgType=0\n[OTHER]\nTZ=0\n";
+
+void startProgram(QProcess &lorvi, const QString &dir, SimPeer &peer)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LORVI_SIM_PORTS"), peer.endpoint() + QStringLiteral("=10000001"));
+    lorvi.setProcessEnvironment(env);
+    lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + dir});
+    QVERIFY(lorvi.waitForStarted(5000));
+}
 
 QString readAll(const QString &path)
 {
@@ -44,13 +68,7 @@ private slots:
         {
             QFile ini(dir + QStringLiteral("/lorvi.ini"));
             QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write("[CONNECT]\nprocessMode=1\nTcpMode=false\nVD3_SN=10000001\n"
-                      "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\n"
-                      "markNewFilesInInp=false\nmarkNewFilesInOut=false\n"
-                      "[KANR]\nAO=654321 ЛОРВИ\nautoPrintMode=0\n"
-                      "[START]\nstartInManualMode=false\ncheckStopFile=true\n"
-                      "[SOUND]\nsoundSKKInConnectType=0\nsoundSKKInConnectMessageSaveType=0\n"
-                      "soundOTlgType=0\n[OTHER]\nTZ=0\n");
+            ini.write(settings);
         }
 
         SimPeer peer(QStringLiteral(LORVI_SIM_DIR "/vd3"),
@@ -58,13 +76,7 @@ private slots:
         QVERIFY2(peer.start(), qPrintable(peer.errorText()));
 
         QProcess lorvi;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LORVI_SIM_PORTS"), peer.endpoint() + QStringLiteral("=10000001"));
-        lorvi.setProcessEnvironment(env);
-        lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + dir});
-        QVERIFY(lorvi.waitForStarted(5000));
+        startProgram(lorvi, dir, peer);
 
         // The program holds the line in channel-switching mode (its mode byte "i").
         QVERIFY(!peer.waitLine(QStringLiteral("rx 69"), 20000).isEmpty());
@@ -103,6 +115,67 @@ private slots:
         for (const char *line : {"Входящий вызов", "Обнаружена телеграмма", "Телеграмма сохранена в файл: ",
                                  "Входящий отбой", "Соединение сохранено в файл: "})
             QVERIFY2(protocol.contains(QString::fromUtf8(line)), qPrintable(protocol.right(2000)));
+    }
+
+    // A telegram queued in the output directory with its send record: the rescan lists it, the
+    // program dials the subscriber, sends the text between the answerbacks and files it away.
+    void outgoingTelegram()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString dir = work.path();
+        {
+            QFile ini(dir + QStringLiteral("/lorvi.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            // Shorter pauses of the call to subscribers.
+            ini.write(QByteArray(settings).replace("[KANR]\n", "[KANR]\nPause_Before_Ask_Who_0=1\n"
+                                                               "Pause_Before_Ask_Who2_0=2\nWait_AA_0=5\n"
+                                                               "Pause_Before_Send_File_0=1\n"
+                                                               "Pause_Before_Send_Answer_AA_0=1\n"));
+        }
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        const QString name = day + QStringLiteral("u001");
+        const QString path = dir + QStringLiteral("/out/") + name;
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН  ");
+        }
+        const time_t old = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 10);
+        struct utimbuf times = {old, old};
+        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+        CFileInfo record;
+        record.abonent = QStringLiteral("123456");
+        record.tries = 3;
+        record.centre = false;
+        record.startTime = QDateTime::currentDateTime().addSecs(-120);
+        QVERIFY(record.Save(path));
+
+        SimPeer peer(QStringLiteral(LORVI_SIM_DIR "/vd3"),
+                     {QStringLiteral("--station"), QStringLiteral("--time-limit"), QStringLiteral("120"),
+                      QStringLiteral("--cps"), QStringLiteral("3000"), QStringLiteral("--number"), QStringLiteral("123456=subscriber:\\r\\n#123456 АБОНЕНТ\\r\\n")});
+        QVERIFY2(peer.start(), qPrintable(peer.errorText()));
+        QProcess lorvi;
+        startProgram(lorvi, dir, peer);
+
+        QVERIFY(!peer.waitLine(QStringLiteral("call out 123456 subscriber"), 30000).isEmpty());
+        QVERIFY(!peer.waitLine(QStringLiteral("telegram ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН"), 20000).isEmpty());
+        QVERIFY(!peer.waitLine(QStringLiteral("hangup pc"), 20000).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), 10000);
+
+        QFile(dir + QStringLiteral("/lorvi.unlck")).open(QIODevice::WriteOnly);
+        QVERIFY(lorvi.waitForFinished(30000));
+        QCOMPARE(lorvi.exitCode(), 0);
+        peer.stop();
+
+        QVERIFY(!QFile::exists(path + QStringLiteral(".dat")));
+        const QStringList sent = findFiles(dir + QStringLiteral("/out/") + day, name + QStringLiteral(".*"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(readAll(sent.first()), QStringLiteral("ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
+        QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
+        QCOMPARE(state.value(QStringLiteral("STATE/PK_out")).toInt(), 1);
+        QCOMPARE(state.value(QStringLiteral("STATE/SKK_out")).toInt(), 1);
     }
 };
 

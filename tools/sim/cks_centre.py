@@ -8,6 +8,8 @@ answered). КГ0 ("ЗЗ ") is answered with the counts
 "ВАШ vvv НАШ www ПОСЛЕДНИЕ СВЯЗЬ ОТКРЫТА <channel>" once the channel is open (before that
 it waits for the КГ1). КГ2 ("КС СТОП") makes it quiet until КГ1 or КГ5.
 
+With --open-on-connect the channel is open from each connection on ("СВЯЗЬ ОТКРЫТА" at once).
+
 Everything goes out in random pieces; with --drop P each piece cuts the link with
 probability P after a random part of it. --seed S seeds the pieces, texts and drops. Event lines (stdout):
 
@@ -67,6 +69,7 @@ def add_arguments(p):
     g.add_argument('--piece-max', type=int, default=512, metavar='N', help='longest piece written at once (default 512)')
     g.add_argument('--piece-interval', type=float, default=0.005, metavar='S', help='seconds between pieces (default 0.005)')
     g.add_argument('--time-scale', type=float, default=1.0, metavar='K', help='every wait of the centre divided by K')
+    g.add_argument('--open-on-connect', action='store_true', help='the channel is open from each connection on ("СВЯЗЬ ОТКРЫТА" instead of "ОТКРОЙТЕ СВЯЗЬ")')
     g.add_argument('--vash', type=int, default=0, metavar='N', help="the program's telegrams taken before the start (ВАШ, default 0)")
     g.add_argument('--drop-after-tlg', type=float, default=0.0, metavar='P', help="probability that the link is cut right after a telegram of the program is taken")
     g.add_argument('--drop-counts', type=float, default=0.0, metavar='P', help='probability that an answer to КГ0 is cut off with the link')
@@ -107,6 +110,12 @@ class CksProcedure:
     def on_connect(self, now):
         self.out = ''
         self.rx = ''
+        if self.a.open_on_connect:
+            self.state = 'open'
+            self.next_tlg_at = now + self.wait(self.a.gap)
+            self.service('СВЯЗЬ ОТКРЫТА')
+            self.say('OPENED %03d' % self.nash)
+            return
         self.state = 'opening'
         self.ask_open(now)
 
