@@ -213,7 +213,11 @@ int CUtils::indexOfNNNN(const QString& text)
 
 QString CUtils::StringNNN(int n)
 {
-    return QStringLiteral("%1").arg(n % 1000, 3, 10, QLatin1Char('0'));
+    n %= 1000;
+    if (n < 0)
+        return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    const QChar digits[3] = {QChar(u'0' + n / 100), QChar(u'0' + n / 10 % 10), QChar(u'0' + n % 10)};
+    return QString(digits, 3);
 }
 
 QString CUtils::StringNN(int n)

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -180,6 +182,52 @@ bool fileReads(const QString &path)
     return f.open(QIODevice::ReadOnly);
 }
 
+// The names of the regular files in dir (links and everything else left out), and those of
+// them that end in ".dat"; read once, without a look at each file where the directory tells
+// the type.
+void listRegularFiles(const QString &dir, QStringList &regular, QSet<QString> &records)
+{
+    const QByteArray path = QFile::encodeName(dir);
+    DIR *d = ::opendir(path.constData());
+    if (!d)
+        return;
+    while (const dirent *e = ::readdir(d)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        bool file = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            file = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!file)
+            continue;
+        regular << name;
+        if (name.endsWith(QLatin1String(".dat")))
+            records.insert(name);
+    }
+    ::closedir(d);
+}
+
+// The send-after time "yyMMdd_hhmmss" at position 13 of a direct-mode name, in this century;
+// invalid when a field is no number or out of range.
+QDateTime sendAfterTime(const QString &name)
+{
+    int v[6];
+    for (int f = 0; f < 6; ++f) {
+        const int at = 13 + 2 * f + (f >= 3 ? 1 : 0);
+        const QChar a = name.at(at), b = name.at(at + 1);
+        if (!a.isDigit() || !b.isDigit() || a.unicode() > '9' || b.unicode() > '9')
+            return QDateTime();
+        v[f] = (a.unicode() - '0') * 10 + (b.unicode() - '0');
+    }
+    const QDate date(2000 + v[0], v[1], v[2]);
+    const QTime time(v[3], v[4], v[5]);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
 } // namespace
 
 bool markUnreadable(const QString &fileName)
@@ -206,22 +254,17 @@ OutputListing listOutputDir(int processMode)
     const QString dir = State.pathOut();
     // One listing serves every pattern, and tells which send records are there (no record
     // file is opened for a telegram without one).
-    const QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-    QSet<QString> present;
-    present.reserve(entries.size());
-    for (const QFileInfo &fi : entries)
-        present.insert(fi.fileName());
+    QStringList regular;
+    QSet<QString> records;
+    listRegularFiles(dir, regular, records);
+    const bool anyUnreadable = !unreadableNames().isEmpty();
 
     const bool direct = processMode == 2;
     // The letter at position 8 of each pattern: CKS and SKK "с" (Cyrillic), "u", "q"; direct
     // "u", "q", "g". CKS and SKK have a fourth pattern, "????????????.b*".
     const QString letters = direct ? QStringLiteral("uqg") : QStringLiteral("сuq");
     QList<QString> groups[4];
-    for (const QFileInfo &fi : entries) {
-        if (fi.isSymLink())
-            continue;
-        const QString name = fi.fileName();
+    for (const QString &name : qAsConst(regular)) {
         if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1String(".dat")))
             continue;
         if (direct) {
@@ -259,12 +302,9 @@ OutputListing listOutputDir(int processMode)
             bool failed = false;
             if (direct) {
                 row.fileInfo = CFileInfo();
-                // "yy" reads as 19yy.
-                row.fileInfo.startTime =
-                    QDateTime::fromString(name.mid(13, 13), QStringLiteral("yyMMdd_hhmmss"))
-                        .addYears(100);
+                row.fileInfo.startTime = sendAfterTime(name);
             } else {
-                if (present.contains(name + QStringLiteral(".dat")))
+                if (!records.isEmpty() && records.contains(name + QStringLiteral(".dat")))
                     row.loadFromFile();
                 else
                     row.fileInfo.setDefaults();
@@ -275,7 +315,7 @@ OutputListing listOutputDir(int processMode)
                 if (processMode == 1 && row.fileInfo.tries <= 0)
                     failed = true;
             }
-            if (isMarkedUnreadable(name)) {
+            if (anyUnreadable && isMarkedUnreadable(name)) {
                 if (fileReads(dir + QLatin1Char('/') + name))
                     clearUnreadable(name);
                 else

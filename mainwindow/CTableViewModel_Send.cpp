@@ -76,6 +76,12 @@ const QVector<int> *CTableViewModel_Send::positionsOf(const QString &name)
     return it == byName.constEnd() ? nullptr : &it.value();
 }
 
+int CTableViewModel_Send::positionOf(const QString &name)
+{
+    const QVector<int> *at = positionsOf(name);
+    return at ? at->first() : -1;
+}
+
 bool CTableViewModel_Send::unCheckItem(CTableViewModelItem_Send row)
 {
     const QVector<int> *at = positionsOf(row.fileName);
@@ -114,6 +120,19 @@ void CTableViewModel_Send::append(CTableViewModelItem_Send row)
     list.append(row);
     if (byNameValid)
         byName[row.fileName].append(position);
+    endInsertRows();
+}
+
+void CTableViewModel_Send::append(const QList<CTableViewModelItem_Send> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = list.size();
+    beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
+    list.append(rows);
+    if (byNameValid)
+        for (int i = first; i < list.size(); ++i)
+            byName[list.at(i).fileName].append(i);
     endInsertRows();
 }
 

@@ -29,12 +29,16 @@ public:
 
     // Marks every row (not shown, not announced).
     void setChecked();
+    // Position of the first row with this file name, -1 when there is none.
+    int positionOf(const QString &name);
     // Clears the mark of the first row with row's file name; false when there is none.
     bool unCheckItem(CTableViewModelItem_Send row);
     // Replaces every row with row's file name by row.
     void update(CTableViewModelItem_Send row);
     void update(int position, CTableViewModelItem_Send row);
     void append(CTableViewModelItem_Send row);
+    // Adds the rows at the end in one announced insertion.
+    void append(const QList<CTableViewModelItem_Send> &rows);
     // Removes every marked row (each run of adjacent marked rows in one step).
     void deleteChecked();
     // Orders the rows as the running procedure takes them, by announced row moves.

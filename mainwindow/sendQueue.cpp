@@ -14,12 +14,23 @@ QStringList namesOf(const QList<CTableViewModelItem_Send> &rows)
     return names;
 }
 
-void put(CTableViewModel_Send &model, const CTableViewModelItem_Send &row)
+// Rows still shown are replaced and unmarked; new ones are added at the end together.
+void put(CTableViewModel_Send &model, const QList<CTableViewModelItem_Send> &rows)
 {
-    if (model.unCheckItem(row))
-        model.update(row);
-    else
-        model.append(row);
+    QList<CTableViewModelItem_Send> added;
+    const QList<CTableViewModelItem_Send> &shown = model.rows();
+    for (const CTableViewModelItem_Send &row : rows) {
+        const int at = model.positionOf(row.fileName);
+        if (at < 0 || !model.unCheckItem(row)) {
+            added << row;
+            continue;
+        }
+        // A row as it was needs no replacing (and no repainting).
+        const CTableViewModelItem_Send &old = shown.at(at);
+        if (old.index != row.index || old.fileInfo != row.fileInfo)
+            model.update(row);
+    }
+    model.append(added);
 }
 
 } // namespace
@@ -29,16 +40,16 @@ int rescanSendLists(CTableViewModel_Send &queue, CTableViewModel_Send &failed, i
     queue.setChecked();
     failed.setChecked();
     const OutputListing listing = listOutputDir(processMode);
-    for (const CTableViewModelItem_Send &row : listing.queue)
-        put(queue, row);
-    for (const CTableViewModelItem_Send &row : listing.failed)
-        put(failed, row);
+    put(queue, listing.queue);
+    put(failed, listing.failed);
     queue.deleteChecked();
     failed.deleteChecked();
-    // Both lists in listing order (a file listed before the ones already shown comes before
-    // them), then the queue in the order the procedure takes it.
-    queue.arrange(namesOf(listing.queue));
+    // The failed list in listing order; the queue in the order its sort gives the listing
+    // order (a file listed before the ones already shown comes before them). The rows are
+    // moved there at once, so an unchanged directory moves none.
+    QList<CTableViewModelItem_Send> order = listing.queue;
+    CTableViewModelItem_Send::sortRows(order, processMode);
+    queue.arrange(namesOf(order));
     failed.arrange(namesOf(listing.failed));
-    queue.sortValues();
     return listing.queue.size() + listing.failed.size();
 }

@@ -4,6 +4,7 @@ class CTableViewModel_Send;
 
 // The output directory rescan without widgets: both send lists resynchronised with one listing
 // of the output directory for the running procedure (rows kept by file name, new ones added,
-// vanished ones removed), both put into listing order, then the queue sorted. Returns the
-// number of files listed.
+// vanished ones removed); the failed list in listing order, the queue in the order the queue's
+// sort (CTableViewModel_Send::sortValues) makes of the listing order. Returns the number of
+// files listed.
 int rescanSendLists(CTableViewModel_Send &queue, CTableViewModel_Send &failed, int processMode);

@@ -248,7 +248,7 @@ void TestSendModels::resyncOverDirectory()
     QCOMPARE(seen.inserted.count(), 1);
     QCOMPARE(seen.removed.count(), 1);
     QCOMPARE(seen.moved.count(), 1);
-    QCOMPARE(seen.changed.count(), 2); // A and C found again
+    QCOMPARE(seen.changed.count(), 2); // A (its record) and C (its place in the listing)
     QCOMPARE(seen.layout.count() + seen.reset.count(), 0);
     QCOMPARE(a.row(), 1);
     QCOMPARE(a.data().toString(), QStringLiteral("ЗАНЯТО"));
@@ -256,6 +256,12 @@ void TestSendModels::resyncOverDirectory()
     QCOMPARE(c.row(), 2);
     QCOMPARE(c.data().toString(), QStringLiteral("20261219u003"));
     QCOMPARE(order(failed), QStringLiteral("20261219u004 20261219u006.b1"));
+
+    // Nothing changed on disk: nothing is announced.
+    Announcements again(&queue);
+    Announcements againFailed(&failed);
+    resync(queue, failed);
+    QCOMPARE(again.total() + againFailed.total(), 0);
 
     // Everything sent: both lists empty.
     for (const QString &name : QDir(tmp->path()).entryList(QDir::Files))
