@@ -72,18 +72,6 @@ class CksSendRoadFixture
 public:
     QTemporaryDir *dir = nullptr;
 
-    static bool pumpUntil(SimPeer &peer, const std::function<bool()> &done, int timeoutMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            peer.pump(20);
-        }
-        return true;
-    }
-
     static QStringList lines(int type)
     {
         QStringList r;

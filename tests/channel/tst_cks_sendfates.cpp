@@ -73,7 +73,7 @@ void TestCksSendFates::oneTelegram()
     centre->pump(100);
     QVERIFY(!queueFile(name, text).isEmpty());
 
-    const bool done = CksSendRoadFixture::pumpUntil(*centre, [&] { return QFile::exists(QStringLiteral("out/") + result); }, 60000);
+    const bool done = centre->pumpUntil([&] { return QFile::exists(QStringLiteral("out/") + result); }, 60000);
     if (!done)
         CksSendRoadFixture::dump(*centre);
     QVERIFY(done);

@@ -67,7 +67,7 @@ void TestCksSendRoad::road()
     }
 
     const QString day = QStringLiteral("out/") + Time.strYYYYMMDD;
-    const bool done = CksSendRoadFixture::pumpUntil(*centre, [&] {
+    const bool done = centre->pumpUntil([&] {
         return CksSendRoadFixture::filesIn(day).size() == total || State.manual;
     }, 120000);
     if (!done || State.manual)

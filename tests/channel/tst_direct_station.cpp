@@ -25,18 +25,6 @@ namespace {
 
 constexpr int K = 20; // time scale of the line thread and the heartbeat
 
-bool pumpUntil(SimPeer &peer, const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        peer.pump(20);
-    }
-    return true;
-}
-
 // The station's way of writing text on its event lines.
 QString escaped(const QString &text)
 {
@@ -199,7 +187,7 @@ void TestDirectStation::stationMessage()
 {
     QVERIFY(connectStation());
     station->command(QStringLiteral("message ПРИВЕТ ОТ СТАНЦИИ"));
-    QVERIFY(pumpUntil(*station, [] { return State.PK_in == 1; }, 10000));
+    QVERIFY(station->pumpUntil([] { return State.PK_in == 1; }, 10000));
     QCOMPARE(inpFiles().size(), 1);
     QCOMPARE(readText(inpDay() + QLatin1Char('/') + inpFiles().first()), framed(QStringLiteral("ПРИВЕТ ОТ СТАНЦИИ")));
     const QString confirm = station->waitLine(QStringLiteral("CONFIRM"), 10000);
@@ -229,7 +217,7 @@ void TestDirectStation::queuedFile()
 
     const QString msg = station->waitLine(QStringLiteral("MSG "), 15000);
     QCOMPARE(msg, QStringLiteral("MSG ") + escaped(framed(body.toUpper())));
-    QVERIFY(pumpUntil(*station, [&] { return filedAway(name) && !State.sendInProgress; }, 10000));
+    QVERIFY(station->pumpUntil([&] { return filedAway(name) && !State.sendInProgress; }, 10000));
     QVERIFY(!TlgThread.protectedMode);
     QCOMPARE(State.PK_out, 1);
     QCOMPARE(protocolLinesWith(QStringLiteral("СВОДКИ")), enable ? 0 : 1);
@@ -257,9 +245,9 @@ void TestDirectStation::manyMessages()
             ++i;
         }
     }
-    const bool landed = pumpUntil(*station, [] { return State.PK_in == 50; }, 60000);
+    const bool landed = station->pumpUntil([] { return State.PK_in == 50; }, 60000);
     QVERIFY2(landed, qPrintable(QStringLiteral("PK_in %1").arg(State.PK_in)));
-    QVERIFY(pumpUntil(*station, [&] { return station->linesFrom(QStringLiteral("CONFIRM ")).size() == 50; }, 30000));
+    QVERIFY(station->pumpUntil([&] { return station->linesFrom(QStringLiteral("CONFIRM ")).size() == 50; }, 30000));
     station->pump(500);
     QCOMPARE(station->linesFrom(QStringLiteral("CONFIRM")).size(), 50);
     QCOMPARE(station->linesFrom(QStringLiteral("NOBREAK")), QStringList());

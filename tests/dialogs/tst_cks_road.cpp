@@ -55,18 +55,6 @@ class TestCksRoad : public QObject
         return r;
     }
 
-    static bool pumpUntil(SimPeer &peer, const std::function<bool()> &done, int timeoutMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            peer.pump(20);
-        }
-        return true;
-    }
-
     // What both sides did, for a run that went wrong.
     static void dump(SimPeer &centre)
     {
@@ -89,7 +77,7 @@ class TestCksRoad : public QObject
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
             ProcessCKS.SendKG(0);
-            if (pumpUntil(peer, [] { return !State.KG0AnswerPending; }, 3000))
+            if (peer.pumpUntil([] { return !State.KG0AnswerPending; }, 3000))
                 return true;
         }
         return false;
@@ -197,7 +185,7 @@ void TestCksRoad::road()
     };
     rig.start(1000 / K);
 
-    const bool landed = pumpUntil(centre, [&] { return State.PK_in == total; }, 120000);
+    const bool landed = centre.pumpUntil([&] { return State.PK_in == total; }, 120000);
     if (!landed)
         dump(centre);
     QVERIFY2(landed, qPrintable(QStringLiteral("PK_in %1").arg(State.PK_in)));
@@ -266,7 +254,7 @@ void TestCksRoad::badInput()
     // before a repeated start signal instead.
     centre.command(QStringLiteral("garbage 300"));
     centre.command(QStringLiteral("overlong 2097152"));
-    QVERIFY2(pumpUntil(centre, [] {
+    QVERIFY2(centre.pumpUntil([] {
                  return errorLines().contains(QStringLiteral("Слишком длинное сообщение отброшено"));
              }, 30000),
              "the over-long message is reported");
@@ -275,7 +263,7 @@ void TestCksRoad::badInput()
                                 "garbage 50"})
         centre.command(QString::fromUtf8(command));
     centre.command(QStringLiteral("telegram"));
-    QVERIFY2(pumpUntil(centre, [] { return State.PK_in == 1; }, 20000), "the next telegram lands");
+    QVERIFY2(centre.pumpUntil([] { return State.PK_in == 1; }, 20000), "the next telegram lands");
     QVERIFY(countsAnswered(centre));
     rig.stop();
 

@@ -121,6 +121,18 @@ void SimPeer::pump(int ms)
     } while (t.elapsed() < ms);
 }
 
+bool SimPeer::pumpUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        pump(20);
+    }
+    return true;
+}
+
 int SimPeer::findLine(const QString &prefix, int from)
 {
     readOutput();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A test peer from tools/sim run as a child process ("python3 script args", or a compiled
 // peer by itself; unbuffered, UTF-8, its stderr passed through to the test's). Its first
 // stdout line (a pty path or "PORT <n>") is the endpoint; every further line is kept, as
@@ -55,6 +57,8 @@ public:
 
     // Runs the event loop and reads output for ms milliseconds.
     void pump(int ms);
+    // Runs the event loop and reads output until done() holds (true) or timeoutMs passed.
+    bool pumpUntil(const std::function<bool()> &done, int timeoutMs);
     // Lines after the first, so far.
     QStringList lines();
     // Hex bytes of every "rx HH" line, joined by blanks ("5d 42 01 ...").
