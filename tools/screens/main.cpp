@@ -31,6 +31,7 @@
 #include "maintenance/CFWUpdateDialog.h"
 #include "maintenance/CVDNConfigDialog.h"
 #include "core/CFileAttr.h"
+#include "core/CFileInfo.h"
 #include "core/CSearchWorker.h"
 #include "mainwindow/FormMain.h"
 #include "widgets/CTlgLineEdit.h"
@@ -144,6 +145,46 @@ QList<Shot> shots()
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return w;
     }};
+    // the send tab with queued and failed telegrams, one selected (CKS: a failed one, which can
+    // be sent again; SKK: subscribers, tries, start times and the last result)
+    for (const int mode : {0, 1}) {
+        list << Shot{QStringLiteral("sendtab_%1").arg(QLatin1String(modes[mode])), [mode]() -> QWidget * {
+            freshOptions(mode);
+            State.manual = true;
+            QDir(State.pathOut()).removeRecursively();
+            QDir().mkpath(State.pathOut());
+            const QString day = Time.strYYYYMMDD;
+            const char *queued[] = {"с001", "u002", "u003", "q004"};
+            for (int i = 0; i < 4; ++i) {
+                const QString name = day + QString::fromUtf8(queued[i]);
+                QFile f(State.pathOut() + QLatin1Char('/') + name);
+                if (f.open(QIODevice::WriteOnly))
+                    f.write("|ЗЦЗЦ КС МОСКВА 12 20 1410\r\n#123 ПРОВЕРКА СВЯЗИ\r\nНННН  ");
+                if (mode == 1) {
+                    CFileInfo record;
+                    record.abonent = QStringLiteral("12345%1").arg(i);
+                    record.tries = i == 3 ? 0 : 3 - i;
+                    record.centre = false;
+                    record.startTime = Time.now.addSecs(60 * i);
+                    record.info = i == 3 ? QStringLiteral("Абонент занят") : QString();
+                    record.Save(State.pathOut() + QLatin1Char('/') + name);
+                }
+            }
+            if (mode == 0) {
+                QFile f(State.pathOut() + QLatin1Char('/') + day + QStringLiteral("u000.b007"));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write("ЗЦЗЦ КС КАЗАНЬ 15 20 1425\r\nНЕ ПРИНЯТА ЦЕНТРОМ\r\nНННН  ");
+            }
+            auto *w = new FormMain;
+            w->resize(1000, 640);
+            w->setAutomaticInterface();
+            w->tabWidget->setCurrentIndex(1);
+            w->scanDir();
+            w->sendBadSelection->select(w->sendBadModel.index(0, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            return w;
+        }};
+    }
     // the search tab after a search over two days, a result selected
     list << Shot{QStringLiteral("io_search"), []() -> QWidget * {
         freshOptions(0);
