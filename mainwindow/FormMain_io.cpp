@@ -70,52 +70,88 @@ int runPrintDialog(QWidget *parent, const QString &text)
     return dialog.exec();
 }
 
+// A date field's new date: one after today is set back to today, which comes back through
+// the same slot (false: this call has nothing more to do).
+bool keepsDate(QDateEdit *edit, const QDate &date)
+{
+    if (date <= Time.date)
+        return true;
+    edit->setDate(Time.date);
+    return edit->date() == date;
+}
+
+QString dayFilePath(const CTableViewModel_IO &model, int row)
+{
+    return model.dirPath + QDir::separator() + model.rows().at(row).fileName;
+}
+
+// A day list shows the directory of its date; a new directory starts the list afresh.
+void reloadDayList(CTableViewModel_IO &model, const QString &dir, const QCheckBox *onlyTlg)
+{
+    if (dir != model.dirPath) {
+        model.dirPath = dir;
+        model.clear();
+    }
+    if (Options.processMode == ProcessModeSKK && onlyTlg)
+        model.onlyTlg = onlyTlg->isChecked();
+    model.reloadFromDir();
+}
+
+// The file a selection change chose in a day list: its row becomes the selected one and is no
+// longer new, path its full name, text what it holds. Without a row or a text the list has no
+// selected row (false).
+bool selectDayFile(CTableViewModel_IO &model, const QItemSelectionModel *selection,
+                   const QItemSelection &selected, QString &path, QString &text)
+{
+    const int row = chosenRow(selection, selected);
+    if (row >= 0) {
+        model.selectedRow = row;
+        model.clearIsNew(row);
+        path = dayFilePath(model, row);
+        if (readTelegramText(path, text) && !text.isEmpty())
+            return true;
+    }
+    model.selectedRow = -1;
+    return false;
+}
+
+// Prints a day list's shown text; once printed, the selected file is marked so and path
+// follows its new name.
+void printDayFile(QWidget *parent, CTableViewModel_IO &model,
+                  const QItemSelectionModel *selection, const QPlainTextEdit *view, QString &path)
+{
+    if (runPrintDialog(parent, view->toPlainText()) != 1)
+        return;
+    const int row = firstSelectedRow(selection);
+    model.setPrinted(row);
+    if (row >= 0)
+        path = dayFilePath(model, row);
+}
+
 } // namespace
 
 // ---- day lists ----
 
 void FormMain::reloadTableView_Input()
 {
-    const QString dir = State.pathInp_forDate(dateInput->date());
-    if (dir != inputModel.dirPath) {
-        inputModel.dirPath = dir;
-        inputModel.clear();
-    }
-    if (Options.processMode == ProcessModeSKK && checkBoxInput)
-        inputModel.onlyTlg = checkBoxInput->isChecked();
-    inputModel.reloadFromDir();
+    reloadDayList(inputModel, State.pathInp_forDate(dateInput->date()), checkBoxInput);
 }
 
 void FormMain::reloadTableView_Output()
 {
-    const QString dir = State.pathOut_forDate(dateOutput->date());
-    if (dir != outputModel.dirPath) {
-        outputModel.dirPath = dir;
-        outputModel.clear();
-    }
-    if (Options.processMode == ProcessModeSKK && checkBoxOutput)
-        outputModel.onlyTlg = checkBoxOutput->isChecked();
-    outputModel.reloadFromDir();
+    reloadDayList(outputModel, State.pathOut_forDate(dateOutput->date()), checkBoxOutput);
 }
 
 void FormMain::dateInputChanged(const QDate &date)
 {
-    if (date > Time.date) {
-        dateInput->setDate(Time.date); // comes back here with today
-        if (dateInput->date() != date)
-            return;
-    }
-    reloadTableView_Input();
+    if (keepsDate(dateInput, date))
+        reloadTableView_Input();
 }
 
 void FormMain::dateOutputChanged(const QDate &date)
 {
-    if (date > Time.date) {
-        dateOutput->setDate(Time.date);
-        if (dateOutput->date() != date)
-            return;
-    }
-    reloadTableView_Output();
+    if (keepsDate(dateOutput, date))
+        reloadTableView_Output();
 }
 
 void FormMain::checkBoxInputChanged(int)
@@ -171,24 +207,17 @@ void FormMain::searchCheckBoxRegistersChanged(int)
 
 void FormMain::inputFileSelectChanged(const QItemSelection &selected, const QItemSelection &)
 {
-    const int row = chosenRow(inputSelection, selected);
     QString text;
-    if (row >= 0) {
-        inputModel.selectedRow = row;
-        inputModel.clearIsNew(row);
-        selectedInputFile = inputModel.dirPath + QDir::separator() + inputModel.rows().at(row).fileName;
-        if (readTelegramText(selectedInputFile, text) && !text.isEmpty()) {
-            if (Options.nationalLanguageUse != 0)
-                unmaskNationalLanguage(text);
-            inputSelectedText = text;
-            update_PlainTextEdit_Input();
-            inputButtons->setEnabled(true);
-            buttonInputSaveAttach->setVisible(Options.enableAttachFiles
-                                              && hasReceivedAttachment(inputSelectedText));
-            return;
-        }
+    if (selectDayFile(inputModel, inputSelection, selected, selectedInputFile, text)) {
+        if (Options.nationalLanguageUse != 0)
+            unmaskNationalLanguage(text);
+        inputSelectedText = text;
+        update_PlainTextEdit_Input();
+        inputButtons->setEnabled(true);
+        buttonInputSaveAttach->setVisible(Options.enableAttachFiles
+                                          && hasReceivedAttachment(inputSelectedText));
+        return;
     }
-    inputModel.selectedRow = -1;
     inputText->clear();
     inputButtons->setEnabled(false);
     buttonInputSaveAttach->hide();
@@ -196,20 +225,13 @@ void FormMain::inputFileSelectChanged(const QItemSelection &selected, const QIte
 
 void FormMain::outputFileSelectChanged(const QItemSelection &selected, const QItemSelection &)
 {
-    const int row = chosenRow(outputSelection, selected);
     QString text;
-    if (row >= 0) {
-        outputModel.selectedRow = row;
-        outputModel.clearIsNew(row);
-        selectedOutputFile = outputModel.dirPath + QDir::separator() + outputModel.rows().at(row).fileName;
-        if (readTelegramText(selectedOutputFile, text) && !text.isEmpty()) {
-            outputSelectedText = text;
-            update_PlainTextEdit_Output();
-            outputButtons->setEnabled(true);
-            return;
-        }
+    if (selectDayFile(outputModel, outputSelection, selected, selectedOutputFile, text)) {
+        outputSelectedText = text;
+        update_PlainTextEdit_Output();
+        outputButtons->setEnabled(true);
+        return;
     }
-    outputModel.selectedRow = -1;
     outputText->clear();
     outputButtons->setEnabled(false);
 }
@@ -248,22 +270,12 @@ void FormMain::printTextDialog(const QString &text)
 
 void FormMain::inputPrintText()
 {
-    if (runPrintDialog(this, inputText->toPlainText()) != 1)
-        return;
-    const int row = firstSelectedRow(inputSelection);
-    inputModel.setPrinted(row);
-    if (row >= 0) // the file may carry its new name now
-        selectedInputFile = inputModel.dirPath + QDir::separator() + inputModel.rows().at(row).fileName;
+    printDayFile(this, inputModel, inputSelection, inputText, selectedInputFile);
 }
 
 void FormMain::outputPrintText()
 {
-    if (runPrintDialog(this, outputText->toPlainText()) != 1)
-        return;
-    const int row = firstSelectedRow(outputSelection);
-    outputModel.setPrinted(row);
-    if (row >= 0)
-        selectedOutputFile = outputModel.dirPath + QDir::separator() + outputModel.rows().at(row).fileName;
+    printDayFile(this, outputModel, outputSelection, outputText, selectedOutputFile);
 }
 
 void FormMain::searchPrintText()
@@ -340,27 +352,21 @@ void FormMain::inputForward()
 
 void FormMain::dateSearchFromChanged(const QDate &date)
 {
-    if (date > Time.date) {
-        dateSearchFrom->setDate(Time.date);
-        if (dateSearchFrom->date() != date)
-            return;
-    }
-    if (dateSearchFrom->date() > dateSearchTo->date())
-        dateSearchTo->setDate(dateSearchFrom->date());
-    if (searchWorker)
-        searchWorker->cancel();
-    searchModel.clear();
+    searchDateChanged(dateSearchFrom, dateSearchTo, date);
 }
 
 void FormMain::dateSearchToChanged(const QDate &date)
 {
-    if (date > Time.date) {
-        dateSearchTo->setDate(Time.date);
-        if (dateSearchTo->date() != date)
-            return;
-    }
+    searchDateChanged(dateSearchTo, dateSearchFrom, date);
+}
+
+void FormMain::searchDateChanged(QDateEdit *edited, QDateEdit *other, const QDate &date)
+{
+    if (!keepsDate(edited, date))
+        return;
+    // The range stays ordered: the other end follows the edited one past it.
     if (dateSearchFrom->date() > dateSearchTo->date())
-        dateSearchFrom->setDate(dateSearchTo->date());
+        other->setDate(edited->date());
     if (searchWorker)
         searchWorker->cancel();
     searchModel.clear();
