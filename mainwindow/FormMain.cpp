@@ -578,15 +578,21 @@ void FormMain::buildSendTab(QWidget *page)
 
 namespace {
 
-// The widgets of a day-list tab (input, output) that its builder fills in.
+// The widgets of a day-list tab (input, output) that its builder fills in, and the window's
+// slots it wires them to.
 struct DayTab
 {
     QDateEdit *&date;
     QCheckBox *&onlyTlg;
     QCheckBox *&registers;
     QTableView *&view;
+    QItemSelectionModel *&selection;
     QPlainTextEdit *&text;
     QFrame *&buttons;
+    void (FormMain::*dateChanged)(const QDate &);
+    void (FormMain::*onlyTlgChanged)(int);
+    void (FormMain::*registersChanged)(int);
+    void (FormMain::*selectChanged)(const QItemSelection &, const QItemSelection &);
 };
 
 // A day-list tab: date, "Только телеграммы" (SKK), "Показать регистры" above a splitter of the
@@ -594,7 +600,7 @@ struct DayTab
 // "date" + Tab, "checkBox" + Tab, tab + "CheckBoxRegisters", tab + "View", tab + "Text",
 // tab + "Buttons".
 void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
-                       QWidget *window, const DayTab &w)
+                 FormMain *window, const DayTab &w)
 {
     const QString Tab = tab.left(1).toUpper() + tab.mid(1);
     auto *layout = new QVBoxLayout0;
@@ -641,6 +647,14 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
     // The list starts wide enough for its columns.
     split->setSizes({w.view->maximumWidth(), 1000});
     layout->addWidget(split);
+
+    QObject::connect(w.date, &QDateEdit::dateChanged, window, w.dateChanged);
+    if (w.onlyTlg)
+        QObject::connect(w.onlyTlg, &QCheckBox::stateChanged, window, w.onlyTlgChanged);
+    QObject::connect(w.registers, &QCheckBox::stateChanged, window, w.registersChanged);
+    w.selection = w.view->selectionModel();
+    QObject::connect(w.selection, &QItemSelectionModel::selectionChanged, window,
+                     w.selectChanged);
 }
 
 } // namespace
@@ -648,16 +662,10 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
 void FormMain::buildInputTab(QWidget *page)
 {
     buildDayTab(page, QStringLiteral("input"), &inputModel, this,
-                {dateInput, checkBoxInput, inputCheckBoxRegisters, inputView, inputText,
-                 inputButtons});
-    connect(dateInput, &QDateEdit::dateChanged, this, &FormMain::dateInputChanged);
-    if (checkBoxInput)
-        connect(checkBoxInput, &QCheckBox::stateChanged, this, &FormMain::checkBoxInputChanged);
-    connect(inputCheckBoxRegisters, &QCheckBox::stateChanged, this,
-            &FormMain::inputCheckBoxRegistersChanged);
-    inputSelection = inputView->selectionModel();
-    connect(inputSelection, &QItemSelectionModel::selectionChanged, this,
-            &FormMain::inputFileSelectChanged);
+                {dateInput, checkBoxInput, inputCheckBoxRegisters, inputView, inputSelection,
+                 inputText, inputButtons, &FormMain::dateInputChanged,
+                 &FormMain::checkBoxInputChanged, &FormMain::inputCheckBoxRegistersChanged,
+                 &FormMain::inputFileSelectChanged});
 
     QLayout *buttons = inputButtons->layout();
     NAMED(buttonInputToEditor, addButton(buttons, QStringLiteral("В редактор")));
@@ -680,16 +688,10 @@ void FormMain::buildInputTab(QWidget *page)
 void FormMain::buildOutputTab(QWidget *page)
 {
     buildDayTab(page, QStringLiteral("output"), &outputModel, this,
-                {dateOutput, checkBoxOutput, outputCheckBoxRegisters, outputView, outputText,
-                 outputButtons});
-    connect(dateOutput, &QDateEdit::dateChanged, this, &FormMain::dateOutputChanged);
-    if (checkBoxOutput)
-        connect(checkBoxOutput, &QCheckBox::stateChanged, this, &FormMain::checkBoxOutputChanged);
-    connect(outputCheckBoxRegisters, &QCheckBox::stateChanged, this,
-            &FormMain::outputCheckBoxRegistersChanged);
-    outputSelection = outputView->selectionModel();
-    connect(outputSelection, &QItemSelectionModel::selectionChanged, this,
-            &FormMain::outputFileSelectChanged);
+                {dateOutput, checkBoxOutput, outputCheckBoxRegisters, outputView, outputSelection,
+                 outputText, outputButtons, &FormMain::dateOutputChanged,
+                 &FormMain::checkBoxOutputChanged, &FormMain::outputCheckBoxRegistersChanged,
+                 &FormMain::outputFileSelectChanged});
 
     QLayout *buttons = outputButtons->layout();
     NAMED(buttonOutputToEditor, addButton(buttons, QStringLiteral("В редактор")));
