@@ -919,13 +919,7 @@ void FormMain::buildEditorTab(QWidget *page)
     editorText->setTabChangesFocus(true);
     editorText->setLineWrapMode(QPlainTextEdit::NoWrap);
     editorText->setFont(tlgFont);
-    if (Options.editorEnableStringWidth) {
-        editorText->setMaxLineLength(Options.editorStringWidth);
-        editorText->wordWrap = Options.editorWordWrap;
-    } else {
-        editorText->setMaxLineLength(0);
-        editorText->wordWrap = false;
-    }
+    setEditorLineLimits(true);
     editorText->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editorText, &QPlainTextEdit::textChanged, this, &FormMain::editorTextChanged);
     connect(editorText, &QPlainTextEdit::cursorPositionChanged, this,

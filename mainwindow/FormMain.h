@@ -425,6 +425,8 @@ private:
     void selectSendFile(QItemSelectionModel *selection, QItemSelectionModel *other, QString &path);
     // Send tab: "Повторить передачу" and "Удалить" for the selected file and the mode.
     void refreshSendCommands();
+    // Editor: the body's line length and word wrap of the settings (limited), or none.
+    void setEditorLineLimits(bool limited);
     // Search tab: one end of the date range changed (today at the latest); the results go.
     void searchDateChanged(QDateEdit *edited, QDateEdit *other, const QDate &date);
 };

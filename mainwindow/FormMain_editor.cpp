@@ -307,22 +307,16 @@ void FormMain::editorOperatorListChanged(const QString &text)
 void FormMain::setEditorCryptoMode()
 {
     const QString plain = editorText->toPlainText();
-    QString text;
-    if (editorCheckBoxCrypto->isChecked()) {
-        editorText->setMaxLineLength(0);
-        editorText->wordWrap = false;
-        text = editor::toCryptoText(plain);
-    } else {
-        if (Options.editorEnableStringWidth) {
-            editorText->setMaxLineLength(Options.editorStringWidth);
-            editorText->wordWrap = Options.editorWordWrap;
-        } else {
-            editorText->setMaxLineLength(0);
-            editorText->wordWrap = false;
-        }
-        text = editor::fromCryptoText(plain);
-    }
-    editorText->setPlainText(text);
+    const bool crypto = editorCheckBoxCrypto->isChecked();
+    setEditorLineLimits(!crypto);
+    editorText->setPlainText(crypto ? editor::toCryptoText(plain) : editor::fromCryptoText(plain));
+}
+
+void FormMain::setEditorLineLimits(bool limited)
+{
+    const bool on = limited && Options.editorEnableStringWidth;
+    editorText->setMaxLineLength(on ? Options.editorStringWidth : 0);
+    editorText->wordWrap = on && Options.editorWordWrap;
 }
 
 void FormMain::editorClear()

@@ -73,14 +73,9 @@ void FormMain::openOptions()
         protocolWidget->initPallette();
         // A cryptogram keeps its lines: the limits apply once the mode is left.
         if (!editorCheckBoxCrypto->isChecked()) {
-            if (Options.editorEnableStringWidth) {
-                editorText->setMaxLineLength(Options.editorStringWidth);
-                editorText->wordWrap = Options.editorWordWrap;
+            setEditorLineLimits(true);
+            if (Options.editorEnableStringWidth)
                 editorText->formatText();
-            } else {
-                editorText->setMaxLineLength(0);
-                editorText->wordWrap = false;
-            }
         }
         if (Options.processMode == ProcessModeSKK)
             ProcessSKK.checkAO();
