@@ -232,8 +232,7 @@ void CPrfThread::run()
         m_freeSlots = 0;
         m_txRegister = MTK2_UNKNOWN; // the tape may still be in another register
         m_rxRegister = 0;
-        port.write(QByteArray(1, pollByte(speedIndex)));
-        port.flush();
+        writePoll(port);
 
         holdConnection(port);
 
@@ -304,8 +303,10 @@ bool CPrfThread::handleInput(QSerialPort& port)
             codes.append(char(b));
             continue;
         }
+        // The adapter counts what came before our last poll; codes written behind it are
+        // still on their way and not in this count.
         if (b <= 0x3F)
-            m_freeSlots = b & 0x1F;
+            m_freeSlots = qMax(0, (b & 0x1F) - m_codesSincePoll);
         pollNeeded = true;
     }
 
@@ -318,11 +319,16 @@ bool CPrfThread::handleInput(QSerialPort& port)
         }
         emit signalOnReceived();
     }
-    if (pollNeeded) {
-        port.write(QByteArray(1, pollByte(speedIndex)));
-        port.flush();
-    }
+    if (pollNeeded)
+        writePoll(port);
     return true;
+}
+
+void CPrfThread::writePoll(QSerialPort& port)
+{
+    port.write(QByteArray(1, pollByte(speedIndex)));
+    port.flush();
+    m_codesSincePoll = 0;
 }
 
 void CPrfThread::punchNext(QSerialPort& port)
@@ -356,6 +362,7 @@ void CPrfThread::punchNext(QSerialPort& port)
         sentText += sendBuffer.left(n);
         sendBuffer.remove(0, n);
         m_freeSlots = qMax(0, m_freeSlots - codes.size());
+        m_codesSincePoll += codes.size();
     }
     emit signalOnSended();
 }

@@ -80,9 +80,11 @@ private:
     void holdConnection(QSerialPort& port);
     bool handleInput(QSerialPort& port);
     void punchNext(QSerialPort& port);
+    void writePoll(QSerialPort& port);
 
     QString m_label;
     int m_freeSlots = 0;
+    int m_codesSincePoll = 0;  // codes written after the last mode/poll byte
     int m_txRegister = 0;
     int m_rxRegister = 0;
 };

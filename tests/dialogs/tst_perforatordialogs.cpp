@@ -195,6 +195,7 @@ private slots:
             // Feed frames count in the punched text beyond the bar's range; the bar stays.
             QTRY_COMPARE_WITH_TIMEOUT(sentText().size(), text.size() + 11, 2000);
             QCOMPARE(d->progressBar->value(), text.size());
+            QCOMPARE(m_peer->codes("overflow"), QByteArray());
             press(d->buttonClose);
         });
         d.Print(text);
@@ -257,6 +258,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(PrfThread.getStateText(), QStringLiteral("РН-3 (20000001): Ожидание"), 2000);
         QCOMPARE(sentText(), text);
         QTRY_COMPARE_WITH_TIMEOUT(withoutShifts(Rn3Peer::decode(m_peer->codes("punch"))), text, 2000);
+        QCOMPARE(m_peer->codes("overflow"), QByteArray());
         // Paused: no new connection.
         QTest::qWait(300);
         QVERIFY(!PrfThread.connected);
