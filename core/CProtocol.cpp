@@ -294,7 +294,8 @@ bool CProtocol::writeAll()
         return false;
     }
     const QByteArray data = lines.join(QLatin1Char('\n')).toUtf8();
-    if (out.write(data) != data.size() || !out.commit()) {
+    // A short write shows only when the buffer is flushed; commit alone does not see it.
+    if (out.write(data) != data.size() || !out.flush() || !out.commit()) {
         out.cancelWriting();
         writeFailedNow();
         return false;

@@ -102,8 +102,9 @@ QString suggestedAttachmentName(const QString &name)
 bool writeAttachment(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
+    // flush before commit: commit does not see a short write still in the buffer.
     const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size()
-        && file.commit();
+        && file.flush() && file.commit();
     if (!ok) {
         file.cancelWriting();
         Log.addCacheServiceString(QStringLiteral("Ошибка записи вложения в файл ") + path,

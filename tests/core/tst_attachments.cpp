@@ -5,6 +5,7 @@
 #include "core/CUtils.h"
 #include "core/attachments.h"
 #include "core/mtk2.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QProcess>
@@ -315,6 +316,19 @@ void TestAttachments::failedWriteLeavesNothing()
     QCOMPARE(saveReceivedAttachments(nullptr, lineBlock("x.txt", "data")), 0);
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(protocolText().contains(QStringLiteral("Ошибка записи вложения в файл ") + target));
+
+    // A write the file system cuts short (a file-size limit): no file, no leftover.
+    QTemporaryDir small;
+    const QString cut = small.filePath(QStringLiteral("z.txt"));
+    prompt.fileNames = QStringList{cut};
+    {
+        FileSizeLimit limit(16);
+        QVERIFY(limit.ok());
+        QCOMPARE(saveReceivedAttachments(nullptr, lineBlock("z.txt", QByteArray(100, 'z'))), 0);
+    }
+    QVERIFY(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                .isEmpty());
+    QVERIFY(protocolText().contains(QStringLiteral("Ошибка записи вложения в файл ") + cut));
 
     // A read-only directory (where the user is bound by it): no file, no leftover.
     QTemporaryDir ro;

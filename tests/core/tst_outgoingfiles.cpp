@@ -4,6 +4,7 @@
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/outgoingFiles.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -142,16 +141,13 @@ private slots:
         // Files may grow to 16 bytes: the telegram fits, its record line does not.
         CFileInfo record;
         record.abonent = QStringLiteral("1234567890123456");
-        rlimit old{};
-        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
-        const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = 16;
-        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const OutgoingFile f = writeOutgoingFile(dir, QStringLiteral("20261020"),
-                                                 QStringLiteral("u"), 1, QString(), "T", &record);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        ::signal(SIGXFSZ, previous);
+        OutgoingFile f;
+        {
+            FileSizeLimit limit(16);
+            QVERIFY(limit.ok());
+            f = writeOutgoingFile(dir, QStringLiteral("20261020"), QStringLiteral("u"), 1, QString(),
+                                  "T", &record);
+        }
         QVERIFY2(!f.ok(), readAll(f.path + ".dat").constData());
         QVERIFY(lastServiceLine().contains(QStringLiteral("20261020u001 удален")));
         QVERIFY(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty());

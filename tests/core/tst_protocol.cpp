@@ -1,6 +1,7 @@
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CTime.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,6 +318,25 @@ private slots:
         QVERIFY(!QFile::exists(prtFile));
         QVERIFY(QDir().mkdir(QStringLiteral("prt")));
         Log.add(QStringLiteral("C"), ProtocolRX);
+        QCOMPARE(readFile(prtFile), joined());
+    }
+
+    // A full rewrite that the file system cuts short keeps the old file and the lines, and
+    // the next save writes them whole.
+    void rewriteCutShortKeepsOldFile()
+    {
+        Log.add(QStringLiteral("AB\n"), ProtocolRX);
+        const QByteArray old = readFile(prtFile);
+        QCOMPARE(old, joined());
+        Log.lines.append(QString(TX) + QString(200, QLatin1Char('C')));
+        {
+            FileSizeLimit limit(old.size() + 20);
+            QVERIFY(limit.ok());
+            Log.rewriteAll = true;
+            Log.Save();
+        }
+        QCOMPARE(readFile(prtFile), old);
+        Log.Save();
         QCOMPARE(readFile(prtFile), joined());
     }
 
