@@ -59,6 +59,16 @@ bool saveFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
+// The printer reports no error when the file system cuts its file short; a whole PDF ends
+// with its end-of-file marker.
+bool pdfComplete(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() <= 0 || !f.seek(qMax<qint64>(0, f.size() - 64)))
+        return false;
+    return f.readAll().trimmed().endsWith("%%EOF");
+}
+
 // The text as PDF: rendered into a hidden file beside the target, then renamed over it.
 bool savePdf(const QString &path, const QString &text)
 {
@@ -76,7 +86,7 @@ bool savePdf(const QString &path, const QString &text)
         doc.setHtml(QStringLiteral("<h1></h1><pre>") + text.toHtmlEscaped()
                     + QStringLiteral("</pre>"));
         doc.print(&printer);
-        ok = printer.printerState() != QPrinter::Error && QFileInfo(tmpPath).size() > 0
+        ok = printer.printerState() != QPrinter::Error && pdfComplete(tmpPath)
              && std::rename(QFile::encodeName(tmpPath).constData(),
                             QFile::encodeName(path).constData())
                     == 0;

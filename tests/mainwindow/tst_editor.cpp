@@ -12,6 +12,7 @@
 #include "mainwindow/editorRules.h"
 #include "tests/support/KeyTyping.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Unprivileged.h"
 #include "widgets/CTlgLineEdit.h"
 #include "widgets/CTlgTextEdit.h"
@@ -741,6 +742,19 @@ void TestEditor::receivedTelegramSaves()
     QCOMPARE(readFile(base + ".pdf").left(5), QByteArray("%PDF-"));
     QVERIFY(protocolText().contains(QStringLiteral("Входящий файл сохранен в ") + base + ".pdf"));
     QStringList hidden = QDir(env.dir.path()).entryList(QStringList{".*"}, QDir::Files | QDir::Hidden);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(' ')));
+    // A PDF the file system cuts short: an error line, no file.
+    const QString cut = env.dir.path() + QStringLiteral("/обрезан");
+    env.prompt.fileNames = QStringList{cut};
+    env.prompt.selectedFilters = QStringList{QStringLiteral("PDF (*.pdf)")};
+    {
+        FileSizeLimit limit(readFile(base + ".pdf").size() / 2);
+        QVERIFY(limit.ok());
+        w->inputSaveText();
+    }
+    QVERIFY(!QFile::exists(cut + ".pdf"));
+    QVERIFY(protocolText().contains(QStringLiteral("Ошибка записи файла ") + cut + ".pdf"));
+    hidden = QDir(env.dir.path()).entryList(QStringList{".*"}, QDir::Files | QDir::Hidden);
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(' ')));
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
