@@ -314,7 +314,13 @@ QString TestPrint::waitForPdf(const QStringList& before)
             if (before.contains(name))
                 continue;
             const QString path = dir.filePath(name);
-            // cups-pdf writes the file in place: wait until the text can be read.
+            // cups-pdf writes the file in place: wait until it is whole (its end-of-file
+            // marker written; a PDF cut short may still give part of its text) and readable.
+            QFile pdf(path);
+            if (!pdf.open(QIODevice::ReadOnly) || pdf.size() < 64 || !pdf.seek(pdf.size() - 64)
+                || !pdf.readAll().trimmed().endsWith("%%EOF"))
+                continue;
+            pdf.close();
             QByteArray text;
             if (runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
                                                       QStringLiteral("-")},
