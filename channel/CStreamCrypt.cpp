@@ -50,6 +50,18 @@ void CStreamCrypt::init_decrypt(unsigned char seed)
 
 unsigned char CStreamCrypt::crypt_mess(const unsigned char *src, unsigned char count, unsigned char *dst)
 {
+    return run(encState, encPos, encInit, decSeed, encSeed, true, src, count, dst);
+}
+
+unsigned char CStreamCrypt::decrypt_mess(const unsigned char *src, unsigned char count, unsigned char *dst)
+{
+    return run(decState, decPos, decInit, encSeed, decSeed, false, src, count, dst);
+}
+
+unsigned char CStreamCrypt::run(unsigned char *state, unsigned char &pos, bool init,
+                                unsigned char posSeed, unsigned char addSeed, bool enciphering,
+                                const unsigned char *src, unsigned char count, unsigned char *dst)
+{
     if (count == 0)
         return 0;
     if (keyLen == 0) {
@@ -58,39 +70,19 @@ unsigned char CStreamCrypt::crypt_mess(const unsigned char *src, unsigned char c
             std::memmove(dst, src, count);
         return count;
     }
-    if (encInit) {
-        encPos = static_cast<unsigned char>(decSeed % keyLen);
-        encState[encPos] = static_cast<unsigned char>(encState[encPos] + encSeed);
+    if (init) {
+        pos = static_cast<unsigned char>(posSeed % keyLen);
+        state[pos] = static_cast<unsigned char>(state[pos] + addSeed);
     }
     for (unsigned int i = 0; i < count; ++i) {
-        const unsigned char c = static_cast<unsigned char>(src[i] ^ encState[encPos]);
-        dst[i] = c;
-        const unsigned char j = static_cast<unsigned char>((encPos + 1) % keyLen);
-        encState[j] = rotl1(static_cast<unsigned int>(encState[j]) + c);
-        encPos = j;
-    }
-    return count;
-}
-
-unsigned char CStreamCrypt::decrypt_mess(const unsigned char *src, unsigned char count, unsigned char *dst)
-{
-    if (count == 0)
-        return 0;
-    if (keyLen == 0) {
-        if (dst != src)
-            std::memmove(dst, src, count);
-        return count;
-    }
-    if (decInit) {
-        decPos = static_cast<unsigned char>(encSeed % keyLen);
-        decState[decPos] = static_cast<unsigned char>(decState[decPos] + decSeed);
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        const unsigned char s = src[i];
-        dst[i] = static_cast<unsigned char>(s ^ decState[decPos]);
-        const unsigned char j = static_cast<unsigned char>((decPos + 1) % keyLen);
-        decState[j] = rotl1(static_cast<unsigned int>(decState[j]) + s);
-        decPos = j;
+        const unsigned char in = src[i];
+        const unsigned char out = static_cast<unsigned char>(in ^ state[pos]);
+        dst[i] = out;
+        // The state takes in the enciphered byte: the output one way, the input the other.
+        const unsigned char fed = enciphering ? out : in;
+        const unsigned char j = static_cast<unsigned char>((pos + 1) % keyLen);
+        state[j] = rotl1(static_cast<unsigned int>(state[j]) + fed);
+        pos = j;
     }
     return count;
 }

@@ -32,6 +32,13 @@ public:
     unsigned char decPos;
     unsigned char decSeed;
     bool decInit;
+
+private:
+    // One direction: each byte XOR the running state at pos; init first moves pos to posSeed
+    // and adds addSeed there.
+    unsigned char run(unsigned char *state, unsigned char &pos, bool init, unsigned char posSeed,
+                      unsigned char addSeed, bool enciphering, const unsigned char *src,
+                      unsigned char count, unsigned char *dst);
 };
 
 extern CStreamCrypt StreamCrypt;
