@@ -4,24 +4,15 @@
 #include "core/COptions.h"
 #include "widgets/layouts.h"
 
-#include <QCloseEvent>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
 
-CPerforatorInDialog::CPerforatorInDialog(QWidget *parent) : QDialog(parent)
+CPerforatorInDialog::CPerforatorInDialog(QWidget *parent)
+    : CPerforatorDialog(QStringLiteral("Ввод c перфоратора"),  // Latin "c"
+                        Options.geometryPerforatorIn, parent)
 {
-    setWindowTitle(QStringLiteral("Ввод c перфоратора"));  // Latin "c"
-    if (Options.saveWindowPos && Options.geometryPerforatorIn.width() != 0)
-        setGeometry(Options.geometryPerforatorIn);
-    else
-        resize(600, 400);
-
-    textEdit = new QTextEdit;
-    textEdit->setReadOnly(true);
-    textEdit->setAcceptRichText(false);
-    textEdit->setFont(Options.tlgFont);
     buttonStart = new QPushButton(QStringLiteral("Старт"));
     buttonStop = new QPushButton(QStringLiteral("Стоп"));
     buttonClear = new QPushButton(QStringLiteral("Очистить"));
@@ -147,27 +138,10 @@ void CPerforatorInDialog::slotOnState()
         buttonStart->setEnabled(true);
 }
 
-void CPerforatorInDialog::closeEvent(QCloseEvent *event)
+void CPerforatorInDialog::beforeRelease()
 {
-    Options.geometryPerforatorIn = geometry();
-    release();
-    QDialog::closeEvent(event);
-}
-
-void CPerforatorInDialog::done(int result)
-{
-    release();
-    QDialog::done(result);
-}
-
-void CPerforatorInDialog::release()
-{
-    if (m_released)
-        return;
-    m_released = true;
     if (m_reading) {
         m_reading = false;
         PrfThread.stopRead();
     }
-    PrfThread.Deactivate();
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/CPerforatorDialog.h"
+
 #include <QString>
 
-class QCloseEvent;
 class QPushButton;
-class QTextEdit;
 
 // Reads paper tape through the perforator thread's tape reader and hands the text read to
 // the caller: exec() is 1 after "Принять", then getData() is the text. Every ending
 // ("Принять", "Закрыть", the window's close button, Escape, destruction) stops a running
 // reader and deactivates the adapter once.
-class CPerforatorInDialog : public QDialog
+class CPerforatorInDialog : public CPerforatorDialog
 {
     Q_OBJECT
 
@@ -22,7 +21,6 @@ public:
     QString getData() const;
 
     QString data;  // copy of the thread's text read from tape
-    QTextEdit *textEdit;
     QPushButton *buttonStart;
     QPushButton *buttonStop;
     QPushButton *buttonClear;
@@ -36,18 +34,13 @@ public slots:
     void slotApply();
     void slotOnReceived();
     void slotOnState();
-    void done(int result) override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     // Copies the thread's text read from tape into data.
     void takeReceived();
     // Brings the view up to data.
     void showData();
+    void beforeRelease() override;
     QString m_shown;  // data as the view shows it
-    void release();
     bool m_reading = false;
-    bool m_released = false;
 };

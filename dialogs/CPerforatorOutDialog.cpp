@@ -4,7 +4,6 @@
 #include "core/COptions.h"
 #include "widgets/layouts.h"
 
-#include <QCloseEvent>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,18 +14,10 @@ namespace {
 const QString kFeed = QStringLiteral("|");
 }  // namespace
 
-CPerforatorOutDialog::CPerforatorOutDialog(QWidget *parent) : QDialog(parent)
+CPerforatorOutDialog::CPerforatorOutDialog(QWidget *parent)
+    : CPerforatorDialog(QStringLiteral("Вывод на перфоратор"), Options.geometryPerforatorOut,
+                        parent)
 {
-    setWindowTitle(QStringLiteral("Вывод на перфоратор"));
-    if (Options.saveWindowPos && Options.geometryPerforatorOut.width() != 0)
-        setGeometry(Options.geometryPerforatorOut);
-    else
-        resize(600, 400);
-
-    textEdit = new QTextEdit;
-    textEdit->setReadOnly(true);
-    textEdit->setAcceptRichText(false);
-    textEdit->setFont(Options.tlgFont);
     progressBar = new QProgressBar;
     buttonStart = new QPushButton(QStringLiteral("Пуск"));
     buttonStop = new QPushButton(QStringLiteral("Стоп"));
@@ -56,10 +47,7 @@ CPerforatorOutDialog::CPerforatorOutDialog(QWidget *parent) : QDialog(parent)
     PrfThread.Activate();
 }
 
-CPerforatorOutDialog::~CPerforatorOutDialog()
-{
-    release();
-}
+CPerforatorOutDialog::~CPerforatorOutDialog() = default;
 
 int CPerforatorOutDialog::Print(QString text_)
 {
@@ -114,25 +102,4 @@ void CPerforatorOutDialog::slotOnState()
         return;
     for (QPushButton *b : {buttonStart, buttonStop, buttonSkip, buttonSkip10})
         b->setEnabled(true);
-}
-
-void CPerforatorOutDialog::closeEvent(QCloseEvent *event)
-{
-    Options.geometryPerforatorOut = geometry();
-    release();
-    QDialog::closeEvent(event);
-}
-
-void CPerforatorOutDialog::done(int result)
-{
-    release();
-    QDialog::done(result);
-}
-
-void CPerforatorOutDialog::release()
-{
-    if (m_released)
-        return;
-    m_released = true;
-    PrfThread.Deactivate();
 }

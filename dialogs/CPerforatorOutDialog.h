@@ -1,19 +1,18 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/CPerforatorDialog.h"
+
 #include <QString>
 
-class QCloseEvent;
 class QProgressBar;
 class QPushButton;
-class QTextEdit;
 
 // Punches a text to paper tape through the perforator thread: shows the text, starts and
 // stops punching, feeds tape and follows the progress. The punch buttons wait for the
 // thread's report that the adapter is connected. Every ending ("Закрыть", the window's close
 // button, Escape, destruction) deactivates the adapter once; text still queued is punched to
 // its end by the thread ("Стоп" drops it).
-class CPerforatorOutDialog : public QDialog
+class CPerforatorOutDialog : public CPerforatorDialog
 {
     Q_OBJECT
 
@@ -25,7 +24,6 @@ public:
     int Print(QString text);
 
     QString text;  // the text to punch
-    QTextEdit *textEdit;
     QProgressBar *progressBar;
     QPushButton *buttonStart;
     QPushButton *buttonStop;
@@ -40,14 +38,4 @@ public slots:
     void slotSkip10();
     void slotOnSended();
     void slotOnState();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-public:
-    void done(int result) override;
-
-private:
-    void release();
-    bool m_released = false;
 };
