@@ -1,16 +1,11 @@
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include "dialogs/CTextPromptDialog.h"
 
-class QCloseEvent;
 class QLineEdit;
-class QPushButton;
 
-// Asks for one line of telegraph text (at most 80 characters). "Отправить" cleans the line to
-// what the line can carry; a line the cleaning changed is shown cleaned and waits for a second
-// press. exec(text, title) is 1 when accepted; resultText then holds the line.
-class CStringDialog : public QDialog
+// Asks for one line of telegraph text (at most 80 characters); see CTextPromptDialog.
+class CStringDialog : public CTextPromptDialog
 {
     Q_OBJECT
 
@@ -18,20 +13,14 @@ public:
     explicit CStringDialog(QWidget *parent = nullptr);
     ~CStringDialog() override;
 
-    using QDialog::exec;
-    int exec(const QString &text, const QString &title);
-
     static constexpr int maxLength = 80;
 
-    QString resultText;
     QLineEdit *lineEdit;
-    QPushButton *buttonApply;
-    QPushButton *buttonCancel;
 
 public slots:
     void slotChanged(const QString &text);
-    void slotApply();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    QString editorText() const override;
+    void setEditorText(const QString &text) override;
 };
