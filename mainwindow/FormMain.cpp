@@ -53,6 +53,13 @@ namespace {
         (member)->setObjectName(QStringLiteral(#member));                                      \
     } while (0)
 
+// An action member, named as by NAMED, whose triggered() calls the window's slot.
+#define NAMED_ACTION(member, expr, slot)                                                       \
+    do {                                                                                       \
+        NAMED(member, expr);                                                                   \
+        connect(member, SIGNAL(triggered()), this, SLOT(slot));                                \
+    } while (0)
+
 QFrame *panelFrame()
 {
     auto *frame = new QFrame;
@@ -203,10 +210,8 @@ FormMain::FormMain(QWidget *parent) : QWidget(parent)
 
     // 4. Tray icon with its menu, the icon set, the titles.
     NAMED(trayMenu, new QMenu(this));
-    NAMED(actionTrayShow, trayMenu->addAction(QStringLiteral("Развернуть")));
-    connect(actionTrayShow, SIGNAL(triggered()), this, SLOT(show()));
-    NAMED(actionTrayExit, trayMenu->addAction(QStringLiteral("Выход")));
-    connect(actionTrayExit, SIGNAL(triggered()), this, SLOT(closeApplication()));
+    NAMED_ACTION(actionTrayShow, trayMenu->addAction(QStringLiteral("Развернуть")), show());
+    NAMED_ACTION(actionTrayExit, trayMenu->addAction(QStringLiteral("Выход")), closeApplication());
     const char *iconFiles[iconCount] = {
         ":icons/x.ico",      nullptr,             nullptr,             ":icons/tlg_ba.ico",
         ":icons/tlg_bd.ico", ":icons/tlg_rb.ico", ":icons/tlg_bv.ico", ":icons/tlg_nc.ico",
@@ -295,35 +300,31 @@ void FormMain::buildMenuBar()
     menuBar->setObjectName(QStringLiteral("menuBar"));
     auto *settings = new QMenu(QStringLiteral("Настройки"), this);
     settings->setObjectName(QStringLiteral("menuSettings"));
-    NAMED(actionOptions, settings->addAction(QStringLiteral("Параметры")));
-    connect(actionOptions, SIGNAL(triggered()), this, SLOT(openOptions()));
+    NAMED_ACTION(actionOptions, settings->addAction(QStringLiteral("Параметры")), openOptions());
     if (Options.processMode == ProcessModeSKK) {
         settings->addSeparator();
-        NAMED(actionAbonents, settings->addAction(QStringLiteral("Абоненты")));
-        connect(actionAbonents, SIGNAL(triggered()), this, SLOT(openAbonents()));
-        NAMED(actionAbonentLists, settings->addAction(QStringLiteral("Списки абонентов")));
-        connect(actionAbonentLists, SIGNAL(triggered()), this, SLOT(openAbonentLists()));
+        NAMED_ACTION(actionAbonents, settings->addAction(QStringLiteral("Абоненты")),
+                     openAbonents());
+        NAMED_ACTION(actionAbonentLists, settings->addAction(QStringLiteral("Списки абонентов")),
+                     openAbonentLists());
     }
     settings->addSeparator();
-    NAMED(actionOperators, settings->addAction(QStringLiteral("Операторы")));
-    connect(actionOperators, SIGNAL(triggered()), this, SLOT(openOperators()));
+    NAMED_ACTION(actionOperators, settings->addAction(QStringLiteral("Операторы")),
+                 openOperators());
     actionOperators->setVisible(Options.useOperators);
     menuBar->addMenu(settings);
 
-    NAMED(actionExit, menuBar->addAction(QStringLiteral("Выход")));
-    connect(actionExit, SIGNAL(triggered()), this, SLOT(closeApplication()));
+    NAMED_ACTION(actionExit, menuBar->addAction(QStringLiteral("Выход")), closeApplication());
 
     if (QFile::exists(Options.appDir + QStringLiteral("/") + Options.manualFileName)) {
         auto *help = new QMenu(QStringLiteral("?"), this);
         help->setObjectName(QStringLiteral("menuHelp"));
-        NAMED(actionUserManual, help->addAction(QStringLiteral("Руководство пользователя")));
-        connect(actionUserManual, SIGNAL(triggered()), this, SLOT(openUserManual()));
-        NAMED(actionAbout, help->addAction(QStringLiteral("О программе")));
-        connect(actionAbout, SIGNAL(triggered()), this, SLOT(openAbout()));
+        NAMED_ACTION(actionUserManual, help->addAction(QStringLiteral("Руководство пользователя")),
+                     openUserManual());
+        NAMED_ACTION(actionAbout, help->addAction(QStringLiteral("О программе")), openAbout());
         menuBar->addMenu(help);
     } else {
-        NAMED(actionAbout, menuBar->addAction(QStringLiteral("?")));
-        connect(actionAbout, SIGNAL(triggered()), this, SLOT(openAbout()));
+        NAMED_ACTION(actionAbout, menuBar->addAction(QStringLiteral("?")), openAbout());
     }
 }
 
@@ -998,42 +999,38 @@ void FormMain::buildMenus()
 {
     // Protocol view: its context-menu event arrives as a signal.
     NAMED(protocolMenu, new QMenu(QStringLiteral("Протокол"), this));
-    NAMED(actionProtocolCopy, protocolMenu->addAction(QStringLiteral("Копировать")));
-    connect(actionProtocolCopy, SIGNAL(triggered()), this, SLOT(slotProtocolCopy()));
-    NAMED(actionProtocolCopyRcv, protocolMenu->addAction(QStringLiteral("Копировать прием")));
-    connect(actionProtocolCopyRcv, SIGNAL(triggered()), this, SLOT(slotProtocolCopyRcv()));
-    NAMED(actionProtocolCopySnd, protocolMenu->addAction(QStringLiteral("Копировать передачу")));
-    connect(actionProtocolCopySnd, SIGNAL(triggered()), this, SLOT(slotProtocolCopySnd()));
+    NAMED_ACTION(actionProtocolCopy, protocolMenu->addAction(QStringLiteral("Копировать")),
+                 slotProtocolCopy());
+    NAMED_ACTION(actionProtocolCopyRcv, protocolMenu->addAction(QStringLiteral("Копировать прием")),
+                 slotProtocolCopyRcv());
+    NAMED_ACTION(actionProtocolCopySnd,
+                 protocolMenu->addAction(QStringLiteral("Копировать передачу")),
+                 slotProtocolCopySnd());
     protocolMenu->addSeparator();
-    NAMED(actionProtocolRcvToPerforator,
-          protocolMenu->addAction(QStringLiteral("Прием на перфоратор")));
-    connect(actionProtocolRcvToPerforator, SIGNAL(triggered()), this,
-            SLOT(slotProtocolRcvToPerforator()));
-    NAMED(actionProtocolSndToPerforator,
-          protocolMenu->addAction(QStringLiteral("Передачу на перфоратор")));
-    connect(actionProtocolSndToPerforator, SIGNAL(triggered()), this,
-            SLOT(slotProtocolSndToPerforator()));
+    NAMED_ACTION(actionProtocolRcvToPerforator,
+                 protocolMenu->addAction(QStringLiteral("Прием на перфоратор")),
+                 slotProtocolRcvToPerforator());
+    NAMED_ACTION(actionProtocolSndToPerforator,
+                 protocolMenu->addAction(QStringLiteral("Передачу на перфоратор")),
+                 slotProtocolSndToPerforator());
     protocolMenu->addSeparator();
-    NAMED(actionProtocolSendClipboard,
-          protocolMenu->addAction(QStringLiteral("Буфер обмена выдать на передачу")));
-    connect(actionProtocolSendClipboard, SIGNAL(triggered()), this,
-            SLOT(slotProtocolSendClipboard()));
+    NAMED_ACTION(actionProtocolSendClipboard,
+                 protocolMenu->addAction(QStringLiteral("Буфер обмена выдать на передачу")),
+                 slotProtocolSendClipboard());
     connect(protocolWidget, &CProtocolWidget::contextMenuEvent, this,
             &FormMain::slotProtocolContextMenuEvent);
 
     // Send queue.
     NAMED(sendMenu, new QMenu(QStringLiteral("Отправка"), this));
-    NAMED(actionSendChangeAbonentNumber,
-          new QAction(QStringLiteral("Изменить номер абонента"), this));
-    connect(actionSendChangeAbonentNumber, SIGNAL(triggered()), this,
-            SLOT(slotSendChangeAbonentNumber()));
-    NAMED(actionSendResetSendTime,
-          new QAction(QStringLiteral("Изменить время отправки на сейчас"), this));
-    connect(actionSendResetSendTime, SIGNAL(triggered()), this, SLOT(slotSendResetSendTime()));
-    NAMED(actionSendReSend, new QAction(QStringLiteral("Повторить передачу"), this));
-    connect(actionSendReSend, SIGNAL(triggered()), this, SLOT(sendReSendFile()));
-    NAMED(actionSendPause, new QAction(QStringLiteral("Остановить"), this));
-    connect(actionSendPause, SIGNAL(triggered()), this, SLOT(sendPauseFile()));
+    NAMED_ACTION(actionSendChangeAbonentNumber,
+                 new QAction(QStringLiteral("Изменить номер абонента"), this),
+                 slotSendChangeAbonentNumber());
+    NAMED_ACTION(actionSendResetSendTime,
+                 new QAction(QStringLiteral("Изменить время отправки на сейчас"), this),
+                 slotSendResetSendTime());
+    NAMED_ACTION(actionSendReSend, new QAction(QStringLiteral("Повторить передачу"), this),
+                 sendReSendFile());
+    NAMED_ACTION(actionSendPause, new QAction(QStringLiteral("Остановить"), this), sendPauseFile());
     if (Options.processMode == ProcessModeSKK) {
         sendMenu->addAction(actionSendChangeAbonentNumber);
         sendMenu->addAction(actionSendResetSendTime);
@@ -1053,16 +1050,15 @@ void FormMain::buildMenus()
 
     // Editor body.
     NAMED(editorMenu, new QMenu(QStringLiteral("Редактор"), this));
-    NAMED(actionEditorCut, editorMenu->addAction(QStringLiteral("Вырезать")));
-    connect(actionEditorCut, SIGNAL(triggered()), this, SLOT(slotEditorCut()));
-    NAMED(actionEditorCopy, editorMenu->addAction(QStringLiteral("Копировать")));
-    connect(actionEditorCopy, SIGNAL(triggered()), this, SLOT(slotEditorCopy()));
-    NAMED(actionEditorPaste, editorMenu->addAction(QStringLiteral("Вставить")));
-    connect(actionEditorPaste, SIGNAL(triggered()), this, SLOT(slotEditorPaste()));
+    NAMED_ACTION(actionEditorCut, editorMenu->addAction(QStringLiteral("Вырезать")),
+                 slotEditorCut());
+    NAMED_ACTION(actionEditorCopy, editorMenu->addAction(QStringLiteral("Копировать")),
+                 slotEditorCopy());
+    NAMED_ACTION(actionEditorPaste, editorMenu->addAction(QStringLiteral("Вставить")),
+                 slotEditorPaste());
     editorMenu->addSeparator();
-    NAMED(actionEditorTransliterate, editorMenu->addAction(QStringLiteral("Транслитерация")));
-    connect(actionEditorTransliterate, SIGNAL(triggered()), this,
-            SLOT(slotEditorTransliterate()));
+    NAMED_ACTION(actionEditorTransliterate, editorMenu->addAction(QStringLiteral("Транслитерация")),
+                 slotEditorTransliterate());
 }
 
 void FormMain::connectServices()
