@@ -122,10 +122,7 @@ void CProtocolDisplayList::update(const QStringList *src, quint64 gen, Form f, i
 
 void CProtocolDisplayList::walkFiltered(const QString &text, int from)
 {
-    const QChar *p = text.constData() + from;
-    const QChar *end = text.constData() + text.size();
-    for (; p != end; ++p) {
-        const QChar c = *p;
+    for (const QChar c : QStringView(text).mid(from)) {
         const ushort u = c.unicode();
         if (inInfo) {
             if (u != markInfo && u <= lastMark) {
@@ -148,10 +145,7 @@ void CProtocolDisplayList::walkFiltered(const QString &text, int from)
 
 void CProtocolDisplayList::walkSplit(const QString &text, int from)
 {
-    const QChar *p = text.constData() + from;
-    const QChar *end = text.constData() + text.size();
-    for (; p != end; ++p) {
-        const QChar c = *p;
+    for (const QChar c : QStringView(text).mid(from)) {
         const ushort u = c.unicode();
         if (inInfo) {
             if (u == markInfo || u > lastMark)
