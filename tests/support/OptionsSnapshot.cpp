@@ -55,7 +55,8 @@ QMap<QString, QVariant> optionsSnapshot(const COptions &o)
     m.insert(QStringLiteral("abonents"), ab);
     QStringList al;
     for (const CAbonentList &l : o.abonentLists)
-        al << l.name << l.numbers.join(QLatin1Char(';')) << l.note << QStringLiteral("/");
+        al << l.name << l.numbers.join(QLatin1Char(';')) << QString::number(l.numbers.size()) << l.note
+           << QStringLiteral("/");
     m.insert(QStringLiteral("abonentLists"), al);
     return m;
 }
