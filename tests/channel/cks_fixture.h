@@ -14,10 +14,10 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "tests/support/FakeSoundBackend.h"
+#include "tests/support/WorkDir.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 // Records what the procedure asks of its windows.
 class RecordingHooks : public CCksDialogHooks
@@ -36,7 +36,7 @@ public:
 class CksFixture
 {
 public:
-    QTemporaryDir *dir = nullptr;
+    WorkDir *dir = nullptr;
     FakeSoundBackend *soundBackend = nullptr;
     RecordingHooks hooks;
     QDateTime clock = QDateTime(QDate(2026, 12, 18), QTime(15, 30, 0));
@@ -45,13 +45,8 @@ public:
 
     void setUp()
     {
-        dir = new QTemporaryDir;
+        dir = new WorkDir;
         QVERIFY(dir->isValid());
-        QVERIFY(QDir::setCurrent(dir->path()));
-        Options.stateFileName = QStringLiteral("lorvi_state.ini");
-        Options.pathInp = QStringLiteral("inp");
-        Options.pathOut = QStringLiteral("out");
-        Options.pathPrt = QStringLiteral("prt");
         Options.processMode = 0;
         Options.protocolFileNoClose = false;
         Options.nationalLanguageUse = 0;
@@ -68,8 +63,6 @@ public:
         Options.redirectInputTlgNoHeader = false;
         Options.lastOperator = QStringLiteral("ИВАНОВ");
         Options.TZ = 0;
-        for (const char *d : {"inp", "out", "prt"})
-            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
 
         setClock(clock.time());
 
@@ -113,7 +106,6 @@ public:
         Time.setClockSource({});
         Log.Save();
         Log.lines.clear();
-        QDir::setCurrent(QDir::tempPath());
         delete dir;
         dir = nullptr;
     }
@@ -145,17 +137,7 @@ public:
     }
 
     // Service lines written since setUp, without type mark and clock time.
-    static QStringList serviceLines()
-    {
-        QStringList r;
-        QStringList all = Log.lines;
-        if (Log.cachedType != 0)
-            all << QString(QChar(Log.cachedType)) + Log.cachedLine;
-        for (const QString &l : all)
-            if (!l.isEmpty() && (l.at(0) == QChar(3) || l.at(0) == QChar(4)))
-                r << l.mid(10);
-        return r;
-    }
+    static QStringList serviceLines() { return protocolLines({ProtocolInfo, ProtocolError}); }
 
     static QString errorLinesJoined()
     {

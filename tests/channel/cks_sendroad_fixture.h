@@ -12,17 +12,15 @@
 #include "core/telegramFiles.h"
 #include "tests/support/ProcedureRig.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WorkDir.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
-#include <utime.h>
 
 namespace sendroad {
 
@@ -40,14 +38,7 @@ QByteArray sha(const QString &text)
 QString queueFile(const QString &name, const QString &text)
 {
     const QString path = QStringLiteral("out/") + name;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) <= 0)
-        return QString();
-    f.close();
-    const time_t t = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 10);
-    struct utimbuf times = {t, t};
-    ::utime(QFile::encodeName(path).constData(), &times);
-    return path;
+    return writeAgedFile(path, text.toUtf8(), 10) ? path : QString();
 }
 
 QString randomText(QRandomGenerator &rnd, int n)
@@ -70,19 +61,7 @@ QString randomText(QRandomGenerator &rnd, int n)
 class CksSendRoadFixture
 {
 public:
-    QTemporaryDir *dir = nullptr;
-
-    static QStringList lines(int type)
-    {
-        QStringList r;
-        QStringList all = Log.lines;
-        if (Log.cachedType != 0)
-            all << QString(QChar(Log.cachedType)) + Log.cachedLine;
-        for (const QString &l : all)
-            if (!l.isEmpty() && l.at(0) == QChar(type))
-                r << l.mid(10);
-        return r;
-    }
+    WorkDir *dir = nullptr;
 
     static void dump(SimPeer &centre)
     {
@@ -134,20 +113,13 @@ public:
 
     void setUp()
     {
-        dir = new QTemporaryDir;
+        dir = new WorkDir;
         QVERIFY(dir->isValid());
-        QVERIFY(QDir::setCurrent(dir->path()));
-        for (const char *d : {"inp", "out", "prt"})
-            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
         Options.processMode = 0;
         Options.TimeOut = 40;
         Options.key.clear();
         Options.nationalLanguageUse = 0;
         Options.scanDirsTimeout = 5;
-        Options.stateFileName = QStringLiteral("lorvi_state.ini");
-        Options.pathInp = QStringLiteral("inp");
-        Options.pathOut = QStringLiteral("out");
-        Options.pathPrt = QStringLiteral("prt");
         Options.protocolFileNoClose = false;
         Options.markNewFilesInOut = false;
         Options.CKS_autoPrintMode = 0;
@@ -178,7 +150,6 @@ public:
     void tearDown()
     {
         Log.Save();
-        QDir::setCurrent(QDir::tempPath());
         delete dir;
         dir = nullptr;
     }

@@ -6,6 +6,7 @@
 #include "core/CFileInfo.h"
 #include "core/CUtils.h"
 #include "core/telegramFiles.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
 
 #include <sys/stat.h>
@@ -18,14 +19,7 @@ const QString fileName = QStringLiteral("20261218u001");
 // A queued file, last written ageSeconds ago.
 void queue(const QString &name, const QByteArray &content, int ageSeconds = 10)
 {
-    const QString path = QStringLiteral("out/") + name;
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(content), qint64(content.size()));
-    f.close();
-    const time_t t = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - ageSeconds);
-    struct utimbuf times = {t, t};
-    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+    QVERIFY(writeAgedFile(QStringLiteral("out/") + name, content, ageSeconds));
 }
 
 CTableViewModelItem_Send rowFor(const QString &name)

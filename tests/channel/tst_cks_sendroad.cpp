@@ -94,7 +94,7 @@ void TestCksSendRoad::road()
     QCOMPARE(CksSendRoadFixture::filesIn(QStringLiteral("out")), QStringList{});
     QCOMPARE(State.PK_out, total);
     QCOMPARE(State.CKS_in, total);
-    QCOMPARE(CksSendRoadFixture::lines(ProtocolError), QStringList{});
+    QCOMPARE(protocolLines({ProtocolError}), QStringList{});
     QSettings saved(Options.stateFileName, QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("STATE/PK_out")).toInt(), total);
     QCOMPARE(saved.value(QStringLiteral("STATE/sendFileName")).toString(), QString());

@@ -12,14 +12,15 @@
 #include "core/telegramFiles.h"
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/ProcedureRig.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WorkDir.h"
 
 #include "core/CSound.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -75,7 +76,7 @@ class TestDirect : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
+    WorkDir *dir = nullptr;
     QDateTime clock{QDate(2026, 12, 18), QTime(14, 5, 9)};
 
     void setClock(const QTime &t)
@@ -91,13 +92,7 @@ class TestDirect : public QObject
     // A queued file, written long enough ago to be taken.
     static void queue(const QString &name, const QByteArray &content)
     {
-        const QString path = QStringLiteral("out/") + name;
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(content), qint64(content.size()));
-        f.close();
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        QVERIFY(writeAgedFile(QStringLiteral("out/") + name, content, 60));
     }
 
     static CTableViewModelItem_Send row(const QString &name)
@@ -126,13 +121,8 @@ class TestDirect : public QObject
 private slots:
     void init()
     {
-        dir = new QTemporaryDir;
+        dir = new WorkDir;
         QVERIFY(dir->isValid());
-        QVERIFY(QDir::setCurrent(dir->path()));
-        Options.stateFileName = QStringLiteral("lorvi_state.ini");
-        Options.pathInp = QStringLiteral("inp");
-        Options.pathOut = QStringLiteral("out");
-        Options.pathPrt = QStringLiteral("prt");
         Options.processMode = 2;
         Options.protocolFileNoClose = false;
         Options.nationalLanguageUse = 0;
@@ -149,8 +139,6 @@ private slots:
         Options.PrinterCodePage = 2;
         Options.PrinterRawLFCount = 0;
         Options.TZ = 0;
-        for (const char *d : {"inp", "out", "prt"})
-            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
         sound.setBackend(new FakeSoundBackend);
         setClock(QTime(14, 5, 9));
 
@@ -184,7 +172,6 @@ private slots:
         Time.setClockSource({});
         Log.Save();
         Log.lines.clear();
-        QDir::setCurrent(QDir::tempPath());
         delete dir;
         dir = nullptr;
     }

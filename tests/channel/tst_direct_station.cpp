@@ -11,12 +11,13 @@
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/ProcedureRig.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WorkDir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -65,7 +66,7 @@ class TestDirectStation : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
+    WorkDir *dir = nullptr;
     SimPeer *station = nullptr;
     ProcedureRig *rig = nullptr;
 
@@ -91,12 +92,8 @@ class TestDirectStation : public QObject
     static QString queue(const QString &letter, const QByteArray &content)
     {
         const QString name = Time.strYYYYMMDD + letter + QStringLiteral("001.000101_000000");
-        QFile f(QStringLiteral("out/") + name);
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        if (!writeAgedFile(QStringLiteral("out/") + name, content, 60))
             return QString();
-        f.close();
-        f.open(QIODevice::ReadWrite);
-        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
         State.scanDirsCountdown = 0;
         return name;
     }
@@ -119,21 +116,14 @@ class TestDirectStation : public QObject
 private slots:
     void init()
     {
-        dir = new QTemporaryDir;
+        dir = new WorkDir;
         QVERIFY(dir->isValid());
-        QVERIFY(QDir::setCurrent(dir->path()));
-        for (const char *d : {"inp", "out", "prt"})
-            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
         sound.setBackend(new FakeSoundBackend);
         Options.processMode = 2;
         Options.TimeOut = 10 * K;
         Options.key.clear();
         Options.nationalLanguageUse = 0;
         Options.scanDirsTimeout = 5;
-        Options.stateFileName = QStringLiteral("lorvi_state.ini");
-        Options.pathInp = QStringLiteral("inp");
-        Options.pathOut = QStringLiteral("out");
-        Options.pathPrt = QStringLiteral("prt");
         Options.protocolFileNoClose = false;
         Options.SendConfirmation = true;
         Options.Direct_autoPrintMode = 0;
@@ -171,7 +161,6 @@ private slots:
         station = nullptr;
         TlgThread.stopProtectedMode();
         Log.Save();
-        QDir::setCurrent(QDir::tempPath());
         delete dir;
         dir = nullptr;
     }

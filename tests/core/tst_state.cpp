@@ -3,19 +3,19 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WorkDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestState : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
+    WorkDir *dir = nullptr;
 
     static void resetState(CState &st)
     {
@@ -45,18 +45,10 @@ class TestState : public QObject
 private slots:
     void init()
     {
-        dir = new QTemporaryDir;
+        dir = new WorkDir;
         QVERIFY(dir->isValid());
-        QVERIFY(QDir::setCurrent(dir->path()));
-        Options.stateFileName = QStringLiteral("lorvi_state.ini");
-        Options.pathInp = QStringLiteral("inp");
-        Options.pathOut = QStringLiteral("out");
-        Options.pathPrt = QStringLiteral("prt");
         Options.processMode = 0;
         Options.protocolFileNoClose = false;
-        QVERIFY(QDir().mkdir(QStringLiteral("inp")));
-        QVERIFY(QDir().mkdir(QStringLiteral("out")));
-        QVERIFY(QDir().mkdir(QStringLiteral("prt")));
         Time.strYYYYMMDD = QStringLiteral("20261218");
         Time.strHH_MM_SS = QStringLiteral("12:00:00");
         Time.date = QDate(2026, 12, 18);

@@ -12,13 +12,13 @@
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/ProcedureRig.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/WorkDir.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -39,21 +39,11 @@ class TestCksRoad : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
+    WorkDir *dir = nullptr;
     CCksDialogs dialogs;
 
     // Error lines of the protocol, the one held back behind a received line included.
-    static QStringList errorLines()
-    {
-        QStringList r;
-        QStringList all = Log.lines;
-        if (Log.cachedType != 0)
-            all << QString(QChar(Log.cachedType)) + Log.cachedLine;
-        for (const QString &l : all)
-            if (!l.isEmpty() && l.at(0) == QChar(ProtocolError))
-                r << l.mid(10);
-        return r;
-    }
+    static QStringList errorLines() { return protocolLines({ProtocolError}); }
 
     // What both sides did, for a run that went wrong.
     static void dump(SimPeer &centre)
@@ -91,10 +81,6 @@ class TestCksRoad : public QObject
         Options.key.clear();
         Options.nationalLanguageUse = 0;
         Options.scanDirsTimeout = 5;
-        Options.stateFileName = QStringLiteral("lorvi_state.ini");
-        Options.pathInp = QStringLiteral("inp");
-        Options.pathOut = QStringLiteral("out");
-        Options.pathPrt = QStringLiteral("prt");
         Options.protocolFileNoClose = false;
         Options.waitNote = 0;
         Options.markNewFilesInInp = false;
@@ -130,11 +116,8 @@ class TestCksRoad : public QObject
 private slots:
     void init()
     {
-        dir = new QTemporaryDir;
+        dir = new WorkDir;
         QVERIFY(dir->isValid());
-        QVERIFY(QDir::setCurrent(dir->path()));
-        for (const char *d : {"inp", "out", "prt"})
-            QVERIFY(QDir().mkdir(QString::fromLatin1(d)));
         sound.setBackend(new FakeSoundBackend);
         setUpProgram();
     }
@@ -142,7 +125,6 @@ private slots:
     {
         ProcessCKS.releaseDialogs();
         Log.Save();
-        QDir::setCurrent(QDir::tempPath());
         delete dir;
         dir = nullptr;
     }

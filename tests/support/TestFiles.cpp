@@ -1,0 +1,36 @@
+#include "tests/support/TestFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+bool writeWholeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.flush();
+}
+
+bool writeAgedFile(const QString &path, const QByteArray &content, int ageSeconds)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.flush()
+           && f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+}
+
+QString protocolFilesText(const QString &dir)
+{
+    QString all;
+    const QDir prt(dir + QStringLiteral("/prt"));
+    for (const QString &name : prt.entryList({QStringLiteral("*.prt")}, QDir::Files, QDir::Name)) {
+        QFile f(prt.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(f.readAll());
+    }
+    return all;
+}
+
+QVariant stateFileValue(const QString &dir, const QString &key)
+{
+    return QSettings(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat).value(key);
+}
