@@ -1,33 +1,20 @@
 // The program itself in CKS mode, offscreen in a working directory of its own, against the
 // simulated centre: a queued telegram goes out, the program is killed while the centre holds
 // back its counts, and after a restart the first counts file it; the centre has it once.
+#include "tests/support/RealProgram.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
-#include <utime.h>
 
 class TestCksEndToEnd : public QObject
 {
     Q_OBJECT
-
-    static void startProgram(QProcess &lorvi, const QString &dir)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        lorvi.setProcessEnvironment(env);
-        lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + dir});
-        QVERIFY(lorvi.waitForStarted(5000));
-    }
 
     static int linesStarting(SimPeer &peer, const QString &prefix)
     {
@@ -50,51 +37,37 @@ private slots:
         QTemporaryDir work;
         QVERIFY(work.isValid());
         const QString dir = work.path();
-        {
-            QFile ini(dir + QStringLiteral("/lorvi.ini"));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write(QStringLiteral("[CONNECT]\nprocessMode=0\nTcpMode=true\nHost=127.0.0.1\nAsTspSrv=false\n"
-                                     "Port=%1\nTimeOut=30\nusePrf=false\n"
-                                     "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\nscanDirsTimeout=2\n"
-                                     "markNewFilesInInp=false\nmarkNewFilesInOut=false\n"
-                                     "[TAVR]\nkey=\nautoPrintMode=0\n"
-                                     "[START]\nstartInManualMode=false\ncheckStopFile=true\n[OTHER]\nTZ=0\n")
-                          .arg(centre.port())
-                          .toUtf8());
-        }
+        QVERIFY(writeWholeFile(dir + QStringLiteral("/lorvi.ini"),
+                               QStringLiteral("[CONNECT]\nprocessMode=0\nTcpMode=true\nHost=127.0.0.1\nAsTspSrv=false\n"
+                                              "Port=%1\nTimeOut=30\nusePrf=false\n"
+                                              "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\nscanDirsTimeout=2\n"
+                                              "markNewFilesInInp=false\nmarkNewFilesInOut=false\n"
+                                              "[TAVR]\nkey=\nautoPrintMode=0\n"
+                                              "[START]\nstartInManualMode=false\ncheckStopFile=true\n[OTHER]\nTZ=0\n")
+                                   .arg(centre.port())
+                                   .toUtf8()));
         const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
         const QString name = day + QStringLiteral("u001");
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
-        {
-            QFile f(dir + QStringLiteral("/out/") + name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("ТЕЛЕГРАММА В ЦЕНТР");
-        }
-        const time_t old = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 10);
-        struct utimbuf times = {old, old};
-        QCOMPARE(::utime(QFile::encodeName(dir + QStringLiteral("/out/") + name).constData(), &times), 0);
+        QVERIFY(writeAgedFile(dir + QStringLiteral("/out/") + name, "ТЕЛЕГРАММА В ЦЕНТР", 10));
 
         // The text goes out; the centre takes it and leaves the counts asked for unanswered.
         QElapsedTimer phase;
         phase.start();
-        QProcess first;
-        startProgram(first, dir);
+        RealProgram first(dir);
+        QVERIFY(first.start());
         QVERIFY(!centre.waitLine(QStringLiteral("TLG-RX 001"), 40000).isEmpty());
         QVERIFY(!centre.waitLine(QStringLiteral("KG0-HELD"), 20000).isEmpty());
-        {
-            QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
-            QCOMPARE(state.value(QStringLiteral("STATE/PK_out")).toInt(), 1);
-            QCOMPARE(state.value(QStringLiteral("STATE/sendFileName")).toString(), name);
-        }
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_out")).toInt(), 1);
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/sendFileName")).toString(), name);
         qInfo("held %lld ms after the start", phase.elapsed());
-        first.kill();
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.kill());
         QVERIFY(QFile::exists(dir + QStringLiteral("/out/") + name));
         centre.command(QStringLiteral("release"));
 
         // Started again, it sends nothing new: the first counts file the telegram.
-        QProcess second;
-        startProgram(second, dir);
+        RealProgram second(dir);
+        QVERIFY(second.start());
         const QString filed = dir + QStringLiteral("/out/") + day + QLatin1Char('/') + name + QStringLiteral(".001");
         QElapsedTimer t;
         t.start();
@@ -106,13 +79,11 @@ private slots:
         QVERIFY(!QFile::exists(dir + QStringLiteral("/out/") + name));
         QCOMPARE(linesStarting(centre, QStringLiteral("TLG-RX")), 1);
 
-        QFile(dir + QStringLiteral("/lorvi.unlck")).open(QIODevice::WriteOnly);
-        QVERIFY(second.waitForFinished(30000));
-        QCOMPARE(second.exitCode(), 0);
-        QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
-        QCOMPARE(state.value(QStringLiteral("STATE/PK_out")).toInt(), 1);
-        QCOMPARE(state.value(QStringLiteral("STATE/CKS_in")).toInt(), 1);
-        QCOMPARE(state.value(QStringLiteral("STATE/sendFileName")).toString(), QString());
+        QVERIFY(second.stop());
+        QCOMPARE(second.process().exitCode(), 0);
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_out")).toInt(), 1);
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/CKS_in")).toInt(), 1);
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/sendFileName")).toString(), QString());
         centre.stop();
     }
 };

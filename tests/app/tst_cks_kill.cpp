@@ -1,13 +1,14 @@
 // The program itself with the simulated centre, killed while 64 KB telegrams come in and
 // started again: every telegram file on disk is whole, none is missing or doubled, and the
 // counters of both sides agree at the end.
+#include "tests/support/RealProgram.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSettings>
@@ -42,11 +43,7 @@ class TestCksKill : public QObject
         }
     }
 
-    int statePkIn() const
-    {
-        QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
-        return state.value(QStringLiteral("STATE/PK_in")).toInt();
-    }
+    int statePkIn() const { return stateFileValue(dir, QStringLiteral("STATE/PK_in")).toInt(); }
 
     // The numbers filed; each file must be one whole version the centre sent.
     QList<int> checkFiles(SimPeer &centre)
@@ -80,15 +77,6 @@ class TestCksKill : public QObject
         return numbers;
     }
 
-    void startProgram(QProcess &lorvi)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        lorvi.setProcessEnvironment(env);
-        lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + dir});
-    }
-
 private slots:
     void killedAndRestarted()
     {
@@ -104,31 +92,26 @@ private slots:
                         QStringLiteral("3"), QStringLiteral("--seed"),
                         QStringLiteral("7"), QStringLiteral("--time-limit"), QStringLiteral("280")});
         QVERIFY2(centre.start(), qPrintable(centre.errorText()));
-        {
-            QFile ini(dir + QStringLiteral("/lorvi.ini"));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write(QStringLiteral("[CONNECT]\nprocessMode=0\nTcpMode=true\nHost=127.0.0.1\nPort=%1\n"
-                                     "AsTspSrv=false\nTimeOut=30\n"
-                                     "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\nmarkNewFilesInInp=false\n"
-                                     "[START]\nstartInManualMode=false\ncheckStopFile=true\n"
-                                     "[SOUND]\nsoundOTlgType=0\nsoundRTlgType=0\nsoundCTlgType=0\n"
-                                     "[TAVR]\nautoConfirmRTimeOut=2\n[OPERATOR]\nlastOperator=IVANOV\n"
-                                     "[OTHER]\nTZ=0\n")
-                          .arg(centre.port())
-                          .toUtf8());
-        }
+        QVERIFY(writeWholeFile(dir + QStringLiteral("/lorvi.ini"),
+                               QStringLiteral("[CONNECT]\nprocessMode=0\nTcpMode=true\nHost=127.0.0.1\nPort=%1\n"
+                                              "AsTspSrv=false\nTimeOut=30\n"
+                                              "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\nmarkNewFilesInInp=false\n"
+                                              "[START]\nstartInManualMode=false\ncheckStopFile=true\n"
+                                              "[SOUND]\nsoundOTlgType=0\nsoundRTlgType=0\nsoundCTlgType=0\n"
+                                              "[TAVR]\nautoConfirmRTimeOut=2\n[OPERATOR]\nlastOperator=IVANOV\n"
+                                              "[OTHER]\nTZ=0\n")
+                                   .arg(centre.port())
+                                   .toUtf8()));
 
         QRandomGenerator rnd(20261219);
         for (int kill = 0; kill < 5; ++kill) {
-            QProcess lorvi;
-            startProgram(lorvi);
-            QVERIFY(lorvi.waitForStarted(5000));
+            RealProgram lorvi(dir);
+            QVERIFY(lorvi.start());
             QVERIFY2(!centre.waitLine(QStringLiteral("OPENED"), 40000).isEmpty(), "the channel opens");
             // Killed while the telegrams come: at a moment after the next one went out.
             QVERIFY(!centre.waitLine(QStringLiteral("TLG-SENT"), 20000).isEmpty());
             centre.pump(int(rnd.bounded(2400)));
-            lorvi.kill();
-            QVERIFY(lorvi.waitForFinished(10000));
+            QVERIFY(lorvi.kill());
             QVERIFY(centre.waitLine(QStringLiteral("CLOSED"), 5000).startsWith(QStringLiteral("CLOSED")));
 
             const QList<int> numbers = checkFiles(centre);
@@ -142,9 +125,8 @@ private slots:
 
         }
 
-        QProcess lorvi;
-        startProgram(lorvi);
-        QVERIFY(lorvi.waitForStarted(5000));
+        RealProgram lorvi(dir);
+        QVERIFY(lorvi.start());
         QElapsedTimer t;
         t.start();
         while (statePkIn() != total && t.elapsed() < 120000)
@@ -152,9 +134,8 @@ private slots:
         QCOMPARE(statePkIn(), total);
         centre.command(QStringLiteral("counts"));
         centre.pump(3000);
-        QFile(dir + QStringLiteral("/lorvi.unlck")).open(QIODevice::WriteOnly);
-        QVERIFY(lorvi.waitForFinished(30000));
-        QCOMPARE(lorvi.exitCode(), 0);
+        QVERIFY(lorvi.stop());
+        QCOMPARE(lorvi.process().exitCode(), 0);
 
         const QList<int> numbers = checkFiles(centre);
         QCOMPARE(numbers.size(), total);
@@ -163,12 +144,8 @@ private slots:
         QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
         QCOMPARE(state.value(QStringLiteral("STATE/PK_in")).toInt(), total);
         QCOMPARE(state.value(QStringLiteral("STATE/CKS_out")).toInt(), total);
-        QString protocol;
-        for (const QString &f : QDir(dir + QStringLiteral("/prt")).entryList({QStringLiteral("*.prt")})) {
-            QFile p(dir + QStringLiteral("/prt/") + f);
-            QVERIFY(p.open(QIODevice::ReadOnly));
-            protocol += QString::fromUtf8(p.readAll());
-        }
+        const QString protocol = protocolFilesText(dir);
+        QVERIFY(!protocol.isEmpty());
         QVERIFY(!protocol.contains(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ")));
         QVERIFY(!protocol.contains(QStringLiteral("Не получилось сохранить файл")));
         // The program's own receipt dialog confirmed the centre's requests by itself.

@@ -2,33 +2,18 @@
 // client of the simulated far station: a file queued with a past send-after time goes out as
 // it stands and is filed away; a message from the station is saved and confirmed; counters and
 // protocol lines on disk.
+#include "tests/support/RealProgram.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
-
 namespace {
-
-QString protocolFiles(const QString &work)
-{
-    QString all;
-    const QDir prt(work + QStringLiteral("/prt"));
-    for (const QString &name : prt.entryList({QStringLiteral("*.prt")}, QDir::Files)) {
-        QFile f(prt.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(f.readAll());
-    }
-    return all;
-}
 
 QString readText(const QString &path)
 {
@@ -39,18 +24,6 @@ QString readText(const QString &path)
 QString framed(const QString &text)
 {
     return QStringLiteral("ЗЦЗЦ \r\n") + text + QStringLiteral("\r\nНННН  ");
-}
-
-bool pumpUntil(SimPeer &peer, const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        peer.pump(100);
-    }
-    return true;
 }
 
 } // namespace
@@ -71,53 +44,28 @@ private slots:
 
         QTemporaryDir work;
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        {
-            QFile ini(work.filePath(QStringLiteral("lorvi.ini")));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write(QStringLiteral("[CONNECT]\nprocessMode=2\nTcpMode=true\nHost=127.0.0.1\nAsTspSrv=false\n"
-                                     "Port=%1\nTimeOut=30\nusePrf=false\n"
-                                     "[PATH]\nscanDirsTimeout=2\nmarkNewFilesInInp=false\n"
-                                     "[Direct]\nSendConfirmation=true\nautoPrintMode=0\n"
-                                     "[START]\ncheckStopFile=true\nstartInManualMode=false\n[OTHER]\nTZ=0\n")
-                          .arg(station.port())
-                          .toUtf8());
-        }
+        QVERIFY(work.isValid());
+        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")),
+                               QStringLiteral("[CONNECT]\nprocessMode=2\nTcpMode=true\nHost=127.0.0.1\nAsTspSrv=false\n"
+                                              "Port=%1\nTimeOut=30\nusePrf=false\n"
+                                              "[PATH]\nscanDirsTimeout=2\nmarkNewFilesInInp=false\n"
+                                              "[Direct]\nSendConfirmation=true\nautoPrintMode=0\n"
+                                              "[START]\ncheckStopFile=true\nstartInManualMode=false\n[OTHER]\nTZ=0\n")
+                                   .arg(station.port())
+                                   .toUtf8()));
         QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
         const QString queued = today + QStringLiteral("u001.000101_000000");
         const QString body = QStringLiteral("сообщение из очереди <1>");
-        {
-            QFile f(work.filePath(QStringLiteral("out/") + queued));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(framed(body).toUtf8());
-            QVERIFY(f.flush());
-            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-        }
+        QVERIFY(writeAgedFile(work.filePath(QStringLiteral("out/") + queued), framed(body).toUtf8(), 60));
 
-        QProcess lorvi;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        lorvi.setProcessEnvironment(env);
-        lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + work.path()});
-        QVERIFY(lorvi.waitForStarted(5000));
-        // A failed check must not leave the program running.
-        struct Reaper
-        {
-            QProcess &p;
-            ~Reaper()
-            {
-                if (p.state() != QProcess::NotRunning) {
-                    p.kill();
-                    p.waitForFinished(5000);
-                }
-            }
-        } reaper{lorvi};
+        RealProgram lorvi(work.path());
+        QVERIFY(lorvi.start());
         QVERIFY(!station.waitLine(QStringLiteral("CONNECTED"), 20000).isEmpty());
         station.command(QStringLiteral("message ПРИВЕТ ОТ СТАНЦИИ"));
 
         // The station's message is saved and confirmed.
         const QString inp = work.filePath(QStringLiteral("inp/") + today);
-        QVERIFY(pumpUntil(station, [&] { return !QDir(inp).entryList(QDir::Files).isEmpty(); }, 15000));
+        QVERIFY(station.pumpUntil([&] { return !QDir(inp).entryList(QDir::Files).isEmpty(); }, 15000));
         const QStringList received = QDir(inp).entryList(QDir::Files);
         QCOMPARE(received.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^") + today + QStringLiteral("_\\d{6}$"))
@@ -136,25 +84,20 @@ private slots:
         QVERIFY(station.waitForLine(QStringLiteral("MSG "), 30000, 0, &msg));
         QCOMPARE(msg, expectedMsg);
         const QString filed = work.filePath(QStringLiteral("out/") + today + QLatin1Char('/') + queued);
-        QVERIFY2(pumpUntil(station, [&] { return QFile::exists(filed); }, 15000), qPrintable(protocolFiles(work.path())));
+        QVERIFY2(station.pumpUntil([&] { return QFile::exists(filed); }, 15000), qPrintable(protocolFilesText(work.path())));
         QVERIFY(!QFile::exists(work.filePath(QStringLiteral("out/") + queued)));
         QCOMPARE(readText(filed), framed(body));
 
         // The station's confirmation of the sent file arrives.
-        QVERIFY(pumpUntil(station, [&] { return protocolFiles(work.path()).contains(QStringLiteral("СООБЩЕНИЕ ПРИНЯТО")); },
+        QVERIFY(station.pumpUntil([&] { return protocolFilesText(work.path()).contains(QStringLiteral("СООБЩЕНИЕ ПРИНЯТО")); },
                           15000));
 
-        QFile stop(work.filePath(QStringLiteral("lorvi.unlck")));
-        QVERIFY(stop.open(QIODevice::WriteOnly));
-        stop.close();
-        QVERIFY(lorvi.waitForFinished(30000));
-        QCOMPARE(lorvi.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(lorvi.exitCode(), 0);
+        QVERIFY(lorvi.stop());
+        QCOMPARE(lorvi.process().exitCode(), 0);
 
-        QSettings state(work.filePath(QStringLiteral("lorvi_state.ini")), QSettings::IniFormat);
-        QCOMPARE(state.value(QStringLiteral("STATE/PK_in")).toInt(), 1);
-        QCOMPARE(state.value(QStringLiteral("STATE/PK_out")).toInt(), 1);
-        const QString protocol = protocolFiles(work.path());
+        QCOMPARE(stateFileValue(work.path(), QStringLiteral("STATE/PK_in")).toInt(), 1);
+        QCOMPARE(stateFileValue(work.path(), QStringLiteral("STATE/PK_out")).toInt(), 1);
+        const QString protocol = protocolFilesText(work.path());
         QVERIFY(protocol.contains(QStringLiteral("Отправка файла: ") + queued));
         QVERIFY(protocol.contains(QStringLiteral("Файл сохранен:")));
         // ... and was not filed.

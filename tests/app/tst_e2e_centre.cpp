@@ -2,29 +2,17 @@
 // working directory, offscreen. The centre's text reaches today's protocol file as received
 // text and the connection state as an information line; the program asks the centre for its
 // counts (КГ0) by itself; a stop request through "lorvi.unlck" ends it cleanly.
+#include "tests/support/RealProgram.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-// Everything in the protocol directory's files.
-QString protocolFiles(const QString &work)
-{
-    QString all;
-    const QDir prt(work + QStringLiteral("/prt"));
-    for (const QString &name : prt.entryList({QStringLiteral("*.prt")}, QDir::Files)) {
-        QFile f(prt.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(f.readAll());
-    }
-    return all;
-}
 
 // The kind mark (1..4) in force at position pos of protocol text.
 int kindAt(const QString &text, int pos)
@@ -53,21 +41,15 @@ private slots:
         QVERIFY2(centre.start(), qPrintable(centre.errorText()));
 
         QTemporaryDir work;
-        {
-            QFile ini(work.filePath(QStringLiteral("lorvi.ini")));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write(QStringLiteral("[CONNECT]\nprocessMode=0\nTcpMode=true\nHost=127.0.0.1\n"
-                                     "AsTspSrv=false\nPort=%1\nTimeOut=30\nusePrf=false\n"
-                                     "[TAVR]\nkey=\n[START]\ncheckStopFile=true\n[OTHER]\nTZ=0\n")
-                          .arg(centre.port())
-                          .toUtf8());
-        }
-        QProcess lorvi;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        lorvi.setProcessEnvironment(env);
-        lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + work.path()});
-        QVERIFY(lorvi.waitForStarted(5000));
+        QVERIFY(work.isValid());
+        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")),
+                               QStringLiteral("[CONNECT]\nprocessMode=0\nTcpMode=true\nHost=127.0.0.1\n"
+                                              "AsTspSrv=false\nPort=%1\nTimeOut=30\nusePrf=false\n"
+                                              "[TAVR]\nkey=\n[START]\ncheckStopFile=true\n[OTHER]\nTZ=0\n")
+                                   .arg(centre.port())
+                                   .toUtf8()));
+        RealProgram lorvi(work.path());
+        QVERIFY(lorvi.start());
 
         QVERIFY(!centre.waitLine(QStringLiteral("CONNECTED"), 20000).isEmpty());
         centre.command(QStringLiteral("send ПРИВЕТ ОТ ЦЕНТРА<>"));
@@ -80,7 +62,7 @@ private slots:
         timer.start();
         QString text;
         while (timer.elapsed() < 20000) {
-            text = protocolFiles(work.path());
+            text = protocolFilesText(work.path());
             if (text.contains(QStringLiteral("ПРИВЕТ ОТ ЦЕНТРА")) && text.contains(connected))
                 break;
             QTest::qWait(200);
@@ -91,15 +73,11 @@ private slots:
         QCOMPARE(kindAt(text, rx), 1);    // received text
         QCOMPARE(kindAt(text, state), 3); // information
 
-        QFile stop(work.filePath(QStringLiteral("lorvi.unlck")));
-        QVERIFY(stop.open(QIODevice::WriteOnly));
-        stop.close();
-        QVERIFY(lorvi.waitForFinished(30000));
-        QCOMPARE(lorvi.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(lorvi.exitCode(), 0);
+        QVERIFY(lorvi.stop());
+        QCOMPARE(lorvi.process().exitCode(), 0);
         QVERIFY(!QFile::exists(work.filePath(QStringLiteral("lorvi.unlck"))));
         QVERIFY(!QFile::exists(work.filePath(QStringLiteral("lorvi.lck"))));
-        const QString end = protocolFiles(work.path());
+        const QString end = protocolFilesText(work.path());
         QVERIFY(end.contains(QStringLiteral("Запрос на остановку приложения")));
         QVERIFY(end.contains(QStringLiteral("Выход")));
         centre.stop();

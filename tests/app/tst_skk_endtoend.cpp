@@ -3,18 +3,15 @@
 // which is filed with its connection, counters and protocol lines on disk; a queued telegram
 // is dialled, sent and filed away.
 #include "core/CFileInfo.h"
+#include "tests/support/RealProgram.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
-#include <utime.h>
 
 namespace {
 
@@ -26,15 +23,11 @@ const char *const settings = "[CONNECT]\nprocessMode=1\nTcpMode=false\nVD3_SN=10
                              "[SOUND]\nsoundSKKInConnectType=0\nsoundSKKInConnectMessageSaveType=0\n"
                              "soundOTlgType=0\n[OTHER]\nTZ=0\n";
 
-void startProgram(QProcess &lorvi, const QString &dir, SimPeer &peer)
+// Started with the line adapter peer as the port of serial number 10000001.
+bool startProgram(RealProgram &lorvi, SimPeer &peer)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LORVI_SIM_PORTS"), peer.endpoint() + QStringLiteral("=10000001"));
-    lorvi.setProcessEnvironment(env);
-    lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + dir});
-    QVERIFY(lorvi.waitForStarted(5000));
+    lorvi.setEnv(QStringLiteral("LORVI_SIM_PORTS"), peer.endpoint() + QStringLiteral("=10000001"));
+    return lorvi.start();
 }
 
 QString readAll(const QString &path)
@@ -65,18 +58,14 @@ private slots:
         QTemporaryDir work;
         QVERIFY(work.isValid());
         const QString dir = work.path();
-        {
-            QFile ini(dir + QStringLiteral("/lorvi.ini"));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write(settings);
-        }
+        QVERIFY(writeWholeFile(dir + QStringLiteral("/lorvi.ini"), settings));
 
         SimPeer peer(QStringLiteral(LORVI_SIM_DIR "/vd3"),
                      {QStringLiteral("--station"), QStringLiteral("--time-limit"), QStringLiteral("120")});
         QVERIFY2(peer.start(), qPrintable(peer.errorText()));
 
-        QProcess lorvi;
-        startProgram(lorvi, dir, peer);
+        RealProgram lorvi(dir);
+        QVERIFY(startProgram(lorvi, peer));
 
         // The program holds the line in channel-switching mode (its mode byte "i").
         QVERIFY(!peer.waitLine(QStringLiteral("rx 69"), 20000).isEmpty());
@@ -94,9 +83,8 @@ private slots:
                                   1, 10000);
 
         // Closed by a stop request, so that it writes everything out.
-        QFile(dir + QStringLiteral("/lorvi.unlck")).open(QIODevice::WriteOnly);
-        QVERIFY(lorvi.waitForFinished(30000));
-        QCOMPARE(lorvi.exitCode(), 0);
+        QVERIFY(lorvi.stop());
+        QCOMPARE(lorvi.process().exitCode(), 0);
         peer.stop();
 
         const QStringList telegrams = findFiles(dir + QStringLiteral("/inp"), QStringLiteral("????????_000"));
@@ -105,13 +93,10 @@ private slots:
         text.remove(QLatin1Char('|'));
         text.remove(QLatin1Char('#'));
         QCOMPARE(text, QStringLiteral("ЗЦЗЦ 12 ВХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
-        QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
-        QCOMPARE(state.value(QStringLiteral("STATE/PK_in")).toInt(), 1);
-        QCOMPARE(state.value(QStringLiteral("STATE/SKK_in")).toInt(), 1);
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_in")).toInt(), 1);
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/SKK_in")).toInt(), 1);
 
-        QString protocol;
-        for (const QString &f : findFiles(dir + QStringLiteral("/prt"), QStringLiteral("*.prt")))
-            protocol += readAll(f);
+        const QString protocol = protocolFilesText(dir);
         for (const char *line : {"Входящий вызов", "Обнаружена телеграмма", "Телеграмма сохранена в файл: ",
                                  "Входящий отбой", "Соединение сохранено в файл: "})
             QVERIFY2(protocol.contains(QString::fromUtf8(line)), qPrintable(protocol.right(2000)));
@@ -124,27 +109,17 @@ private slots:
         QTemporaryDir work;
         QVERIFY(work.isValid());
         const QString dir = work.path();
-        {
-            QFile ini(dir + QStringLiteral("/lorvi.ini"));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            // Shorter pauses of the call to subscribers.
-            ini.write(QByteArray(settings).replace("[KANR]\n", "[KANR]\nPause_Before_Ask_Who_0=1\n"
-                                                               "Pause_Before_Ask_Who2_0=2\nWait_AA_0=5\n"
-                                                               "Pause_Before_Send_File_0=1\n"
-                                                               "Pause_Before_Send_Answer_AA_0=1\n"));
-        }
+        // Shorter pauses of the call to subscribers.
+        QVERIFY(writeWholeFile(dir + QStringLiteral("/lorvi.ini"),
+                               QByteArray(settings).replace("[KANR]\n", "[KANR]\nPause_Before_Ask_Who_0=1\n"
+                                                                        "Pause_Before_Ask_Who2_0=2\nWait_AA_0=5\n"
+                                                                        "Pause_Before_Send_File_0=1\n"
+                                                                        "Pause_Before_Send_Answer_AA_0=1\n")));
         const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
         const QString name = day + QStringLiteral("u001");
         const QString path = dir + QStringLiteral("/out/") + name;
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН  ");
-        }
-        const time_t old = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 10);
-        struct utimbuf times = {old, old};
-        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+        QVERIFY(writeAgedFile(path, "ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН  ", 10));
         CFileInfo record;
         record.abonent = QStringLiteral("123456");
         record.tries = 3;
@@ -156,26 +131,24 @@ private slots:
                      {QStringLiteral("--station"), QStringLiteral("--time-limit"), QStringLiteral("120"),
                       QStringLiteral("--cps"), QStringLiteral("3000"), QStringLiteral("--number"), QStringLiteral("123456=subscriber:\\r\\n#123456 АБОНЕНТ\\r\\n")});
         QVERIFY2(peer.start(), qPrintable(peer.errorText()));
-        QProcess lorvi;
-        startProgram(lorvi, dir, peer);
+        RealProgram lorvi(dir);
+        QVERIFY(startProgram(lorvi, peer));
 
         QVERIFY(!peer.waitLine(QStringLiteral("call out 123456 subscriber"), 30000).isEmpty());
         QVERIFY(!peer.waitLine(QStringLiteral("telegram ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН"), 20000).isEmpty());
         QVERIFY(!peer.waitLine(QStringLiteral("hangup pc"), 20000).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), 10000);
 
-        QFile(dir + QStringLiteral("/lorvi.unlck")).open(QIODevice::WriteOnly);
-        QVERIFY(lorvi.waitForFinished(30000));
-        QCOMPARE(lorvi.exitCode(), 0);
+        QVERIFY(lorvi.stop());
+        QCOMPARE(lorvi.process().exitCode(), 0);
         peer.stop();
 
         QVERIFY(!QFile::exists(path + QStringLiteral(".dat")));
         const QStringList sent = findFiles(dir + QStringLiteral("/out/") + day, name + QStringLiteral(".*"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(readAll(sent.first()), QStringLiteral("ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
-        QSettings state(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat);
-        QCOMPARE(state.value(QStringLiteral("STATE/PK_out")).toInt(), 1);
-        QCOMPARE(state.value(QStringLiteral("STATE/SKK_out")).toInt(), 1);
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_out")).toInt(), 1);
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/SKK_out")).toInt(), 1);
     }
 };
 
