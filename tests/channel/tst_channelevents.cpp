@@ -6,7 +6,7 @@
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
-#include "recording_process.h"
+#include "tests/support/RecordingProcess.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 #include "channel/CTlgThread.h"
 #include "core/COptions.h"
 #include "core/CState.h"
-#include "recording_process.h"
+#include "tests/support/RecordingProcess.h"
 #include "tests/support/ProcedureRig.h"
 #include "tests/support/SimPeer.h"
 

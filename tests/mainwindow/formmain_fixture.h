@@ -3,37 +3,18 @@
 // Shared by the main window tests: a fresh working directory with the built-in settings, the
 // shared state back at rest, a scripted prompt, and a procedure that records what it is handed.
 
-#include "channel/CProcess.h"
 #include "channel/CTlgThread.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "mainwindow/FormMain.h"
+#include "tests/support/RecordingProcess.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-
-class RecordingProcess : public CProcess
-{
-public:
-    RecordingProcess() { CProcess::setActiveOverride(this); }
-    ~RecordingProcess() override { CProcess::setActiveOverride(nullptr); }
-
-    QStringList calls; // "tick", "cmd:<event>", "text:<text>"
-    std::function<void()> onTick;
-
-    void timeCheck1sec() override
-    {
-        calls << QStringLiteral("tick");
-        if (onTick)
-            onTick();
-    }
-    void processReceiveCmd(QString cmd) override { calls << QStringLiteral("cmd:") + cmd; }
-    void processReceive(QString text) override { calls << QStringLiteral("text:") + text; }
-};
 
 struct WindowEnv
 {

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class RecordingProcess : public CProcess
 {
 public:
@@ -13,8 +15,14 @@ public:
     ~RecordingProcess() override { CProcess::setActiveOverride(nullptr); }
 
     QStringList calls; // "tick", "cmd:<event>", "text:<text>"
+    std::function<void()> onTick; // run after each recorded tick
 
-    void timeCheck1sec() override { calls << QStringLiteral("tick"); }
+    void timeCheck1sec() override
+    {
+        calls << QStringLiteral("tick");
+        if (onTick)
+            onTick();
+    }
     void processReceiveCmd(QString cmd) override { calls << QStringLiteral("cmd:") + cmd; }
     void processReceive(QString text) override { calls << QStringLiteral("text:") + text; }
 };
