@@ -2,11 +2,11 @@
 #include "core/CProtocol.h"
 #include "core/CTime.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/WorkDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -50,25 +50,16 @@ class TestProtocol : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
+    WorkDir *dir = nullptr;
     QString prtFile;
 
 private slots:
     void init()
     {
-        dir = new QTemporaryDir;
+        dir = new WorkDir;
         QVERIFY(dir->isValid());
-        QVERIFY(QDir::setCurrent(dir->path()));
-        QVERIFY(QDir().mkdir(QStringLiteral("prt")));
-        Options.pathPrt = QStringLiteral("prt");
         Options.protocolFileNoClose = false;
-        Time.date = QDate(2026, 12, 18);
-        Time.strHH_MM_SS = QStringLiteral("10:00:00");
-        Log.lineWidthLimit = 0;
-        Log.cachedType = 0;
-        Log.rewriteAll = false;
-        Log.flushPending = false;
-        Log.Load(); // empty day in the fresh directory
+        freshProtocolDay();
         prtFile = QStringLiteral("prt/20261218.prt");
         QCOMPARE(Log.fileName, prtFile);
         QVERIFY(Log.lines.isEmpty());

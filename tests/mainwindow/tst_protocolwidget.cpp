@@ -7,6 +7,7 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "mainwindow/CProtocolWidget.h"
+#include "tests/support/WorkDir.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -94,7 +94,7 @@ class TestProtocolWidget : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<WorkDir> dir;
     std::unique_ptr<CProtocolWidget> view;
 
     // A shown view with the given number of text rows, scrollbar and panel beside the text.
@@ -130,11 +130,9 @@ private slots:
 
     void init()
     {
-        dir.reset(new QTemporaryDir);
+        dir.reset(); // the last one is left before the next is entered
+        dir.reset(new WorkDir);
         QVERIFY(dir->isValid());
-        QVERIFY(QDir::setCurrent(dir->path()));
-        QVERIFY(QDir().mkdir(QStringLiteral("prt")));
-        Options.pathPrt = QStringLiteral("prt");
         Options.protocolFileNoClose = true;
         Options.processMode = 0;
         Options.nationalLanguageUse = 0;
@@ -144,12 +142,8 @@ private slots:
         font.setStyleStrategy(QFont::NoAntialias);
         font.setHintingPreference(QFont::PreferFullHinting); // whole-pixel advances
         Options.protocolFont = font;
-        Time.date = today;
-        Time.strHH_MM_SS = QStringLiteral("10:00:00");
         State.manual = false;
-        Log.lineWidthLimit = 0;
-        Log.cachedType = 0;
-        Log.Load();
+        freshProtocolDay();
         setBuffers(QString(), QString());
     }
 

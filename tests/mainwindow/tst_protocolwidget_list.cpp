@@ -7,11 +7,11 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "mainwindow/CProtocolDisplayList.h"
+#include "tests/support/WorkDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -149,22 +149,16 @@ class TestProtocolDisplayList : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<WorkDir> dir;
 
 private slots:
     void init()
     {
-        dir.reset(new QTemporaryDir);
+        dir.reset(); // the last one is left before the next is entered
+        dir.reset(new WorkDir);
         QVERIFY(dir->isValid());
-        QVERIFY(QDir::setCurrent(dir->path()));
-        QVERIFY(QDir().mkdir(QStringLiteral("prt")));
-        Options.pathPrt = QStringLiteral("prt");
         Options.protocolFileNoClose = true;
-        Time.date = QDate(2026, 12, 18);
-        Time.strHH_MM_SS = QStringLiteral("10:00:00");
-        Log.lineWidthLimit = 0;
-        Log.cachedType = 0;
-        Log.Load();
+        freshProtocolDay();
     }
 
     void cleanup()

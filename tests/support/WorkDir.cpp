@@ -2,6 +2,7 @@
 
 #include "core/COptions.h"
 #include "core/CProtocol.h"
+#include "core/CTime.h"
 
 #include <QDir>
 
@@ -20,6 +21,17 @@ WorkDir::WorkDir()
 WorkDir::~WorkDir()
 {
     QDir::setCurrent(QDir::tempPath());
+}
+
+void freshProtocolDay()
+{
+    Time.date = QDate(2026, 12, 18);
+    Time.strHH_MM_SS = QStringLiteral("10:00:00");
+    Log.lineWidthLimit = 0;
+    Log.cachedType = 0;
+    Log.rewriteAll = false;
+    Log.flushPending = false;
+    Log.Load();
 }
 
 QStringList protocolLines(std::initializer_list<int> types)

@@ -32,6 +32,10 @@ private:
     bool m_ok = false;
 };
 
+// The protocol store at rest on the empty day 2026-12-18, 10:00:00, in the current directory:
+// no line width limit, nothing held back or pending.
+void freshProtocolDay();
+
 // The protocol lines of the given types, the one held back behind a received line included,
 // without type mark and clock time.
 QStringList protocolLines(std::initializer_list<int> types);
