@@ -26,6 +26,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     const QList<CTableViewModelItem_Send> &rows() const { return list; }
+    // The column table of the running procedure, or null for an unknown processMode.
+    static const TABLE_DATA *table();
 
     // Marks every row (not shown, not announced).
     void setChecked();
@@ -51,8 +53,6 @@ protected:
     QList<CTableViewModelItem_Send> list;
 
 private:
-    // The column table of the running procedure, or null for an unknown processMode.
-    static const TABLE_DATA *table();
     // Positions of the rows with this file name, in order (null: none). The index is built on
     // first use and kept through appends and updates; removals and moves drop it.
     const QVector<int> *positionsOf(const QString &name);

@@ -153,16 +153,30 @@ QGroupBox *statusGroup()
     return box;
 }
 
-// The input and output lists: three columns of (w + 1) characters, room for two more.
-void setListColumns(QTableView *view, QWidget *window)
+// A file list: each column (w + 1) characters wide, room for two more beside them.
+void setListColumns(QTableView *view, QWidget *window, const int *widths, int columns)
 {
     int maxWidth = CUtils::txtGUIWidth(window, 2);
-    for (int c = 0; c < 3; ++c) {
-        const int width = CUtils::txtGUIWidth(window, CTableViewModelItem_IO::columnWidth[c] + 1);
+    for (int c = 0; c < columns; ++c) {
+        const int width = CUtils::txtGUIWidth(window, widths[c] + 1);
         view->setColumnWidth(c, width);
         maxWidth += width;
     }
     view->setMaximumWidth(maxWidth);
+}
+
+// The side of a list tab's splitter after the list: the text above its buttons, taking the
+// room the list leaves. The list starts wide enough for its columns.
+void addTextSide(QSplitter *split, QWidget *text, QWidget *buttons)
+{
+    auto *side = new QWidget;
+    auto *sideLayout = new QVBoxLayout0;
+    side->setLayout(sideLayout);
+    sideLayout->addWidget(text);
+    sideLayout->addWidget(buttons);
+    split->addWidget(side);
+    split->setStretchFactor(1, 1);
+    split->setSizes({split->widget(0)->maximumWidth(), 1000});
 }
 
 QPalette textPalette(const QColor &colour)
@@ -522,23 +536,13 @@ void FormMain::buildSendTab(QWidget *page)
     lists->setChildrenCollapsible(false);
     NAMED(sendView, listView(true));
     NAMED(sendBadView, listView(true));
-    const int mode = Options.processMode;
-    int maxWidth = CUtils::txtGUIWidth(this, 2);
-    if (mode >= 0 && mode <= 2) {
-        const TABLE_DATA &table = CTableViewModelItem_Send::tableData[mode];
-        for (int c = 0; c < table.columns; ++c)
-            maxWidth += CUtils::txtGUIWidth(this, table.columnWidth[c] + 1);
-    }
+    const TABLE_DATA *table = CTableViewModel_Send::table();
     sendView->setModel(&sendModel);
     sendBadView->setModel(&sendBadModel);
     for (QTableView *view : {sendView, sendBadView}) {
         view->setMinimumSize(200, 160);
-        view->setMaximumWidth(maxWidth);
-        if (mode >= 0 && mode <= 2) {
-            const TABLE_DATA &table = CTableViewModelItem_Send::tableData[mode];
-            for (int c = 0; c < table.columns; ++c)
-                view->setColumnWidth(c, CUtils::txtGUIWidth(this, table.columnWidth[c] + 1));
-        }
+        setListColumns(view, this, table ? table->columnWidth : nullptr,
+                       table ? table->columns : 0);
         lists->addWidget(view);
     }
     sendSelection = sendView->selectionModel();
@@ -552,13 +556,9 @@ void FormMain::buildSendTab(QWidget *page)
             &FormMain::slotSendCustomMenuRequested);
     split->addWidget(lists);
 
-    auto *right = new QWidget;
-    auto *rightLayout = new QVBoxLayout0;
-    right->setLayout(rightLayout);
     NAMED(sendText, textView());
     sendText->setMinimumSize(300, 150);
     fullyExpanding(sendText);
-    rightLayout->addWidget(sendText);
     NAMED(sendButtons, buttonFrame());
     QLayout *buttons = sendButtons->layout();
     NAMED(buttonSendToEditor, addButton(buttons, QStringLiteral("В редактор")));
@@ -569,11 +569,7 @@ void FormMain::buildSendTab(QWidget *page)
     connect(buttonSendToEditor, &QAbstractButton::clicked, this, &FormMain::sendToEditor);
     connect(buttonSendDelete, &QAbstractButton::clicked, this, &FormMain::sendDeleteFile);
     connect(buttonSendReSend, &QAbstractButton::clicked, this, &FormMain::sendReSendFile);
-    rightLayout->addWidget(sendButtons);
-    split->addWidget(right);
-    split->setStretchFactor(1, 1);
-    // The list starts wide enough for its columns.
-    split->setSizes({split->widget(0)->maximumWidth(), 1000});
+    addTextSide(split, sendText, sendButtons);
     layout->addWidget(split);
 }
 
@@ -631,22 +627,14 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
     w.view->setObjectName(tab + QStringLiteral("View"));
     w.view->setMinimumSize(200, 200);
     w.view->setModel(model);
-    setListColumns(w.view, window);
+    setListColumns(w.view, window, CTableViewModelItem_IO::columnWidth, 3);
     split->addWidget(w.view);
-    auto *right = new QWidget;
-    auto *rightLayout = new QVBoxLayout0;
-    right->setLayout(rightLayout);
     w.text = textView();
     w.text->setObjectName(tab + QStringLiteral("Text"));
     w.text->setMinimumSize(400, 150);
-    rightLayout->addWidget(w.text);
     w.buttons = buttonFrame();
     w.buttons->setObjectName(tab + QStringLiteral("Buttons"));
-    rightLayout->addWidget(w.buttons);
-    split->addWidget(right);
-    split->setStretchFactor(1, 1);
-    // The list starts wide enough for its columns.
-    split->setSizes({w.view->maximumWidth(), 1000});
+    addTextSide(split, w.text, w.buttons);
     layout->addWidget(split);
 
     QObject::connect(w.date, &QDateEdit::dateChanged, window, w.dateChanged);
