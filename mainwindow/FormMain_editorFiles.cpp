@@ -124,6 +124,20 @@ QString keepingCurrentDir(Picker pick)
     return name;
 }
 
+// Whether the editor loads or saves through the template store: asked when the store is on.
+bool useTemplateStore(QWidget *window, const QString &caption)
+{
+    return Options.editorUseShablonFiles
+           && CPrompt::current().question(window, caption,
+                                          QStringLiteral("Использовать хранилище шаблонов?"));
+}
+
+// Where a plain file dialog of the editor starts: the set folder, else the last one used.
+QString plainFileDir(const QString &last)
+{
+    return Options.pathForSaveLoadInEditop.isEmpty() ? last : Options.pathForSaveLoadInEditop;
+}
+
 } // namespace
 
 void FormMain::editorSendEditorText()
@@ -238,16 +252,10 @@ void FormMain::editorSendEditorText()
 void FormMain::editorLoadText()
 {
     CPrompt &prompt = CPrompt::current();
-    const bool useTemplates =
-        Options.editorUseShablonFiles
-        && prompt.question(this, QStringLiteral("Загрузка"),
-                           QStringLiteral("Использовать хранилище шаблонов?"));
-    if (!useTemplates) {
-        const QString start = Options.pathForSaveLoadInEditop.isEmpty()
-                                  ? Options.lastOpenFilePath
-                                  : Options.pathForSaveLoadInEditop;
-        const QString name = prompt.openFileName(this, QStringLiteral("Загрузка файла в редактор"),
-                                                 start, QStringLiteral("Все (*.*)"));
+    if (!useTemplateStore(this, QStringLiteral("Загрузка"))) {
+        const QString name =
+            prompt.openFileName(this, QStringLiteral("Загрузка файла в редактор"),
+                                plainFileDir(Options.lastOpenFilePath), QStringLiteral("Все (*.*)"));
         QByteArray data;
         if (name.isEmpty() || !readFile(name, data))
             return;
@@ -275,18 +283,11 @@ void FormMain::editorLoadText()
 void FormMain::editorSaveText()
 {
     CPrompt &prompt = CPrompt::current();
-    const bool useTemplates =
-        Options.editorUseShablonFiles
-        && prompt.question(this, QStringLiteral("Сохранение"),
-                           QStringLiteral("Использовать хранилище шаблонов?"));
-    if (!useTemplates) {
-        const QString start = Options.pathForSaveLoadInEditop.isEmpty()
-                                  ? Options.lastSaveFilePath
-                                  : Options.pathForSaveLoadInEditop;
+    if (!useTemplateStore(this, QStringLiteral("Сохранение"))) {
         QString filter;
         QString name = prompt.saveFileName(this, QStringLiteral("Сохранение файла из редактора"),
-                                           start, QStringLiteral("Текст (*.txt);;Все (*.*)"),
-                                           &filter);
+                                           plainFileDir(Options.lastSaveFilePath),
+                                           QStringLiteral("Текст (*.txt);;Все (*.*)"), &filter);
         if (name.isEmpty())
             return;
         name = editor::plainSaveName(name, filter);
