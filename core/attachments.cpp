@@ -3,9 +3,9 @@
 #include "core/CProtocol.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
+#include "core/telegramFiles.h"
 #include "platform/CPrompt.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextCodec>
@@ -29,11 +29,8 @@ QString attachmentBlock(const QString &fileName, const QByteArray &data)
 
 bool attachmentBlockForFile(const QString &path, QString &block)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray data;
+    if (!readRegularFile(path, data))
         return false;
     block = attachmentBlock(QFileInfo(path).fileName(), data);
     return true;

@@ -132,14 +132,20 @@ QDateTime fileCreationTime(const QFileInfo &info)
     return born.isValid() ? born : info.lastModified();
 }
 
-bool readTelegramText(const QString &path, QString &text)
+bool readRegularFile(const QString &path, QByteArray &data)
 {
-    text.clear();
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    data = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool readTelegramText(const QString &path, QString &text)
+{
+    text.clear();
+    QByteArray bytes;
+    if (!readRegularFile(path, bytes))
         return false;
     text = utf8UpToNul(bytes);
     return true;

@@ -38,6 +38,10 @@ QString moveTelegramFile(const QString &from, const QString &dir, const QString 
 class QFileInfo;
 QDateTime fileCreationTime(const QFileInfo &info);
 
+// Reads the whole of a regular file; false when it is no regular file or cannot be opened or
+// read (data then holds what was read, if anything).
+bool readRegularFile(const QString &path, QByteArray &data);
+
 // Reads a whole telegram file for display: UTF-8 up to the first NUL. False when it cannot
 // be opened or read (text is then empty).
 bool readTelegramText(const QString &path, QString &text);
