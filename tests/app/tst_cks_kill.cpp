@@ -132,8 +132,11 @@ private slots:
         while (statePkIn() != total && t.elapsed() < 120000)
             centre.pump(200);
         QCOMPARE(statePkIn(), total);
+        // The centre's counts once more, seen by the program before it stops.
+        const QString last = QStringLiteral("ПОСЛЕДНИЕ");
+        const int countsBefore = protocolFilesText(dir).count(last);
         centre.command(QStringLiteral("counts"));
-        centre.pump(3000);
+        QVERIFY(centre.pumpUntil([&] { return protocolFilesText(dir).count(last) > countsBefore; }, 15000));
         QVERIFY(lorvi.stop());
         QCOMPARE(lorvi.process().exitCode(), 0);
 
