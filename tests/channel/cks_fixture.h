@@ -14,6 +14,7 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "tests/support/FakeSoundBackend.h"
+#include "tests/support/StateAtRest.h"
 #include "tests/support/WorkDir.h"
 
 #include <QDir>
@@ -71,20 +72,9 @@ public:
         Log.Load();
         Log.add(QStringLiteral("\n"), ProtocolRX); // service lines go out at once from here
 
-        State.PK_in = State.PK_out = State.prevPK_in = State.prevPK_out = 0;
-        State.CKS_in = State.CKS_out = State.prevCKS_in = State.prevCKS_out = 0;
-        State.EditorN = 0;
-        State.manual = false;
+        putStateAtRest();
         State.tlgMode = 3;
-        State.secondsSinceRx = 0;
-        State.stopCountdown = 0;
-        State.KG0Countdown = State.KG1Countdown = 0;
-        State.KG0AnswerPending = State.midnightKG0Pending = State.renumberingAnnounced = false;
-        State.KG0Unanswered = 0;
-        State.sendInProgress = false;
-        State.sendFileName.clear();
         State.scanDirsCountdown = 5;
-        State.channelName.clear();
         State.YYYYMMDD = day;
 
         ProcessCKS.receivedText.clear();

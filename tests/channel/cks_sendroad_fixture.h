@@ -12,6 +12,7 @@
 #include "core/telegramFiles.h"
 #include "tests/support/ProcedureRig.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/StateAtRest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WorkDir.h"
 
@@ -127,17 +128,8 @@ public:
         Options.TZ = 0;
         Time.setClockSource({});
         Time.update();
-        State.PK_in = State.PK_out = State.CKS_in = State.CKS_out = 0;
-        State.manual = false;
-        State.tlgMode = 0;
+        putStateAtRest();
         State.KG0Countdown = 5; // as the window's first tick sets it
-        State.KG1Countdown = 0;
-        State.KG0AnswerPending = false;
-        State.KG0Unanswered = 0;
-        State.sendInProgress = false;
-        State.sendFileName.clear();
-        State.stopCountdown = 0;
-        State.scanDirsCountdown = 0;
         State.YYYYMMDD = Time.strYYYYMMDD;
         ProcessCKS.receivedText.clear();
         ProcessCKS.receiveCount = 0;

@@ -17,6 +17,7 @@
 #include "core/mtk2.h"
 #include "core/telegramFiles.h"
 #include "tests/support/FakeSoundBackend.h"
+#include "tests/support/StateAtRest.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,35 +100,9 @@ public:
         ProcessSKK.secondsSinceEvent = 0;
         ProcessSKK.timings = &Options.callTimingSets[0];
 
-        State.manual = false;
-        State.tlgMode = 0;
-        State.callPhase = 0;
-        State.AutoModeState = 0;
-        State.AutoModeWaitTimer = 0;
-        State.AutoModeWaitAA = 0;
-        State.waitTimeAfterCallEstablished = 0;
-        State.callResult = 0;
-        State.callNumberResult = 0;
-        State.callActive = false;
-        State.callDirection = 0;
-        State.connectionText.clear();
-        State.calledNumber.clear();
-        State.sendInProgress = false;
-        State.sendFileName.clear();
-        State.sendFileInfo = CFileInfo();
-        State.sendFileText.clear();
-        State.sendAOCountdown = 0;
-        State.ignoreAO = false;
-        State.receivedAO.clear();
-        State.autoPause = 0;
-        State.stopCountdown = 0;
+        putStateAtRest();
         State.scanDirsCountdown = 10;
         State.secondsSinceRx = 100;
-        State.PK_in = 0;
-        State.PK_out = 0;
-        State.SKK_in = 0;
-        State.SKK_out = 0;
-        State.channelName.clear();
 
         TlgThread.transmitDone = true;
         {

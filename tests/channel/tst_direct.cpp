@@ -12,6 +12,7 @@
 #include "core/telegramFiles.h"
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/ProcedureRig.h"
+#include "tests/support/StateAtRest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/WorkDir.h"
@@ -148,13 +149,7 @@ private slots:
         Log.add(QStringLiteral("\n"), ProtocolRX); // service lines go out at once from here
         Log.lines.clear();
 
-        State.PK_in = State.PK_out = 0;
-        State.manual = false;
-        State.stopCountdown = 0;
-        State.autoPause = 0;
-        State.AutoModeWaitTimer = 0;
-        State.sendInProgress = false;
-        State.sendFileName.clear();
+        putStateAtRest();
         State.scanDirsCountdown = 5;
         State.YYYYMMDD = day;
         ProcessDirect.receivedText.clear();

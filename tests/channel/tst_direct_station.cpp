@@ -11,6 +11,7 @@
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/ProcedureRig.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/StateAtRest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WorkDir.h"
 
@@ -134,13 +135,7 @@ private slots:
         Options.TZ = 0;
         Time.setClockSource({});
         Time.update();
-        State.PK_in = State.PK_out = 0;
-        State.manual = false;
-        State.sendInProgress = false;
-        State.sendFileName.clear();
-        State.stopCountdown = 0;
-        State.autoPause = 0;
-        State.scanDirsCountdown = 0;
+        putStateAtRest();
         State.YYYYMMDD = Time.strYYYYMMDD;
         ProcessDirect.receivedText.clear();
         Log.lines.clear();

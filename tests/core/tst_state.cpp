@@ -2,6 +2,7 @@
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
+#include "tests/support/StateAtRest.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/WorkDir.h"
 
@@ -16,22 +17,6 @@ class TestState : public QObject
     Q_OBJECT
 
     WorkDir *dir = nullptr;
-
-    static void resetState(CState &st)
-    {
-        CState fresh;
-        st.YYYYMMDD = fresh.YYYYMMDD;
-        st.manual = fresh.manual;
-        st.tlgMode = fresh.tlgMode;
-        st.tlgModeSeconds = fresh.tlgModeSeconds;
-        st.PK_in = st.PK_out = st.prevPK_in = st.prevPK_out = 0;
-        st.CKS_in = st.CKS_out = st.prevCKS_in = st.prevCKS_out = 0;
-        st.SKK_in = st.SKK_out = st.EditorN = 0;
-        st.KG0Countdown = st.scanDirsCountdown = 0;
-        st.callDirection = 0;
-        st.connectionText.clear();
-        st.channelName.clear();
-    }
 
     static QStringList serviceTexts()
     {
@@ -56,7 +41,8 @@ private slots:
         Log.cachedType = 0;
         Log.Load();
         Log.add(QStringLiteral("\n"), ProtocolRX); // service lines go out at once from here
-        resetState(State);
+        putStateAtRest();
+        State.YYYYMMDD.clear();
     }
 
     void cleanup()

@@ -12,6 +12,7 @@
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/ProcedureRig.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/StateAtRest.h"
 #include "tests/support/WorkDir.h"
 
 #include <QCryptographicHash>
@@ -94,14 +95,8 @@ class TestCksRoad : public QObject
         Options.TZ = 0;
         Time.setClockSource({});
         Time.update();
-        State.PK_in = State.PK_out = State.CKS_in = State.CKS_out = 0;
-        State.manual = false;
-        State.tlgMode = 0;
+        putStateAtRest();
         State.KG0Countdown = 5; // as the window's first tick sets it
-        State.KG1Countdown = 0;
-        State.KG0AnswerPending = false;
-        State.sendInProgress = false;
-        State.stopCountdown = 0;
         State.YYYYMMDD = Time.strYYYYMMDD;
         ProcessCKS.receivedText.clear();
         ProcessCKS.receiveCount = 0;

@@ -11,6 +11,7 @@
 #include "mainwindow/FormMain.h"
 #include "tests/support/RecordingProcess.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/StateAtRest.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -34,25 +35,7 @@ struct WindowEnv
         Log.cachedLine.clear();
         Log.cachedType = 0;
         State.YYYYMMDD = Time.strYYYYMMDD;
-        State.tlgMode = 0;
-        State.manual = false;
-        State.stopCountdown = 0;
-        State.closing = false;
-        State.callActive = false;
-        State.callDirection = 0;
-        State.shortTest = false;
-        State.shortTestErrors = 0;
-        State.sendInProgress = false;
-        State.autoPause = 0;
-        State.AutoModeState = 0;
-        State.AutoModeWaitTimer = 0;
-        State.secondsSinceRx = 0;
-        State.secondsSinceTx = 0;
-        State.idleSeconds = 0;
-        State.channelName.clear();
-        State.scanDirsCountdown = 0;
-        State.KG0Countdown = 0;
-        State.midnightKG0Pending = false;
+        putStateAtRest();
         TlgThread.connected = false;
         TlgThread.lineStatus = 0;
         TlgThread.freeSlots = 0;
