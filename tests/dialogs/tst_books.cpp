@@ -6,6 +6,7 @@
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/COperatorListDialog.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/Unprivileged.h"
 
@@ -23,18 +24,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Runs f on the modal dialog once the event loop of its exec() runs; a dialog f leaves open
-// (a failed check) is closed, so that exec() returns.
-void whenModal(std::function<void(QWidget *)> f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget *w = QApplication::activeModalWidget();
-        f(w);
-        if (w && w->isVisible())
-            QTimer::singleShot(0, w, &QWidget::close);
-    });
-}
 
 void press(QPushButton *button)
 {
@@ -210,7 +199,7 @@ private slots:
         {
             CAbonentListDialog d(nullptr);
             d.selectMode = true;
-            whenModal([&d](QWidget *w) {
+            whenModal<CAbonentListDialog>([&d](CAbonentListDialog *w) {
                 QCOMPARE(w, &d);
                 QVERIFY(d.buttonSelect->isVisible());
                 QCOMPARE(d.buttonSelect->text(), QStringLiteral("Выбрать абонента"));
@@ -226,7 +215,7 @@ private slots:
             CAbonentListDialog d(nullptr);
             d.selectMode = true;
             bool stayed = false;
-            whenModal([&](QWidget *) {
+            whenModal<CAbonentListDialog>([&](CAbonentListDialog *) {
                 d.table->setCurrentCell(-1, -1);
                 d.table->clearSelection();
                 press(d.buttonSelect);
@@ -240,7 +229,7 @@ private slots:
             // A double click picks at once, without the question, edits dropped.
             CAbonentListDialog d(nullptr);
             d.selectMode = true;
-            whenModal([&](QWidget *) {
+            whenModal<CAbonentListDialog>([&](CAbonentListDialog *) {
                 d.modified = true;
                 QVERIFY(QTest::qWaitForWindowExposed(&d));
                 const QRect cell = d.table->visualRect(d.table->model()->index(2, 0));
@@ -257,7 +246,7 @@ private slots:
             CAbonentListDialog d(nullptr);
             d.selectMode = true;
             prompt.answers = {false};
-            whenModal([&](QWidget *) {
+            whenModal<CAbonentListDialog>([&](CAbonentListDialog *) {
                 d.modified = true;
                 d.table->setCurrentCell(0, 0);
                 press(d.buttonSelect);
@@ -280,7 +269,7 @@ private slots:
         const QList<CAbonent> before = Options.abonents;
         {
             CAbonentListDialog d(nullptr);
-            whenModal([&](QWidget *) {
+            whenModal<CAbonentListDialog>([&](CAbonentListDialog *) {
                 d.checkBoxEditing->setChecked(true);
                 typeInto(d, 0, 0, QStringLiteral("НОВЫЙ"));
                 press(d.buttonClose);
@@ -293,7 +282,7 @@ private slots:
         // Escape: no question.
         {
             CAbonentListDialog d(nullptr);
-            whenModal([&](QWidget *) {
+            whenModal<CAbonentListDialog>([&](CAbonentListDialog *) {
                 d.modified = true;
                 QTest::keyClick(&d, Qt::Key_Escape);
             });

@@ -7,6 +7,7 @@
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/CSendTlgDialog.h"
+#include "tests/support/ModalScript.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,19 +23,6 @@
 #include <functional>
 
 namespace {
-
-// Runs f on the modal dialog once the event loop of its exec() runs.
-// Runs f on the modal dialog once the event loop of its exec() runs; a dialog f leaves open
-// (a failed check) is closed, so that exec() returns.
-void whenModal(std::function<void(QWidget *)> f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget *w = QApplication::activeModalWidget();
-        f(w);
-        if (w && w->isVisible())
-            QTimer::singleShot(0, w, &QWidget::close);
-    });
-}
 
 // Typed character by character, also characters without a key of their own.
 void type(QWidget *w, const QString &text)
@@ -230,8 +218,8 @@ private slots:
             QCOMPARE(d.width(), CUtils::txtGUIWidth(&d, 70));
             QCOMPARE(d.height(), 500);
             d.setNumber(QStringLiteral("111111"));
-            whenModal([](QWidget *w) {
-                press(static_cast<CSendTlgDialog *>(w)->pushButton_Send);
+            whenModal<CSendTlgDialog>([](CSendTlgDialog *w) {
+                press(w->pushButton_Send);
             });
             QCOMPARE(d.exec(), 1);
         }
@@ -242,8 +230,8 @@ private slots:
         {
             CSendTlgDialog d(nullptr);
             d.setGeometry(40, 50, 900, 620);
-            whenModal([](QWidget *w) {
-                press(static_cast<CSendTlgDialog *>(w)->pushButton_Cancel);
+            whenModal<CSendTlgDialog>([](CSendTlgDialog *w) {
+                press(w->pushButton_Cancel);
             });
             QCOMPARE(d.exec(), 0);
         }
@@ -268,9 +256,8 @@ private slots:
         QVERIFY(d.pushButton_Abonents);
         QCOMPARE(d.pushButton_Abonents->text(), QStringLiteral("Абоненты"));
         QVERIFY(!d.pushButton_Lists);
-        whenModal([](QWidget *w) {
-            auto *book = qobject_cast<CAbonentListDialog *>(w);
-            QVERIFY(book && book->selectMode && !book->parent());
+        whenModal<CAbonentListDialog>([](CAbonentListDialog *book) {
+            QVERIFY(book->selectMode && !book->parent());
             book->table->setCurrentCell(0, 0);
             book->table->selectAll();
             press(book->buttonSelect);
@@ -291,9 +278,7 @@ private slots:
         QVERIFY(d.pushButton_Lists);
         QCOMPARE(d.pushButton_Lists->text(), QStringLiteral("Cписки"));
         QVERIFY(d.pushButton_Lists->text().startsWith(QLatin1Char('C')));
-        whenModal([](QWidget *w) {
-            auto *lists = qobject_cast<CAbonentListsListDialog *>(w);
-            QVERIFY(lists);
+        whenModal<CAbonentListsListDialog>([](CAbonentListsListDialog *lists) {
             lists->table->setCurrentCell(0, 2);
             press(lists->buttonSelect);
         });
