@@ -64,19 +64,23 @@ class CksSendRoadFixture
 public:
     WorkDir *dir = nullptr;
 
+    // What both sides did, for a run that went wrong.
     static void dump(SimPeer &centre)
     {
-        qInfo("manual %d tlgMode %d KG0 %d unanswered %d send %d file %s PK_out %d CKS_in %d", State.manual,
-              State.tlgMode, State.KG0Countdown, State.KG0Unanswered, State.sendInProgress,
-              qPrintable(State.sendFileName), State.PK_out, State.CKS_in);
-        for (const QString &l : Log.lines.mid(qMax(0, Log.lines.size() - 30)))
+        qInfo("manual %d tlgMode %d KG0 %d KG1 %d unanswered %d sinceRx %d connected %d buffered %d send %d file %s "
+              "PK_out %d PK_in %d CKS_in %d CKS_out %d",
+              State.manual, State.tlgMode, State.KG0Countdown, State.KG1Countdown, State.KG0Unanswered,
+              State.secondsSinceRx, bool(TlgThread.connected), int(ProcessCKS.receivedText.size()),
+              State.sendInProgress, qPrintable(State.sendFileName), State.PK_out, State.PK_in, State.CKS_in,
+              State.CKS_out);
+        for (const QString &l : Log.lines.mid(qMax(0, Log.lines.size() - 40)))
             qInfo("LOG %s", qPrintable(l.left(160)));
         QStringList c;
         for (const QString &l : centre.lines())
-            if (!l.startsWith(QLatin1String("RX ")) && l != QLatin1String("ACK-RX") && l != QLatin1String("SYN-RX")
+            if (!l.startsWith(QLatin1String("RX ")) && !l.endsWith(QLatin1String("-RX"))
                 && !l.startsWith(QLatin1String("TEXT ")))
                 c << l;
-        for (const QString &l : c.mid(qMax(0, c.size() - 30)))
+        for (const QString &l : c.mid(qMax(0, c.size() - 40)))
             qInfo("CENTRE %s", qPrintable(l.left(160)));
     }
 

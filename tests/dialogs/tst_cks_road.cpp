@@ -1,30 +1,16 @@
 // Telegrams from the simulated centre over a real TCP link, through the real line thread, the
 // window-free heartbeat and the real receipt dialog, with the link cut at random.
-#include "channel/CProcessCKS.h"
-#include "channel/CTlgThread.h"
-#include "core/COptions.h"
-#include "core/CProtocol.h"
 #include "core/CSound.h"
-#include "core/CState.h"
-#include "core/CTime.h"
 #include "dialogs/CCksDialogs.h"
 #include "dialogs/CConfirmRDialog.h"
+#include "tests/channel/cks_sendroad_fixture.h"
 #include "tests/support/FakeSoundBackend.h"
-#include "tests/support/ProcedureRig.h"
-#include "tests/support/SimPeer.h"
-#include "tests/support/StateAtRest.h"
-#include "tests/support/WorkDir.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QHash>
-#include <QSettings>
-#include <QtTest>
+
+using namespace sendroad;
 
 namespace {
-
-constexpr int K = 40; // time scale of the line thread, the heartbeat and the centre
 
 struct SentTelegram
 {
@@ -40,28 +26,10 @@ class TestCksRoad : public QObject
 {
     Q_OBJECT
 
-    WorkDir *dir = nullptr;
+    CksSendRoadFixture f;
     CCksDialogs dialogs;
 
-    // Error lines of the protocol, the one held back behind a received line included.
     static QStringList errorLines() { return protocolLines({ProtocolError}); }
-
-    // What both sides did, for a run that went wrong.
-    static void dump(SimPeer &centre)
-    {
-        qInfo("manual %d tlgMode %d KG0 %d KG1 %d sinceRx %d connected %d buffered %d", State.manual,
-              State.tlgMode, State.KG0Countdown, State.KG1Countdown, State.secondsSinceRx,
-              bool(TlgThread.connected), int(ProcessCKS.receivedText.size()));
-        const QStringList log = Log.lines.mid(qMax(0, Log.lines.size() - 40));
-        for (const QString &l : log)
-            qInfo("LOG %s", qPrintable(l.left(160)));
-        QStringList lines;
-        for (const QString &l : centre.lines())
-            if (!l.startsWith(QLatin1String("RX ")) && !l.endsWith(QLatin1String("-RX")) && l != QLatin1String("ACK-RX"))
-                lines << l;
-        for (const QString &l : lines.mid(qMax(0, lines.size() - 40)))
-            qInfo("CENTRE %s", qPrintable(l.left(160)));
-    }
 
     // Asks for the centre's counts until an answer came (a cut link may swallow one).
     static bool countsAnswered(SimPeer &peer)
@@ -74,54 +42,25 @@ class TestCksRoad : public QObject
         return false;
     }
 
-    // Runs the program's side against the centre started with args until done() holds.
-    void setUpProgram()
+private slots:
+    void init()
     {
-        Options.processMode = 0;
-        Options.TimeOut = 40;
-        Options.key.clear();
-        Options.nationalLanguageUse = 0;
-        Options.scanDirsTimeout = 5;
-        Options.protocolFileNoClose = false;
+        f.setUp();
+        sound.setBackend(new FakeSoundBackend);
         Options.waitNote = 0;
         Options.markNewFilesInInp = false;
         Options.removeRegisterInInputFiles = false;
         Options.redirectInputTlg.clear();
-        Options.CKS_autoPrintMode = 0;
         Options.soundOTlgType = 1;
         Options.soundRTlgType = 2;
         Options.autoConfirmRTimeOut = 3;
         Options.lastOperator = QStringLiteral("ИВАНОВ");
-        Options.TZ = 0;
-        Time.setClockSource({});
-        Time.update();
-        putStateAtRest();
-        State.KG0Countdown = 5; // as the window's first tick sets it
-        State.YYYYMMDD = Time.strYYYYMMDD;
-        ProcessCKS.receivedText.clear();
-        ProcessCKS.receiveCount = 0;
         ProcessCKS.setDialogHooks(&dialogs);
-        Log.lines.clear();
-        Log.cachedType = 0;
-        Log.Load();
-        TlgThread.sendBuffer.text.clear();
-        TlgThread.timeDivisor = K;
-    }
-
-private slots:
-    void init()
-    {
-        dir = new WorkDir;
-        QVERIFY(dir->isValid());
-        sound.setBackend(new FakeSoundBackend);
-        setUpProgram();
     }
     void cleanup()
     {
         ProcessCKS.releaseDialogs();
-        Log.Save();
-        delete dir;
-        dir = nullptr;
+        f.tearDown();
     }
 
     void road_data();
@@ -145,16 +84,12 @@ void TestCksRoad::road()
     QFETCH(QString, seed);
     QFETCH(QString, drop);
     const int total = 200;
-    SimPeer centre(QStringLiteral(LORVI_SIM_DIR "/centre"),
-                   {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--cks"),
-                    QStringLiteral("--telegrams"), QString::number(total), QStringLiteral("--size"),
-                    QStringLiteral("150"), QStringLiteral("--gap"), QStringLiteral("1"),
-                    QStringLiteral("--receipt-every"), QStringLiteral("50"), QStringLiteral("--piece-max"),
-                    QStringLiteral("64"), QStringLiteral("--drop"), drop, QStringLiteral("--seed"), seed,
-                    QStringLiteral("--time-scale"), QString::number(K), QStringLiteral("--time-limit"),
-                    QStringLiteral("150")});
-    QVERIFY2(centre.start(), qPrintable(centre.errorText()));
-    TlgThread.setTcp(QStringLiteral("127.0.0.1"), centre.port(), false);
+    QScopedPointer<SimPeer> centre(f.startCentre({QStringLiteral("--telegrams"), QString::number(total),
+                                                  QStringLiteral("--size"), QStringLiteral("150"),
+                                                  QStringLiteral("--gap"), QStringLiteral("1"),
+                                                  QStringLiteral("--receipt-every"), QStringLiteral("50"),
+                                                  QStringLiteral("--drop"), drop, QStringLiteral("--seed"), seed}));
+    QVERIFY(centre);
     ProcedureRig rig;
     rig.afterTick = [] {
         Time.update();
@@ -162,13 +97,13 @@ void TestCksRoad::road()
     };
     rig.start(1000 / K);
 
-    const bool landed = centre.pumpUntil([&] { return State.PK_in == total; }, 120000);
+    const bool landed = centre->pumpUntil([&] { return State.PK_in == total; }, 120000);
     if (!landed)
-        dump(centre);
+        CksSendRoadFixture::dump(*centre);
     QVERIFY2(landed, qPrintable(QStringLiteral("PK_in %1").arg(State.PK_in)));
-    QVERIFY(countsAnswered(centre));
+    QVERIFY(countsAnswered(*centre));
     rig.stop();
-    centre.pump(50);
+    centre->pump(50);
 
     QCOMPARE(State.CKS_out, total);
     QCOMPARE(State.PK_in, total);
@@ -180,7 +115,7 @@ void TestCksRoad::road()
     // The last version the centre sent of each number.
     QHash<int, SentTelegram> sent;
     int drops = 0, receipts = 0;
-    for (const QString &line : centre.lines()) {
+    for (const QString &line : centre->lines()) {
         const QStringList w = line.split(QLatin1Char(' '));
         if (w.first() == QLatin1String("TLG-SENT") && w.size() == 6)
             sent[w.at(1).toInt()] = {w.at(2), w.at(3).toInt(), w.at(4).toLatin1(), w.at(5)};
@@ -209,39 +144,37 @@ void TestCksRoad::road()
         QVERIFY2(t.timeGroup.startsWith(content.mid(t.length)), qPrintable(name + QStringLiteral(": tail ")
                                                                          + content.mid(t.length)));
     }
-    centre.stop();
+    centre->stop();
 }
 
 // Garbage, an over-long message, a message without end, a four-digit number and malformed
 // counts and receipts: the error lines, no partial file, and the next telegram still lands.
 void TestCksRoad::badInput()
 {
-    SimPeer centre(QStringLiteral(LORVI_SIM_DIR "/centre"),
-                   {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--cks"),
-                    QStringLiteral("--time-scale"), QString::number(K), QStringLiteral("--piece-max"),
-                    QStringLiteral("65536"), QStringLiteral("--time-limit"), QStringLiteral("60")});
-    QVERIFY2(centre.start(), qPrintable(centre.errorText()));
-    TlgThread.setTcp(QStringLiteral("127.0.0.1"), centre.port(), false);
+    QScopedPointer<SimPeer> centre(
+        f.startCentre({QStringLiteral("--piece-max"), QStringLiteral("65536"), QStringLiteral("--time-limit"),
+                       QStringLiteral("60")}));
+    QVERIFY(centre);
     ProcedureRig rig;
     rig.afterTick = [] { Time.update(); };
     rig.start(1000 / K);
-    QVERIFY(!centre.waitLine(QStringLiteral("OPENED"), 20000).isEmpty());
+    QVERIFY(!centre->waitLine(QStringLiteral("OPENED"), 20000).isEmpty());
 
     // Over-long first and alone: with an end signal behind it, it would be dropped as the text
     // before a repeated start signal instead.
-    centre.command(QStringLiteral("garbage 300"));
-    centre.command(QStringLiteral("overlong 2097152"));
-    QVERIFY2(centre.pumpUntil([] {
+    centre->command(QStringLiteral("garbage 300"));
+    centre->command(QStringLiteral("overlong 2097152"));
+    QVERIFY2(centre->pumpUntil([] {
                  return errorLines().contains(QStringLiteral("Слишком длинное сообщение отброшено"));
              }, 30000),
              "the over-long message is reported");
     for (const char *command : {"unended", "telegram 1000", "service ВАШ 1234 НАШ 5",
                                 "service Р 99999999999 ПРИНЯТА", "service ОБРАЩАЙТЕСЬ В КСС ЗА ТЛГ 999-",
                                 "garbage 50"})
-        centre.command(QString::fromUtf8(command));
-    centre.command(QStringLiteral("telegram"));
-    QVERIFY2(centre.pumpUntil([] { return State.PK_in == 1; }, 20000), "the next telegram lands");
-    QVERIFY(countsAnswered(centre));
+        centre->command(QString::fromUtf8(command));
+    centre->command(QStringLiteral("telegram"));
+    QVERIFY2(centre->pumpUntil([] { return State.PK_in == 1; }, 20000), "the next telegram lands");
+    QVERIFY(countsAnswered(*centre));
     rig.stop();
 
     QCOMPARE(State.CKS_out, 1);
@@ -258,7 +191,7 @@ void TestCksRoad::badInput()
     QVERIFY(!content.contains(QStringLiteral("БЕЗ КОНЦА")));
     QVERIFY(content.size() < 1000);
     QVERIFY(ProcessCKS.receivedText.size() <= 256);
-    centre.stop();
+    centre->stop();
 }
 
 QTEST_MAIN(TestCksRoad)
