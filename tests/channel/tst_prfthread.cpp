@@ -11,6 +11,7 @@
 #include "core/mtk2.h"
 #include "platform/CPortEnumerator.h"
 #include "tests/support/Rn3Peer.h"
+#include "tests/support/ShiftMarks.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ const QString kSN = QStringLiteral("20000001");
 QString decode(const QByteArray& codes)
 {
     return Rn3Peer::decode(codes);
-}
-
-QString withoutShifts(QString text)
-{
-    text.remove(QLatin1Char('|'));
-    text.remove(QLatin1Char('#'));
-    text.remove(QLatin1Char('&'));
-    return text;
 }
 
 QString sentText(CPrfThread& t)

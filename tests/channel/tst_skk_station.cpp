@@ -7,6 +7,7 @@
 #include "platform/CPortEnumerator.h"
 #include "tests/support/ProcedureRig.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/ShiftMarks.h"
 
 using skk::Fixture;
 
@@ -16,13 +17,6 @@ const QString subscriber = QStringLiteral("123456");
 const QString subscriberAO = QStringLiteral("\\r\\n#123456 АБОНЕНТ\\r\\n");
 const QString sn = QStringLiteral("10000001");
 
-QString withoutMarks(QString text)
-{
-    text.remove(QLatin1Char('|'));
-    text.remove(QLatin1Char('#'));
-    text.remove(QLatin1Char('&'));
-    return text;
-}
 } // namespace
 
 class TestSkkStation : public QObject
@@ -161,7 +155,7 @@ void TestSkkStation::deliversToSubscriber()
     QTRY_COMPARE_WITH_TIMEOUT(State.callDirection, 0, 5000);
 
     // Exactly the file, after a line start, between the answerbacks.
-    const QString line = withoutMarks(lineText());
+    const QString line = withoutShifts(lineText());
     const int request = line.indexOf(QStringLiteral("*"));
     const int own = line.indexOf(QStringLiteral("<>654321 ЛОРВИ"));
     const int file = line.indexOf(QStringLiteral("<>ЗЦЗЦ ПРИВЕТ 123 МИР НННН"));
@@ -177,7 +171,7 @@ void TestSkkStation::deliversToSubscriber()
     QCOMPARE(conn.size(), 1);
     QFile f(Options.pathOut + QLatin1Char('/') + fx.today() + QLatin1Char('/') + conn.first());
     QVERIFY(f.open(QIODevice::ReadOnly));
-    const QString saved = withoutMarks(QString::fromUtf8(f.readAll()));
+    const QString saved = withoutShifts(QString::fromUtf8(f.readAll()));
     QVERIFY2(saved.contains(text) && saved.contains(QStringLiteral("АБОНЕНТ")), qPrintable(saved));
 }
 
@@ -212,7 +206,7 @@ void TestSkkStation::incomingTelegram()
     QTRY_VERIFY_WITH_TIMEOUT(TlgThread.connected && TlgThread.reportedFreeSlots > 0, 10000);
     peer->command(QStringLiteral("call"));
     QVERIFY(!peer->waitLine(QStringLiteral("call in"), 10000).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(withoutMarks(lineText()).contains(QStringLiteral("<>654321 ЛОРВИ")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(withoutShifts(lineText()).contains(QStringLiteral("<>654321 ЛОРВИ")), 5000);
     QCOMPARE(State.callDirection, 1);
 
     peer->command(QStringLiteral("text \\r\\nЗЦЗЦ 1 ВХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
@@ -221,7 +215,7 @@ void TestSkkStation::incomingTelegram()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(withoutMarks(QString::fromUtf8(f.readAll())), QStringLiteral("ЗЦЗЦ 1 ВХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
+    QCOMPARE(withoutShifts(QString::fromUtf8(f.readAll())), QStringLiteral("ЗЦЗЦ 1 ВХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
     QCOMPARE(Fixture::savedCounter("PK_in"), 1);
 
     peer->command(QStringLiteral("hangup"));

@@ -6,7 +6,6 @@
 #include <QTextEdit>
 #include <QtTest>
 
-
 #include "channel/CPrfThread.h"
 #include "core/COptions.h"
 #include "core/CState.h"
@@ -16,6 +15,7 @@
 #include "platform/CPortEnumerator.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/Rn3Peer.h"
+#include "tests/support/ShiftMarks.h"
 
 namespace {
 
@@ -31,14 +31,6 @@ QString sendBuffer()
 {
     QMutexLocker lock(&PrfThread.sendMutex);
     return PrfThread.sendBuffer;
-}
-
-QString withoutShifts(QString text)
-{
-    text.remove(QLatin1Char('|'));
-    text.remove(QLatin1Char('#'));
-    text.remove(QLatin1Char('&'));
-    return text;
 }
 
 void press(QPushButton *b)

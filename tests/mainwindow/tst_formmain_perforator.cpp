@@ -9,6 +9,7 @@
 #include "core/mtk2.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/Rn3Peer.h"
+#include "tests/support/ShiftMarks.h"
 #include "widgets/CLabelClickable.h"
 
 #include <QProgressBar>
@@ -26,14 +27,6 @@ QString tape()
     for (int i = 0; i < 30; ++i)
         codes << "4";
     return codes.join(QLatin1Char(','));
-}
-
-QString withoutShifts(QString text)
-{
-    text.remove(QLatin1Char('|'));
-    text.remove(QLatin1Char('#'));
-    text.remove(QLatin1Char('&'));
-    return text;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "mainwindow/CProtocolWidget.h"
 #include "platform/CPortEnumerator.h"
 #include "tests/support/KeyTyping.h"
+#include "tests/support/ShiftMarks.h"
 #include "tests/support/SimPeer.h"
 
 #include <QApplication>
@@ -75,10 +76,7 @@ class TestProtocolLine : public QObject
         for (int i = mark; i < lines.size(); ++i)
             if (lines.at(i).startsWith(QLatin1String("text ")))
                 text += lines.at(i).mid(5);
-        text.remove(QLatin1Char('|'));
-        text.remove(QLatin1Char('#'));
-        text.remove(QLatin1Char('&'));
-        return text;
+        return withoutShifts(text);
     }
 
     bool arrives(const QString &text, int ms = 10000)
