@@ -2,6 +2,7 @@
 #include "core/CProtocol.h"
 #include "core/CTime.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ProtocolMarks.h"
 #include "tests/support/WorkDir.h"
 
 #include <QDir>
@@ -12,16 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-const QChar RX(1), TX(2), INFO(3), ERR(4);
-
-QString s(std::initializer_list<QString> parts)
-{
-    QString r;
-    for (const QString &p : parts)
-        r += p;
-    return r;
-}
 
 QByteArray readFile(const QString &path)
 {

@@ -7,6 +7,7 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "mainwindow/CProtocolWidget.h"
+#include "tests/support/ProtocolMarks.h"
 #include "tests/support/WorkDir.h"
 
 #include <QApplication>
@@ -32,7 +33,6 @@ Q_DECLARE_METATYPE(QContextMenuEvent *)
 namespace {
 
 const QDate today(2026, 12, 18);
-const QChar RX(1), TX(2);
 
 void writeDay(const QDate &date, const QStringList &lines)
 {

@@ -7,6 +7,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "mainwindow/CProtocolDisplayList.h"
+#include "tests/support/ProtocolMarks.h"
 #include "tests/support/WorkDir.h"
 
 #include <QDir>
@@ -21,16 +22,6 @@ using Feeds = std::vector<bool>;
 Q_DECLARE_METATYPE(Feeds)
 
 namespace {
-
-const QChar RX(1), TX(2), INFO(3), ERR(4);
-
-QString s(std::initializer_list<QString> parts)
-{
-    QString r;
-    for (const QString &p : parts)
-        r += p;
-    return r;
-}
 
 QStringList fixtureDay()
 {
