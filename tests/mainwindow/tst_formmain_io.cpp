@@ -11,6 +11,7 @@
 #include "dialogs/CPerforatorOutDialog.h"
 #include "dialogs/CPrintTxtDialog.h"
 #include "dialogs/CReSendTlgDialog.h"
+#include "tests/support/ShiftMarks.h"
 #include "widgets/CTlgTextEdit.h"
 
 #include <QApplication>
@@ -346,13 +347,7 @@ void TestFormMainIO::attachmentFromEditorSavesIdentical()
     w->editorText->setMaxLineLength(69);
     w->editorText->formatText();
     body = w->editorText->toPlainText();
-    body.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    QByteArray codes;
-    int reg = MTK2_LATIN;
-    MTK2FromQString(body, codes, reg);
-    QString received;
-    reg = MTK2_LATIN;
-    QStringFromMTK2(codes, received, reg);
+    const QString received = throughTheLine(body);
     writeFile(inDir + "/" + Time.strYYYYMMDD + "u001", received.toUtf8());
 
     w->tabWidget->setCurrentIndex(2);

@@ -4,6 +4,7 @@
 #include "core/CUtils.h"
 #include "core/attachments.h"
 #include "core/mtk2.h"
+#include "tests/support/ShiftMarks.h"
 #include "widgets/CTlgTextEdit.h"
 
 #include <QtTest>
@@ -46,14 +47,7 @@ void TestAttachReflow::reflowAndLine()
         const QString shown = body.toPlainText();
         for (const QString &line : shown.split(QLatin1Char('\n')))
             QVERIFY2(CUtils::removeRegisters(line).size() <= 69, qPrintable(line));
-        QString sent = shown;
-        sent.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        QByteArray codes;
-        int reg = MTK2_LATIN;
-        MTK2FromQString(sent, codes, reg);
-        QString received;
-        reg = MTK2_LATIN;
-        QStringFromMTK2(codes, received, reg);
+        const QString received = throughTheLine(shown);
         QVERIFY(hasReceivedAttachment(received));
         const QList<ReceivedAttachment> found = receivedAttachments(received);
         QCOMPARE(found.size(), 1);
