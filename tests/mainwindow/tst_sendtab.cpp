@@ -40,7 +40,8 @@ void writeRecord(const QString &name, const QString &abonent, int tries)
     record.abonent = abonent;
     record.tries = tries;
     record.centre = false;
-    record.startTime = QDateTime(QDate(2026, 12, 19), QTime(10, 0));
+    // Due an hour from now, so a file resent now goes before it whatever the wall clock says.
+    record.startTime = Time.now.addSecs(3600);
     QVERIFY(record.Save(outPath(name)));
 }
 
