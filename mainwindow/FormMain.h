@@ -14,6 +14,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <array>
+
 class CLabelClickable;
 class CProtocolWidget;
 class CSearchWorker;
@@ -425,6 +427,8 @@ private:
     void selectSendFile(QItemSelectionModel *selection, QItemSelectionModel *other, QString &path);
     // Send tab: "Повторить передачу" and "Удалить" for the selected file and the mode.
     void refreshSendCommands();
+    // Editor: the rows of the form, in the order of the bits of editor::Row.
+    std::array<QWidget *, 8> editorRows() const;
     // Editor: the body's line length and word wrap of the settings (limited), or none.
     void setEditorLineLimits(bool limited);
     // Search tab: one end of the date range changed (today at the latest); the results go.

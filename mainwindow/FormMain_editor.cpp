@@ -48,25 +48,20 @@ bool refilled(const QLineEditBlocked *field)
 
 } // namespace
 
+std::array<QWidget *, 8> FormMain::editorRows() const
+{
+    return {editorCategoryRow, editorFromRow, editorServiceMarksRow, editorToRow,
+            editorFKassaRow,   editorFToRow,  editorFFromRow,        editorPScriptRow};
+}
+
 editor::Fields FormMain::editorFields(bool visibleRows)
 {
     editor::Fields f;
     f.form = Options.editorInterfaceMode;
-    const struct
-    {
-        const QWidget *row;
-        editor::Row bit;
-    } rows[] = {{editorCategoryRow, editor::RowCategory},
-                {editorFromRow, editor::RowFrom},
-                {editorServiceMarksRow, editor::RowServiceMarks},
-                {editorToRow, editor::RowTo},
-                {editorFKassaRow, editor::RowFKassa},
-                {editorFToRow, editor::RowFTo},
-                {editorFFromRow, editor::RowFFrom},
-                {editorPScriptRow, editor::RowPScript}};
-    for (const auto &r : rows)
-        if (shown(r.row, visibleRows))
-            f.rows |= r.bit;
+    const std::array<QWidget *, 8> rows = editorRows();
+    for (int i = 0; i < 8; ++i)
+        if (shown(rows[i], visibleRows))
+            f.rows |= 1 << i;
     f.category = editorCategory->currentText();
     f.indexPrefix = editorIndexPrefix->currentText();
     f.index = editorIndex->text();
@@ -155,8 +150,7 @@ void FormMain::checkEditorInterfaceMode()
 
 void FormMain::setEditorInterfaceMode()
 {
-    QWidget *rows[] = {editorCategoryRow, editorFromRow, editorServiceMarksRow, editorToRow,
-                       editorFKassaRow,   editorFToRow,  editorFFromRow,        editorPScriptRow};
+    const std::array<QWidget *, 8> rows = editorRows();
     for (QWidget *row : rows)
         row->hide();
     const int shownRows = editor::rowsOfForm(Options.editorInterfaceMode);
