@@ -10,9 +10,9 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
-#include "core/outgoingFiles.h"
 #include "dialogs/CSendTlgDialog.h"
 #include "mainwindow/editorRules.h"
+#include "mainwindow/sendQueue.h"
 #include "platform/CPrompt.h"
 
 #include <QCheckBox>
@@ -185,7 +185,6 @@ void FormMain::editorSendEditorText()
 
     const QString letter =
         editor::fileLetter(CSendTlgDialog::checked(dialog.checkBox_Protected), category);
-    const QString dir = State.pathOut();
     const QByteArray bytes = tlgToUpper(text).toUtf8();
     int written = 0;
 
@@ -207,13 +206,8 @@ void FormMain::editorSendEditorText()
             record.startTime = dialog.dateTimeEdit->dateTime();
             record.qMark = false;
             record.bad = false;
-            const OutgoingFile file = writeOutgoingFile(dir, Time.strYYYYMMDD, letter,
-                                                        State.EditorN + 1, QString(), bytes,
-                                                        &record);
-            if (file.ok()) {
-                State.EditorN = file.number;
+            if (writeNextOutgoingFile(letter, QString(), bytes, &record))
                 ++written;
-            }
         }
     } else if (mode == ProcessModeDirect) {
         if (CSendTlgDialog::checked(dialog.radioButton_Line)) {
@@ -227,19 +221,11 @@ void FormMain::editorSendEditorText()
         if (CSendTlgDialog::checked(dialog.radioButton_Save))
             suffix = QLatin1Char('.')
                      + dialog.dateTimeEdit->dateTime().toString(QStringLiteral("yyMMdd_hhmmss"));
-        const OutgoingFile file = writeOutgoingFile(dir, Time.strYYYYMMDD, letter,
-                                                    State.EditorN + 1, suffix, bytes, nullptr);
-        if (file.ok()) {
-            State.EditorN = file.number;
+        if (writeNextOutgoingFile(letter, suffix, bytes, nullptr))
             ++written;
-        }
     } else {
-        const OutgoingFile file = writeOutgoingFile(dir, Time.strYYYYMMDD, letter,
-                                                    State.EditorN + 1, QString(), bytes, nullptr);
-        if (file.ok()) {
-            State.EditorN = file.number;
+        if (writeNextOutgoingFile(letter, QString(), bytes, nullptr))
             ++written;
-        }
     }
 
     if (written == 0)

@@ -10,11 +10,11 @@
 #include "core/CUtils.h"
 #include "core/attachments.h"
 #include "core/mtk2.h"
-#include "core/outgoingFiles.h"
 #include "core/telegramFiles.h"
 #include "dialogs/CPerforatorOutDialog.h"
 #include "dialogs/CPrintTxtDialog.h"
 #include "dialogs/CReSendTlgDialog.h"
+#include "mainwindow/sendQueue.h"
 #include "platform/CPrompt.h"
 #include "widgets/CTlgTextEdit.h"
 
@@ -337,14 +337,9 @@ void FormMain::inputForward()
         record.startTime = dialog.dateTimeEdit->dateTime();
         record.bad = false;
     }
-    const OutgoingFile file = writeOutgoingFile(State.pathOut(), Time.strYYYYMMDD,
-                                                CUtils::categoryLetter(dialog.category),
-                                                State.EditorN + 1, suffix, tlgToUpper(text).toUtf8(),
-                                                skk ? &record : nullptr);
-    if (file.ok()) {
-        State.EditorN = file.number;
+    if (writeNextOutgoingFile(CUtils::categoryLetter(dialog.category), suffix,
+                              tlgToUpper(text).toUtf8(), skk ? &record : nullptr))
         State.Save();
-    }
     scanDir();
 }
 

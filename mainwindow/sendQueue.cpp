@@ -1,5 +1,8 @@
 #include "mainwindow/sendQueue.h"
 
+#include "core/CState.h"
+#include "core/CTime.h"
+#include "core/outgoingFiles.h"
 #include "core/telegramFiles.h"
 #include "mainwindow/CTableViewModel_Send.h"
 
@@ -52,4 +55,15 @@ int rescanSendLists(CTableViewModel_Send &queue, CTableViewModel_Send &failed, i
     queue.arrange(namesOf(order));
     failed.arrange(namesOf(listing.failed));
     return listing.queue.size() + listing.failed.size();
+}
+
+bool writeNextOutgoingFile(const QString &letter, const QString &suffix, const QByteArray &data,
+                           const CFileInfo *record)
+{
+    const OutgoingFile file = writeOutgoingFile(State.pathOut(), Time.strYYYYMMDD, letter,
+                                                State.EditorN + 1, suffix, data, record);
+    if (!file.ok())
+        return false;
+    State.EditorN = file.number;
+    return true;
 }
