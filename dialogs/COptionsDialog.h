@@ -315,6 +315,8 @@ private:
                         void (COptionsDialog::*textChanged)(const QString &), void (COptionsDialog::*browse)(),
                         void (COptionsDialog::*playSlot)());
     void selectSoundFile(const SoundGroup &g, const QString &caption);
+    // A sound group's file field changed: red while the file is missing, play only when it exists.
+    void soundFileChanged(const SoundGroup &g, const QString &text);
     void playSound(const SoundGroup &g);
     void selectDirectory(QLineEdit *field, const QString &caption, bool relative,
                          const QString &fallback);

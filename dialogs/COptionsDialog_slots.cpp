@@ -190,37 +190,40 @@ void COptionsDialog::slotSelectSoundSKKInConnectMessageSaveFile()
     selectSoundFile(soundSKKInConnectMessageSave, QStringLiteral("Звуковой при сохранении входящего соединения"));
 }
 
+void COptionsDialog::soundFileChanged(const SoundGroup &g, const QString &text)
+{
+    if (g.group)
+        g.play->setEnabled(checkLineEditFileNameExists(g.file, text));
+}
+
 void COptionsDialog::slotFileNameRTlgTextChanged(const QString &text)
 {
-    soundRTlg.play->setEnabled(checkLineEditFileNameExists(soundRTlg.file, text));
+    soundFileChanged(soundRTlg, text);
 }
 
 void COptionsDialog::slotFileNameCTlgTextChanged(const QString &text)
 {
-    soundCTlg.play->setEnabled(checkLineEditFileNameExists(soundCTlg.file, text));
+    soundFileChanged(soundCTlg, text);
 }
 
 void COptionsDialog::slotFileNameOTlgTextChanged(const QString &text)
 {
-    soundOTlg.play->setEnabled(checkLineEditFileNameExists(soundOTlg.file, text));
+    soundFileChanged(soundOTlg, text);
 }
 
 void COptionsDialog::slotFileNameDisconnectTextChanged(const QString &text)
 {
-    soundDisconnect.play->setEnabled(checkLineEditFileNameExists(soundDisconnect.file, text));
+    soundFileChanged(soundDisconnect, text);
 }
 
 void COptionsDialog::slotFileNameSKKInConnectTextChanged(const QString &text)
 {
-    if (soundSKKInConnect.group)
-        soundSKKInConnect.play->setEnabled(checkLineEditFileNameExists(soundSKKInConnect.file, text));
+    soundFileChanged(soundSKKInConnect, text);
 }
 
 void COptionsDialog::slotFileNameSKKInConnectMessageSaveTextChanged(const QString &text)
 {
-    if (soundSKKInConnectMessageSave.group)
-        soundSKKInConnectMessageSave.play->setEnabled(
-            checkLineEditFileNameExists(soundSKKInConnectMessageSave.file, text));
+    soundFileChanged(soundSKKInConnectMessageSave, text);
 }
 
 // --- sound preview ---
