@@ -17,16 +17,6 @@ bool portLost(const QSerialPort& port)
     return port.error() == QSerialPort::ResourceError || port.error() == QSerialPort::ReadError;
 }
 
-// Writes bytes and hands them to the system; false when the port did not take them.
-bool writeAll(QSerialPort& port, const QByteArray& bytes)
-{
-    const qint64 n = port.write(bytes);
-    port.flush();
-    const QSerialPort::SerialPortError e = port.error();
-    return n == bytes.size() && e != QSerialPort::WriteError && e != QSerialPort::ResourceError
-        && e != QSerialPort::NotOpenError;
-}
-
 const char kStartRead = 'Q';
 const char kStopRead = 'P';
 // Free slots the adapter must report before a portion is punched.
@@ -281,7 +271,7 @@ void CPrfThread::holdConnection(QSerialPort& port)
         {
             QMutexLocker lock(&sendMutex);
             // Commands the port does not take wait for the next connection.
-            if (!commandBytes.isEmpty() && writeAll(port, commandBytes))
+            if (!commandBytes.isEmpty() && portWrite(port, commandBytes))
                 commandBytes.clear();
         }
 
@@ -356,7 +346,7 @@ void CPrfThread::punchNext(QSerialPort& port)
             return;
 
         // Codes the port does not take stay to be punched on the next connection.
-        if (!codes.isEmpty() && !writeAll(port, codes))
+        if (!codes.isEmpty() && !portWrite(port, codes))
             return;
         m_txRegister = reg;
         sentText += sendBuffer.left(n);

@@ -192,7 +192,6 @@ protected:
 private:
     void PortThread();
     void portSendStep(QSerialPort &port, CVD3Session &session);
-    bool portWrite(QSerialPort &port, const QByteArray &bytes);
     // At the end of a connection: text handed over and never echoed is dropped with an
     // information line (the procedure decides whether to send it again).
     void dropUnconfirmed();

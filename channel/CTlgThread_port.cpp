@@ -270,15 +270,6 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
     return received;
 }
 
-bool CTlgThread::portWrite(QSerialPort &port, const QByteArray &bytes)
-{
-    const qint64 n = port.write(bytes);
-    port.flush();
-    const QSerialPort::SerialPortError e = port.error();
-    return n == bytes.size() && e != QSerialPort::WriteError && e != QSerialPort::ResourceError
-        && e != QSerialPort::NotOpenError;
-}
-
 void CTlgThread::dropUnconfirmed()
 {
     int n;

@@ -43,3 +43,12 @@ WaitResult waitInput(QSerialPort &port, int ms)
 {
     return waitOn(port, port.handle(), ms);
 }
+
+bool portWrite(QSerialPort &port, const QByteArray &bytes)
+{
+    const qint64 n = port.write(bytes);
+    port.flush();
+    const QSerialPort::SerialPortError e = port.error();
+    return n == bytes.size() && e != QSerialPort::WriteError && e != QSerialPort::ResourceError
+        && e != QSerialPort::NotOpenError;
+}

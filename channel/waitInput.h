@@ -1,7 +1,10 @@
 #pragma once
 
+class QByteArray;
 class QSerialPort;
 class QTcpSocket;
+
+// Line-device I/O for the threads that run without an event loop.
 
 // Waits up to ms milliseconds for input on the device's descriptor, then lets the device take
 // it in. Unlike waitForReadyRead, a wait that ends without input costs only the poll: no error
@@ -14,3 +17,7 @@ enum class WaitResult {
 };
 WaitResult waitInput(QTcpSocket &socket, int ms);
 WaitResult waitInput(QSerialPort &port, int ms);
+
+// Writes bytes and hands them to the system at once; false when the port did not take them all
+// or reports a failed write.
+bool portWrite(QSerialPort &port, const QByteArray &bytes);
