@@ -2,6 +2,7 @@
 #include "channel/CProcessSKK.h"
 
 #include "channel/CTlgThread.h"
+#include "channel/channelEvents.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
@@ -10,12 +11,6 @@
 #include <QMutexLocker>
 
 namespace {
-
-bool sendBufferEmpty()
-{
-    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-    return TlgThread.sendBuffer.text.isEmpty();
-}
 
 void clearReceiveBuffer()
 {
@@ -115,7 +110,7 @@ void CProcessSKK::processAutoMode()
         break;
     }
     case 12:
-        if (!sendBufferEmpty() || !TlgThread.transmitDone) {
+        if (sendBufferLength() != 0 || !TlgThread.transmitDone) {
             State.AutoModeWaitTimer = 1;
         } else if (centre && !Options.sendAskAOAfterTlgText) {
             State.AutoModeWaitAA = 10;
