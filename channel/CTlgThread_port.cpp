@@ -18,11 +18,6 @@ namespace {
 // firmware echoes every code put on the line.
 constexpr int echoFirmware = 20231110;
 
-bool isShiftMark(QChar c)
-{
-    return c == QLatin1Char('|') || c == QLatin1Char('#') || c == QLatin1Char('&');
-}
-
 // Reads and drops what the adapter has sent so far.
 void drainInput(QSerialPort &port)
 {

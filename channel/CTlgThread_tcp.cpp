@@ -492,10 +492,8 @@ bool CTlgThread::tcpSendStep(QTcpSocket &sock, TcpLink &link)
     // Known from here: the shift went out, or the text brought its own before anything that
     // depends on the register.
     if (!link.registerKnown && text) {
-        const auto isShift = [](QChar c) {
-            return c == QLatin1Char('|') || c == QLatin1Char('#') || c == QLatin1Char('&');
-        };
-        link.registerKnown = !mark.isEmpty() || std::any_of(taken.cbegin(), taken.cend(), isShift);
+        link.registerKnown =
+            !mark.isEmpty() || std::any_of(taken.cbegin(), taken.cend(), isShiftMark);
     }
     if (!protectedMode) {
         QMutexLocker lock(&sentText.mutex);

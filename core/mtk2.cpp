@@ -317,11 +317,15 @@ void MTK2FromQString(const QString& text, QByteArray& codes, int& reg)
     }
 }
 
+bool isShiftMark(QChar c)
+{
+    return c == QLatin1Char('|') || c == QLatin1Char('#') || c == QLatin1Char('&');
+}
+
 QString MTK2LeadingShiftMark(const QString& text)
 {
     for (const QChar ch : text) {
-        const ushort u = tlgToUpper(ch).unicode();
-        if (u == u'|' || u == u'#' || u == u'&')
+        if (isShiftMark(ch))
             return QString();
         QByteArray codes;
         int reg = MTK2_UNKNOWN;

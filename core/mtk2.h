@@ -62,6 +62,9 @@ void QStringFromMTK2(const QByteArray& codes, QString& text, int& reg);
 // depends on the register is preceded by its shift (blank, CR and LF need none).
 void MTK2FromQString(const QString& text, QByteArray& codes, int& reg);
 
+// "|", "#" or "&": the mark of a register shift in telegram text.
+bool isShiftMark(QChar c);
+
 // The shift mark ("&", "|" or "#") that text, sent to a far end in an unknown register, needs
 // before it: that of the first character depending on the register; empty when text already
 // begins (after blanks, CR and LF) with a mark, or has no such character.
