@@ -1,9 +1,9 @@
 #include "core/CFileInfo.h"
 
 #include "core/CTime.h"
+#include "core/telegramFiles.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 QString CFileInfo::toLine() const
@@ -29,16 +29,7 @@ void CFileInfo::fromLine(const QString& line)
 bool CFileInfo::Save(const QString& file) const
 {
     // Written beside the telegram through a temporary file: a crash leaves the old record.
-    QSaveFile out(recordPath(file));
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toLine().toUtf8();
-    // A short write shows only when the buffer is flushed; commit alone does not see it.
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return saveWholeFile(recordPath(file), toLine().toUtf8());
 }
 
 bool CFileInfo::Load(const QString& file)

@@ -4,11 +4,11 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "core/CUtils.h"
+#include "core/telegramFiles.h"
 #include "core/globals.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <cstring>
@@ -288,15 +288,8 @@ void CProtocol::writeFailedNow()
 bool CProtocol::writeAll()
 {
     closeFile();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
-        writeFailedNow();
-        return false;
-    }
     const QByteArray data = lines.join(QLatin1Char('\n')).toUtf8();
-    // A short write shows only when the buffer is flushed; commit alone does not see it.
-    if (out.write(data) != data.size() || !out.flush() || !out.commit()) {
-        out.cancelWriting();
+    if (!saveWholeFile(fileName, data)) {
         writeFailedNow();
         return false;
     }

@@ -7,7 +7,6 @@
 #include "platform/CPrompt.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCodec>
 
 namespace {
@@ -98,12 +97,8 @@ QString suggestedAttachmentName(const QString &name)
 
 bool writeAttachment(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    // flush before commit: commit does not see a short write still in the buffer.
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size()
-        && file.flush() && file.commit();
+    const bool ok = saveWholeFile(path, data);
     if (!ok) {
-        file.cancelWriting();
         Log.addCacheServiceString(QStringLiteral("Ошибка записи вложения в файл ") + path,
                                   ProtocolError, true);
     }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -139,6 +140,17 @@ bool readRegularFile(const QString &path, QByteArray &data)
         return false;
     data = file.readAll();
     return file.error() == QFileDevice::NoError;
+}
+
+bool saveWholeFile(const QString &path, const QByteArray &data)
+{
+    QSaveFile out(path);
+    // A short write shows only when the buffer is flushed; commit alone does not see it.
+    if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.flush()
+        && out.commit())
+        return true;
+    out.cancelWriting();
+    return false;
 }
 
 bool readTelegramText(const QString &path, QString &text)

@@ -42,6 +42,10 @@ QDateTime fileCreationTime(const QFileInfo &info);
 // read (data then holds what was read, if anything).
 bool readRegularFile(const QString &path, QByteArray &data);
 
+// Writes data as the whole of path through a temporary file beside it, every write checked;
+// false (the old file kept) when anything fails. Writes no protocol line.
+bool saveWholeFile(const QString &path, const QByteArray &data);
+
 // Reads a whole telegram file for display: UTF-8 up to the first NUL. False when it cannot
 // be opened or read (text is then empty).
 bool readTelegramText(const QString &path, QString &text);
