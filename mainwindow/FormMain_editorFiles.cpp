@@ -10,6 +10,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
+#include "core/telegramFiles.h"
 #include "dialogs/CSendTlgDialog.h"
 #include "mainwindow/editorRules.h"
 #include "mainwindow/sendQueue.h"
@@ -27,7 +28,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTextDocument>
@@ -49,14 +49,10 @@ void logError(const QString &text)
 // The whole file written anew, or the old one kept and an error line.
 bool saveFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
-        || !out.commit()) {
-        out.cancelWriting();
-        logError(QStringLiteral("Ошибка записи файла ") + path);
-        return false;
-    }
-    return true;
+    if (saveWholeFile(path, bytes))
+        return true;
+    logError(QStringLiteral("Ошибка записи файла ") + path);
+    return false;
 }
 
 // The printer reports no error when the file system cuts its file short; a whole PDF ends
