@@ -16,6 +16,7 @@
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/StateAtRest.h"
 #include "tests/support/WorkDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,11 +150,4 @@ public:
         return r;
     }
 
-    static QByteArray readAll(const QString &path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return QByteArray("<missing>");
-        return f.readAll();
-    }
 };

@@ -18,13 +18,13 @@
 #include "core/telegramFiles.h"
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/StateAtRest.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <utime.h>
 
 namespace skk {
 
@@ -182,11 +182,7 @@ public:
                                        int startOffset = -60)
     {
         const QString path = Options.pathOut + QLatin1Char('/') + name;
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(text.toUtf8());
-        f.close();
-        age(path);
+        writeAgedFile(path, text.toUtf8(), 60); // a minute back, so that it reads at once
         CFileInfo record;
         record.abonent = abonent;
         record.centre = centre;
@@ -197,16 +193,6 @@ public:
         row.fileName = name;
         row.loadFromFile();
         return row;
-    }
-
-    // Gives a path a modification time a minute back (so a queued file reads at once).
-    static void age(const QString &path)
-    {
-        const qint64 t = QDateTime::currentSecsSinceEpoch() - 60;
-        struct utimbuf times;
-        times.actime = t;
-        times.modtime = t;
-        ::utime(QFile::encodeName(path).constData(), &times);
     }
 
     static CFileInfo recordOf(const QString &name)

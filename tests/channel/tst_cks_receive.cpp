@@ -162,7 +162,7 @@ void TestCksReceive::receive()
         QCOMPARE(files, QStringList());
     } else {
         QCOMPARE(files, QStringList{inpPath(file)});
-        QCOMPARE(CksFixture::readAll(inpPath(file)), content.toUtf8());
+        QCOMPARE(readWholeFile(inpPath(file)), content.toUtf8());
     }
     QCOMPARE(State.PK_in, pkAfter);
     QCOMPARE(CksFixture::serviceLines(), lines);
@@ -182,7 +182,7 @@ void TestCksReceive::twoInOnePiece()
     QCOMPARE(State.PK_in, 17);
     CksFixture::tick(); // fifth second of quiet
     QCOMPARE(State.PK_in, 18);
-    QCOMPARE(CksFixture::readAll(inpPath(QStringLiteral("20261218u000.018"))),
+    QCOMPARE(readWholeFile(inpPath(QStringLiteral("20261218u000.018"))),
              QByteArray("ЗЦЗЦ 018 Б\r\nНННН  1530"));
 
     // New text brings the next check at once.
@@ -222,7 +222,7 @@ void TestCksReceive::noteForms()
     CksFixture::feed(note);
     CksFixture::tick();
     QCOMPARE(State.PK_in, 17);
-    QCOMPARE(QString::fromUtf8(CksFixture::readAll(inpPath(QStringLiteral("20261218u000.017")))),
+    QCOMPARE(QString::fromUtf8(readWholeFile(inpPath(QStringLiteral("20261218u000.017")))),
              QStringLiteral("ЗЦЗЦ 017 Т\r\n") + tail);
 }
 
@@ -239,7 +239,7 @@ void TestCksReceive::noteWaitEnds()
     CksFixture::feed(QStringLiteral("ЗЦЗЦ 018 "));
     CksFixture::tick();
     QCOMPARE(State.PK_in, 17);
-    QCOMPARE(CksFixture::readAll(file017), QByteArray("ЗЦЗЦ 017 Т\r\nНННН  1530"));
+    QCOMPARE(readWholeFile(file017), QByteArray("ЗЦЗЦ 017 Т\r\nНННН  1530"));
 
     CksFixture::feed(QStringLiteral("Т\r\nНННН  1530\r\n"));
     CksFixture::tick(9);
@@ -337,10 +337,10 @@ void TestCksReceive::forwardCopy()
     CksFixture::tick();
 
     const QString out = QStringLiteral("out/") + name;
-    QCOMPARE(QString::fromUtf8(CksFixture::readAll(out)), QStringLiteral("П123456\r\n") + body);
+    QCOMPARE(QString::fromUtf8(readWholeFile(out)), QStringLiteral("П123456\r\n") + body);
     QCOMPARE(State.EditorN, editorN);
     for (const QString &t : taken)
-        QCOMPARE(CksFixture::readAll(QStringLiteral("out/") + t), QByteArray("old"));
+        QCOMPARE(readWholeFile(QStringLiteral("out/") + t), QByteArray("old"));
     QCOMPARE(CksFixture::serviceLines(),
              QStringList{saved(QStringLiteral("20261218u678.017")) + QStringLiteral(", для пересылки ") + out});
 
@@ -389,7 +389,7 @@ void TestCksReceive::fileOptions()
     CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 |ТЕКСТ #12 ДНЯ|\r\nНННН  \r\n"));
     CksFixture::tick();
     QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), QStringList{path});
-    QCOMPARE(QString::fromUtf8(CksFixture::readAll(path)), QStringLiteral("ЗЦЗЦ 017 ТЕКСТ 12 ДНЯ\r\nНННН  "));
+    QCOMPARE(QString::fromUtf8(readWholeFile(path)), QStringLiteral("ЗЦЗЦ 017 ТЕКСТ 12 ДНЯ\r\nНННН  "));
     QCOMPARE(State.PK_in, 17);
     QCOMPARE(CksFixture::serviceLines(), QStringList{QStringLiteral("Файл сохранен:") + path});
     if (!CFileAttr::checkNew(path))
@@ -452,7 +452,7 @@ void TestCksReceive::printing()
         QVERIFY(!QFile::exists(Options.PrinterRaw));
         return;
     }
-    QVERIFY(QString::fromUtf8(CksFixture::readAll(Options.PrinterRaw)).contains(QStringLiteral("017 ТЕКСТ")));
+    QVERIFY(QString::fromUtf8(readWholeFile(Options.PrinterRaw)).contains(QStringLiteral("017 ТЕКСТ")));
     QCOMPARE(CksFixture::serviceLines().last(),
              QStringLiteral("Автоматическая печать файла ") + inpPath(QStringLiteral("20261218u000.017")));
 
@@ -465,7 +465,7 @@ void TestCksReceive::printing()
     CksFixture::feed(QStringLiteral("ЗЦЗЦ 018 ЕЩЕ\r\nНННН  1530\r\n"));
     CksFixture::tick();
     QCOMPARE(State.PK_in, 17);
-    QVERIFY(QString::fromUtf8(CksFixture::readAll(Options.PrinterRaw)).contains(QStringLiteral("018 ЕЩЕ")));
+    QVERIFY(QString::fromUtf8(readWholeFile(Options.PrinterRaw)).contains(QStringLiteral("018 ЕЩЕ")));
 }
 
 QTEST_GUILESS_MAIN(TestCksReceive)

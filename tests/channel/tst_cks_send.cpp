@@ -10,7 +10,6 @@
 #include "tests/support/Unprivileged.h"
 
 #include <sys/stat.h>
-#include <utime.h>
 
 namespace {
 
@@ -133,7 +132,7 @@ private slots:
         QStringList lines{QStringLiteral("Отправка файла: ") + fileName};
         if (printed) {
             lines << QStringLiteral("Автоматическая печать файла");
-            QCOMPARE(CksFixture::readAll(Options.PrinterRaw), QStringLiteral("ЗЦЗЦ 001 ТЕКСТ\r\nДВА НННН  ").toUtf8());
+            QCOMPARE(readWholeFile(Options.PrinterRaw), QStringLiteral("ЗЦЗЦ 001 ТЕКСТ\r\nДВА НННН  ").toUtf8());
         }
         QCOMPARE(CksFixture::serviceLines(), lines);
     }
@@ -176,9 +175,7 @@ private slots:
     {
         const QString blocked = QStringLiteral("20261218u001");
         QVERIFY(QDir().mkdir(QStringLiteral("out/") + blocked)); // a directory reads as nothing
-        const time_t t = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 10);
-        struct utimbuf times = {t, t};
-        QCOMPARE(::utime(QFile::encodeName(QStringLiteral("out/") + blocked).constData(), &times), 0);
+        QVERIFY(ageFile(QStringLiteral("out/") + blocked, 10));
         for (int i = 0; i < 10; ++i) {
             CTableViewModelItem_Send row;
             row.fileName = blocked;

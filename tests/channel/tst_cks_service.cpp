@@ -402,7 +402,7 @@ void TestCksService::serviceMessage()
     files.sort();
     QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), files);
     for (const QString &t : taken)
-        QCOMPARE(CksFixture::readAll(QStringLiteral("out/") + t), QByteArray("taken"));
+        QCOMPARE(readWholeFile(QStringLiteral("out/") + t), QByteArray("taken"));
     QCOMPARE(CksFixture::serviceLines(), lines);
     QCOMPARE(CksFixture::sendBuffer(), sent);
     QCOMPARE(f.hooks.calls, hooks);

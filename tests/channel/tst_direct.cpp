@@ -29,14 +29,6 @@ namespace {
 const QString day = QStringLiteral("20261218");
 const QString confirmation1405 = QStringLiteral("\r\nЗЦЗЦ СООБЩЕНИЕ ПРИНЯТО НННН  1405\r\n");
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
 // Regular files below d, relative to it, sorted; hidden ones included.
 QStringList filesBelow(const QString &d)
 {
@@ -246,7 +238,7 @@ void TestDirect::receive()
     }
     QCOMPARE(filesBelow(QStringLiteral("inp")), expected);
     for (int i = 0; i < files.size(); ++i)
-        QCOMPARE(QString::fromUtf8(readAll(QStringLiteral("inp/") + expected.at(i))), contents.at(i));
+        QCOMPARE(QString::fromUtf8(readWholeFile(QStringLiteral("inp/") + expected.at(i))), contents.at(i));
     QCOMPARE(State.PK_in, files.size());
     QCOMPARE(sendBuffer(), confirmation1405.repeated(files.size()));
     QCOMPARE(serviceLines(), lines);
@@ -263,7 +255,7 @@ void TestDirect::newMarkAndRegisters()
     const QString d = QStringLiteral("inp/") + day + QLatin1Char('/');
     QCOMPARE(filesBelow(QStringLiteral("inp")),
              (QStringList{day + QStringLiteral("/20261218_140509-2_"), day + QStringLiteral("/20261218_140509_")}));
-    QCOMPARE(QString::fromUtf8(readAll(d + QStringLiteral("20261218_140509_"))),
+    QCOMPARE(QString::fromUtf8(readWholeFile(d + QStringLiteral("20261218_140509_"))),
              QStringLiteral("ЗЦЗЦ ТЕСТ 12\r\nНННН  "));
     QVERIFY(!CFileAttr::checkNew(d + QStringLiteral("20261218_140509_")));
     QVERIFY(!CFileAttr::checkNew(d + QStringLiteral("20261218_140509-2_")));
@@ -283,7 +275,7 @@ void TestDirect::failedSave()
                                           QStringLiteral("Печать файла")}));
     QCOMPARE(State.PK_in, 0);
     QCOMPARE(sendBuffer(), QString());
-    QVERIFY(QString::fromUtf8(readAll(printerFile())).contains(QStringLiteral("ТЕСТ")));
+    QVERIFY(QString::fromUtf8(readWholeFile(printerFile())).contains(QStringLiteral("ТЕСТ")));
     QCOMPARE(filesBelow(QStringLiteral("inp")), QStringList{day});
 }
 
@@ -312,7 +304,7 @@ void TestDirect::overLong()
                                  + QStringLiteral("ЗЦЗЦ В\r\n"));
     ProcessDirect.processReceive(QStringLiteral("НННН  "));
     QCOMPARE(State.PK_in, 2);
-    QCOMPARE(QString::fromUtf8(readAll(QStringLiteral("inp/20261218/20261218_140509-2"))),
+    QCOMPARE(QString::fromUtf8(readWholeFile(QStringLiteral("inp/20261218/20261218_140509-2"))),
              QStringLiteral("ЗЦЗЦ В\r\nНННН  "));
 }
 
@@ -335,13 +327,13 @@ void TestDirect::printing()
     QFETCH(bool, sent);
     Options.Direct_autoPrintMode = mode;
     ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ |ПРИШЛО\r\nНННН  "));
-    QCOMPARE(readAll(printerFile()), received ? QByteArray("ЗЦЗЦ ПРИШЛО\r\nНННН  ") : QByteArray("<missing>"));
+    QCOMPARE(readWholeFile(printerFile()), received ? QByteArray("ЗЦЗЦ ПРИШЛО\r\nНННН  ") : QByteArray("<missing>"));
     QFile::remove(printerFile());
     queue(QStringLiteral("20261218u001.261218_140000"), "ЗЦЗЦ \r\nУШЛО\r\nНННН  ");
     CTableViewModelItem_Send r = row(QStringLiteral("20261218u001.261218_140000"));
     ProcessDirect.checkForSendNewTlg(r);
     transmitted();
-    QCOMPARE(readAll(printerFile()), sent ? QByteArray("ЗЦЗЦ \r\nУШЛО\r\nНННН  ") : QByteArray("<missing>"));
+    QCOMPARE(readWholeFile(printerFile()), sent ? QByteArray("ЗЦЗЦ \r\nУШЛО\r\nНННН  ") : QByteArray("<missing>"));
     QCOMPARE(serviceLines().count(QStringLiteral("Печать файла")), int(received) + int(sent));
 }
 
@@ -398,7 +390,7 @@ void TestDirect::send()
     QCOMPARE(State.sendFileName, QString());
     QCOMPARE(State.scanDirsCountdown, 0);
     QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{day + QLatin1Char('/') + name});
-    QCOMPARE(readAll(QStringLiteral("out/") + day + QLatin1Char('/') + name), content);
+    QCOMPARE(readWholeFile(QStringLiteral("out/") + day + QLatin1Char('/') + name), content);
     QCOMPARE(serviceLines(), (QStringList{QStringLiteral("Отправка файла: ") + name,
                                           QStringLiteral("Файл out/") + name + QStringLiteral(" переименован в out/")
                                               + day + QLatin1Char('/') + name}));
@@ -442,10 +434,10 @@ void TestDirect::fileAway()
     ProcessDirect.checkForSendNewTlg(r);
     transmitted();
 
-    QCOMPARE(readAll(QStringLiteral("out/") + filed), QByteArray("ЗЦЗЦ \r\nА\r\nНННН  "));
+    QCOMPARE(readWholeFile(QStringLiteral("out/") + filed), QByteArray("ЗЦЗЦ \r\nА\r\nНННН  "));
     QVERIFY(!QFile::exists(QStringLiteral("out/") + name));
     if (!blocker.isEmpty())
-        QCOMPARE(readAll(QStringLiteral("out/") + blocker), QByteArray("old"));
+        QCOMPARE(readWholeFile(QStringLiteral("out/") + blocker), QByteArray("old"));
     QCOMPARE(CFileAttr::checkNew(QStringLiteral("out/") + filed), markNew);
     QCOMPARE(State.manual, manual);
     QCOMPARE(serviceLines().contains(QStringLiteral("!Ошибка переименования")), manual);

@@ -384,7 +384,7 @@ void TestSkkCalls::unreadableFileEndsTheAttempt()
     const QString path = Options.pathOut + QLatin1Char('/') + name;
     QVERIFY(QFile::remove(path));
     QVERIFY(QDir().mkdir(path));
-    Fixture::age(path);
+    QVERIFY(ageFile(path, 60));
     State.callActive = true;
     State.setCallDirection(2);
     State.AutoModeState = 11;

@@ -3,6 +3,7 @@
 #include "core/CFileAttr.h"
 #include "core/CFileInfo.h"
 #include "core/CTime.h"
+#include "tests/support/TestFiles.h"
 
 #include <QtTest>
 
@@ -12,12 +13,6 @@ bool writeFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Runs a tool of the attr package; false when it is not installed.
@@ -80,7 +75,7 @@ void TestFileInfo::roundTrip()
     r.tries = 3;
     r.bad = false;
     QVERIFY(r.Save(tlg));
-    QCOMPARE(readFile(tlg + QStringLiteral(".dat")), QByteArray("7654321|S|17.12.2026 09:05|u|3|N|"));
+    QCOMPARE(readWholeFile(tlg + QStringLiteral(".dat")), QByteArray("7654321|S|17.12.2026 09:05|u|3|N|"));
     CFileInfo back;
     QVERIFY(back.Load(tlg));
     QVERIFY(back == r);
@@ -94,7 +89,7 @@ void TestFileInfo::roundTrip()
     other.bad = true;
     other.info = QStringLiteral("АБОНЕНТ ЗАНЯТ");
     QVERIFY(other.Save(tlg));
-    QCOMPARE(QString::fromUtf8(readFile(tlg + QStringLiteral(".dat"))),
+    QCOMPARE(QString::fromUtf8(readWholeFile(tlg + QStringLiteral(".dat"))),
              QStringLiteral("ЦКС|C|02.01.2026 23:59|q|0|B|АБОНЕНТ ЗАНЯТ"));
     QVERIFY(back.Load(tlg));
     QVERIFY(back == other);
@@ -174,7 +169,7 @@ void TestFileInfo::saveReplacesAndFails()
     QVERIFY(r.Save(tlg));
     r.info = QStringLiteral("Y");
     QVERIFY(r.Save(tlg));
-    QCOMPARE(readFile(tlg + QStringLiteral(".dat")), QByteArray("|S||u|0|N|Y"));
+    QCOMPARE(readWholeFile(tlg + QStringLiteral(".dat")), QByteArray("|S||u|0|N|Y"));
     // No temporary file is left beside it.
     QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral("repl*")}, QDir::Files).size(), 1);
     // A directory that does not exist: failure by the result only.
@@ -210,7 +205,7 @@ void TestFileInfo::markSetAndCleared()
                                                           QStringLiteral("user.lorvi.new"), f},
                             &out, &code));
         QCOMPARE(code, 0);
-        QVERIFY2(out.startsWith(QByteArray::number(readFile(f).size()) + ':'), out.constData());
+        QVERIFY2(out.startsWith(QByteArray::number(readWholeFile(f).size()) + ':'), out.constData());
     }
     attr.clearNew();
     QVERIFY(!attr.checkNew());

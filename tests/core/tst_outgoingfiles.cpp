@@ -6,6 +6,7 @@
 #include "core/outgoingFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void touch(const QString &path, const QByteArray &data = "old")
 {
@@ -84,9 +79,9 @@ private slots:
         QVERIFY(f.ok());
         QCOMPARE(f.number, number);
         QCOMPARE(f.path, dir + QStringLiteral("/20261020u00") + QString::number(number));
-        QCOMPARE(readAll(f.path), data);
+        QCOMPARE(readWholeFile(f.path), data);
         for (const QString &name : present)
-            QCOMPARE(readAll(dir + QLatin1Char('/') + name), QByteArray("old"));
+            QCOMPARE(readWholeFile(dir + QLatin1Char('/') + name), QByteArray("old"));
         // No record was asked for, and no temporary file stays.
         QVERIFY(!QFile::exists(f.path + QStringLiteral(".dat")));
         QDir d(dir);
@@ -110,7 +105,7 @@ private slots:
                                                  QByteArray("T"), &record);
         QVERIFY(f.ok());
         QCOMPARE(QFileInfo(f.path).fileName(), QStringLiteral("20261020u000.x"));
-        QCOMPARE(readAll(f.path + QStringLiteral(".dat")),
+        QCOMPARE(readWholeFile(f.path + QStringLiteral(".dat")),
                  QByteArray("123456|C|20.10.2026 15:30|u|3|N|"));
     }
 
@@ -148,7 +143,7 @@ private slots:
             f = writeOutgoingFile(dir, QStringLiteral("20261020"), QStringLiteral("u"), 1, QString(),
                                   "T", &record);
         }
-        QVERIFY2(!f.ok(), readAll(f.path + ".dat").constData());
+        QVERIFY2(!f.ok(), readWholeFile(f.path + ".dat").constData());
         QVERIFY(lastServiceLine().contains(QStringLiteral("20261020u001 удален")));
         QVERIFY(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CUtils.h"
+#include "tests/support/TestFiles.h"
 
 #include <QGuiApplication>
 #include <QTcpServer>
@@ -20,12 +21,6 @@ namespace {
 QString protocolText()
 {
     return Log.lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + Log.cachedLine;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray bytes(std::initializer_list<int> list)
@@ -60,7 +55,7 @@ void setUpCups()
         if (!p.waitForFinished(90000))
             p.kill();
     }
-    const QList<QByteArray> lines = readFile(cupsDir() + QStringLiteral("/env")).split('\n');
+    const QList<QByteArray> lines = readWholeFile(cupsDir() + QStringLiteral("/env")).split('\n');
     for (const QByteArray& l : lines) {
         const int eq = l.indexOf('=');
         if (eq <= 0)
@@ -199,7 +194,7 @@ void TestPrint::rawToFile()
     Options.PrinterRawLFCount = lf;
     Options.PrinterRaw = tmp.filePath(QStringLiteral("printer.out"));
     QVERIFY(CUtils::printText(QStringLiteral("Привет, мир * 12")));
-    QCOMPARE(readFile(Options.PrinterRaw), expected);
+    QCOMPARE(readWholeFile(Options.PrinterRaw), expected);
 }
 
 void TestPrint::rawToTcp_data()
@@ -299,7 +294,7 @@ void TestPrint::clearText()
     Options.PrinterRaw = tmp.filePath(QStringLiteral("clear.out"));
     Options.PrinterRawLFCount = 0;
     QVERIFY(CUtils::printClearText(QStringLiteral("|ЗЦЗЦ #123 \"А\"<>@N12+3 КОНЕЦ@7")));
-    QCOMPARE(QString::fromUtf8(readFile(Options.PrinterRaw)), QStringLiteral("ЗЦЗЦ 123 А\r\nКОНЕЦ").remove(
+    QCOMPARE(QString::fromUtf8(readWholeFile(Options.PrinterRaw)), QStringLiteral("ЗЦЗЦ 123 А\r\nКОНЕЦ").remove(
                                                                   QStringLiteral("\r\n")));
 }
 

@@ -4,6 +4,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProtocolMarks.h"
 #include "tests/support/WorkDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
 
 QByteArray joined()
 {
@@ -73,7 +66,7 @@ private slots:
         Log.add(QStringLiteral("C"), ProtocolTX);
         Log.add(QStringLiteral("\r\nD"), ProtocolRX);
         QCOMPARE(Log.lines, QStringList({s({RX, "AB", TX, "C", RX, "<>"}), s({RX, "D"})}));
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
     }
 
     void signals_()
@@ -108,7 +101,7 @@ private slots:
         QCOMPARE(CProtocol::visibleLength(Log.lines[0]), 70);
         QCOMPARE(CProtocol::visibleLength(Log.lines[1]), 70);
         QCOMPARE(CProtocol::visibleLength(Log.lines[2]), 10);
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
     }
 
     // A line feed that is itself the character causing the wrap starts the new line and no
@@ -143,7 +136,7 @@ private slots:
         // with the last line empty nothing is held
         Log.addCacheServiceString(QStringLiteral("four"), ProtocolInfo, true);
         QCOMPARE(Log.lines.mid(5), QStringList({s({INFO, "10:00:09 four"}), QString()}));
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
     }
 
     void cacheWithNoLines()
@@ -169,7 +162,7 @@ private slots:
         Log.addCacheServiceString(QStringLiteral("start"), ProtocolInfo, false);
         QCOMPARE(Log.lines, QStringList({s({ERR, "10:00:00 held"}), s({INFO, "10:00:05 start"}), QString()}));
         QCOMPARE(Log.cachedType, 0);
-        QCOMPARE(readFile(QStringLiteral("prt/20261219.prt")), joined());
+        QCOMPARE(readWholeFile(QStringLiteral("prt/20261219.prt")), joined());
     }
 
     // Bytes 1 to 4 from a peer must not act as type marks; control characters in service
@@ -205,7 +198,7 @@ private slots:
         if (noClose)
             QCOMPARE(Log.flushPending, false);
         Log.flushPending = false;
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
         const ino_t first = inodeOf(prtFile);
         QVERIFY(first != 0);
 
@@ -214,7 +207,7 @@ private slots:
             Log.flushPending = true;
             Log.add(QString(), ProtocolTX);
         }
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
         QCOMPARE(inodeOf(prtFile), first);
 
         Log.rewriteAll = true;
@@ -223,7 +216,7 @@ private slots:
         QVERIFY(!Log.rewriteAll);
         QVERIFY(!Log.flushPending);
         QVERIFY(!Log.file.isOpen());
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
         QVERIFY(inodeOf(prtFile) != first);
 
         // and it goes on appending afterwards
@@ -232,7 +225,7 @@ private slots:
             Log.flushPending = true;
             Log.Save();
         }
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
     }
 
     void loadTrimsAndCutsAtNul()
@@ -253,12 +246,12 @@ private slots:
         // the first save writes the lines as they now are
         Log.add(QStringLiteral("Б"), ProtocolTX);
         QCOMPARE(Log.lines.last(), s({TX, "ДАБ"}));
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
         // a file that already matches is only appended to
         const ino_t ino = inodeOf(prtFile);
         Log.Load();
         Log.add(QStringLiteral("В"), ProtocolTX);
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
         QCOMPARE(inodeOf(prtFile), ino);
     }
 
@@ -273,12 +266,12 @@ private slots:
         Time.date = QDate(2026, 12, 19);
         Log.Load();
         QVERIFY(Log.lines.isEmpty());
-        QCOMPARE(readFile(prtFile), oldDay);
+        QCOMPARE(readWholeFile(prtFile), oldDay);
         Log.add(QStringLiteral("E"), ProtocolRX);
         Log.flushPending = true;
         Log.Save();
         QCOMPARE(Log.file.fileName(), QStringLiteral("prt/20261219.prt"));
-        QCOMPARE(readFile(QStringLiteral("prt/20261219.prt")), joined());
+        QCOMPARE(readWholeFile(QStringLiteral("prt/20261219.prt")), joined());
     }
 
     void missingFileIsEmptyDay()
@@ -300,7 +293,7 @@ private slots:
         QVERIFY(!QFile::exists(prtFile));
         QVERIFY(QDir().mkdir(QStringLiteral("prt")));
         Log.add(QStringLiteral("C"), ProtocolRX);
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
     }
 
     // A full rewrite that the file system cuts short keeps the old file and the lines, and
@@ -308,7 +301,7 @@ private slots:
     void rewriteCutShortKeepsOldFile()
     {
         Log.add(QStringLiteral("AB\n"), ProtocolRX);
-        const QByteArray old = readFile(prtFile);
+        const QByteArray old = readWholeFile(prtFile);
         QCOMPARE(old, joined());
         Log.lines.append(QString(TX) + QString(200, QLatin1Char('C')));
         {
@@ -317,9 +310,9 @@ private slots:
             Log.rewriteAll = true;
             Log.Save();
         }
-        QCOMPARE(readFile(prtFile), old);
+        QCOMPARE(readWholeFile(prtFile), old);
         Log.Save();
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
     }
 
     // Somebody else's truncation of the file is noticed: the next save writes it whole.
@@ -328,7 +321,7 @@ private slots:
         Log.add(QStringLiteral("ABC\n"), ProtocolRX);
         QVERIFY(QFile::resize(prtFile, 2));
         Log.add(QStringLiteral("D"), ProtocolRX);
-        QCOMPARE(readFile(prtFile), joined());
+        QCOMPARE(readWholeFile(prtFile), joined());
     }
 };
 

@@ -5,30 +5,13 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "core/telegramFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <utime.h>
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &data, int ageSeconds = 10)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        return false;
-    f.close();
-    const qint64 t = QDateTime::currentSecsSinceEpoch() - ageSeconds;
-    struct utimbuf times = {static_cast<time_t>(t), static_cast<time_t>(t)};
-    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList names(const QList<CTableViewModelItem_Send> &rows)
 {
@@ -76,7 +59,7 @@ void TestTelegramFiles::writeNewFile()
     const QString path = writeTelegramFile(day, QStringLiteral("20261219u001.005"), "ЗЦЗЦ",
                                            TakenName::Refuse, true);
     QCOMPARE(path, day + QStringLiteral("/20261219u001.005_"));
-    QCOMPARE(readFile(path), QByteArray("ЗЦЗЦ"));
+    QCOMPARE(readWholeFile(path), QByteArray("ЗЦЗЦ"));
     QVERIFY(CFileAttr::checkNew(path));
     // Nothing else in the directory: the hidden temporary file is gone.
     QCOMPARE(QDir(day).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -84,28 +67,28 @@ void TestTelegramFiles::writeNewFile()
 
 void TestTelegramFiles::writeTakenName()
 {
-    QVERIFY(writeFile(dir + QStringLiteral("/A"), "old"));
+    QVERIFY(writeAgedFile(dir + QStringLiteral("/A"), "old", 10));
     QVERIFY(writeTelegramFile(dir, QStringLiteral("A"), "new", TakenName::Refuse, false).isEmpty());
-    QCOMPARE(readFile(dir + QStringLiteral("/A")), QByteArray("old"));
+    QCOMPARE(readWholeFile(dir + QStringLiteral("/A")), QByteArray("old"));
 
     QCOMPARE(writeTelegramFile(dir, QStringLiteral("A"), "two", TakenName::Step, false),
              dir + QStringLiteral("/A-2"));
     QCOMPARE(writeTelegramFile(dir, QStringLiteral("A"), "three", TakenName::Step, true),
              dir + QStringLiteral("/A-3_"));
-    QVERIFY(writeFile(dir + QStringLiteral("/B_"), "b"));
+    QVERIFY(writeAgedFile(dir + QStringLiteral("/B_"), "b", 10));
     QCOMPARE(writeTelegramFile(dir, QStringLiteral("B"), "b2", TakenName::Step, true),
              dir + QStringLiteral("/B-2_"));
 
     QCOMPARE(writeTelegramFile(dir, QStringLiteral("A"), "replaced", TakenName::Replace, false),
              dir + QStringLiteral("/A"));
-    QCOMPARE(readFile(dir + QStringLiteral("/A")), QByteArray("replaced"));
+    QCOMPARE(readWholeFile(dir + QStringLiteral("/A")), QByteArray("replaced"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }
 
 void TestTelegramFiles::writeIntoPlainFile()
 {
     // A plain file where the day's directory should be: nothing written anywhere.
-    QVERIFY(writeFile(dir + QStringLiteral("/20261219"), "x"));
+    QVERIFY(writeAgedFile(dir + QStringLiteral("/20261219"), "x", 10));
     QVERIFY(writeTelegramFile(dir + QStringLiteral("/20261219"), QStringLiteral("T"), "t",
                               TakenName::Refuse, false)
                 .isEmpty());
@@ -116,11 +99,11 @@ void TestTelegramFiles::writeIntoPlainFile()
 void TestTelegramFiles::moveSteps()
 {
     const QString out = dir + QStringLiteral("/out/20261219");
-    QVERIFY(writeFile(dir + QStringLiteral("/X"), "1"));
+    QVERIFY(writeAgedFile(dir + QStringLiteral("/X"), "1", 10));
     QCOMPARE(moveTelegramFile(dir + QStringLiteral("/X"), out, QStringLiteral("X.001"), false,
                               TakenName::Step),
              out + QStringLiteral("/X.001"));
-    QVERIFY(writeFile(dir + QStringLiteral("/X"), "2"));
+    QVERIFY(writeAgedFile(dir + QStringLiteral("/X"), "2", 10));
     QVERIFY(moveTelegramFile(dir + QStringLiteral("/X"), out, QStringLiteral("X.001"), false,
                              TakenName::Refuse)
                 .isEmpty());
@@ -132,7 +115,7 @@ void TestTelegramFiles::moveSteps()
     QCOMPARE(moveTelegramFile(dir + QStringLiteral("/X"), out, QStringLiteral("X.001"), true,
                               TakenName::Step),
              out + QStringLiteral("/X.001-2_"));
-    QCOMPARE(readFile(out + QStringLiteral("/X.001")), QByteArray("1"));
+    QCOMPARE(readWholeFile(out + QStringLiteral("/X.001")), QByteArray("1"));
     QVERIFY(moveTelegramFile(dir + QStringLiteral("/missing"), out, QStringLiteral("M"), false,
                              TakenName::Step)
                 .isEmpty());
@@ -143,9 +126,9 @@ void TestTelegramFiles::readQueued()
     const QString path = dir + QStringLiteral("/20261219u001");
     QString text;
     QCOMPARE(readQueuedFile(path, text), QueuedRead::Gone);
-    QVERIFY(writeFile(path, QByteArray("ТЕКСТ\0мусор", 21), 0));
+    QVERIFY(writeAgedFile(path, QByteArray("ТЕКСТ\0мусор", 21), 0));
     QCOMPARE(readQueuedFile(path, text), QueuedRead::NotYet);
-    QVERIFY(writeFile(path, QByteArray("ТЕКСТ\0мусор", 21), 5));
+    QVERIFY(writeAgedFile(path, QByteArray("ТЕКСТ\0мусор", 21), 5));
     QCOMPARE(readQueuedFile(path, text), QueuedRead::Ok);
     QCOMPARE(text, QStringLiteral("ТЕКСТ"));
     QVERIFY(QDir().mkdir(dir + QStringLiteral("/20261219u002")));
@@ -205,7 +188,7 @@ void TestTelegramFiles::listing()
     QFETCH(QStringList, queue);
     QFETCH(QStringList, failed);
     for (const QString &f : files)
-        QVERIFY(writeFile(dir + QLatin1Char('/') + f, "t"));
+        QVERIFY(writeAgedFile(dir + QLatin1Char('/') + f, "t", 10));
     for (const QString &f : noTries) {
         CFileInfo record;
         record.abonent = QStringLiteral("123456");
@@ -247,7 +230,7 @@ void TestTelegramFiles::listing()
 void TestTelegramFiles::directStartTime()
 {
     // "yy" of the name is this century: 260101_120000 is 1 January 2026, 12:00:00.
-    QVERIFY(writeFile(dir + QStringLiteral("/20251231u001.260101_120000"), "t"));
+    QVERIFY(writeAgedFile(dir + QStringLiteral("/20251231u001.260101_120000"), "t", 10));
     const OutputListing listing = listOutputDir(2);
     QCOMPARE(listing.queue.size(), 1);
     QCOMPARE(listing.queue.at(0).fileInfo.startTime, QDateTime(QDate(2026, 1, 1), QTime(12, 0, 0)));
@@ -256,8 +239,8 @@ void TestTelegramFiles::directStartTime()
 void TestTelegramFiles::listingUnreadable()
 {
     // SKK: a record with no tries left and a file that could not be read go to the failed list.
-    QVERIFY(writeFile(dir + QStringLiteral("/20261219u001"), "a"));
-    QVERIFY(writeFile(dir + QStringLiteral("/20261219u002"), "b"));
+    QVERIFY(writeAgedFile(dir + QStringLiteral("/20261219u001"), "a", 10));
+    QVERIFY(writeAgedFile(dir + QStringLiteral("/20261219u002"), "b", 10));
     CFileInfo record;
     record.abonent = QStringLiteral("123456");
     record.tries = 0;

@@ -4,6 +4,7 @@
 #include "core/CProtocol.h"
 #include "core/CUtils.h"
 #include "platform/CPortEnumerator.h"
+#include "tests/support/TestFiles.h"
 
 #include <QtTest>
 
@@ -19,12 +20,6 @@ bool writeFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -68,14 +63,14 @@ void TestUtilsFiles::renameIntoDatedDir()
     QVERIFY(CUtils::renameFile(QStringLiteral("out/20261218a001"), QStringLiteral("out/20261218"),
                                QStringLiteral("20261218a001.007"), false));
     QVERIFY(!QFile::exists(QStringLiteral("out/20261218a001")));
-    QCOMPARE(readFile(QStringLiteral("out/20261218/20261218a001.007")), QByteArray("ТЕКСТ"));
+    QCOMPARE(readWholeFile(QStringLiteral("out/20261218/20261218a001.007")), QByteArray("ТЕКСТ"));
     QVERIFY(protocolText().contains(
         QStringLiteral("Файл out/20261218a001 переименован в out/20261218/20261218a001.007")));
     // Existing directory, absolute path.
     const QString abs = tmp.filePath(QStringLiteral("out/20261218"));
     QVERIFY(writeFile(QStringLiteral("x"), "2"));
     QVERIFY(CUtils::renameFile(tmp.filePath(QStringLiteral("x")), abs, QStringLiteral("y"), false));
-    QCOMPARE(readFile(abs + QStringLiteral("/y")), QByteArray("2"));
+    QCOMPARE(readWholeFile(abs + QStringLiteral("/y")), QByteArray("2"));
 }
 
 void TestUtilsFiles::renameNewMark()
@@ -108,8 +103,8 @@ void TestUtilsFiles::renameFailures()
     Log.lines.clear();
     QVERIFY(!CUtils::renameFile(QStringLiteral("f"), QStringLiteral("t"), QStringLiteral("f"), false));
     QVERIFY(protocolText().contains(QStringLiteral("Ошибка переименования")));
-    QCOMPARE(readFile(QStringLiteral("t/f")), QByteArray("old"));
-    QCOMPARE(readFile(QStringLiteral("f")), QByteArray("new"));
+    QCOMPARE(readWholeFile(QStringLiteral("t/f")), QByteArray("old"));
+    QCOMPARE(readWholeFile(QStringLiteral("f")), QByteArray("new"));
     // Missing source.
     QVERIFY(!CUtils::renameFile(QStringLiteral("nothing"), QStringLiteral("t"), QStringLiteral("g"), false));
 }

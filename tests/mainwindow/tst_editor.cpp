@@ -17,6 +17,7 @@
 #include "widgets/CTlgLineEdit.h"
 #include "widgets/CTlgTextEdit.h"
 #include "widgets/QLineEditBlocked.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,12 +43,6 @@
 namespace {
 
 const QString six = QStringLiteral("\n\n\n\n\n\n");
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void writeFile(const QString &path, const QByteArray &data)
 {
@@ -359,9 +354,9 @@ void TestEditor::send()
     expectedFiles.sort();
     QCOMPARE(files(out), expectedFiles);
     for (int i = 0; i < names.size(); ++i) {
-        QCOMPARE(readFile(out + "/" + names[i]).toHex(), content.toHex());
+        QCOMPARE(readWholeFile(out + "/" + names[i]).toHex(), content.toHex());
         if (!records.isEmpty())
-            QCOMPARE(QString::fromUtf8(readFile(out + "/" + names[i] + ".dat")), records[i]);
+            QCOMPARE(QString::fromUtf8(readWholeFile(out + "/" + names[i] + ".dat")), records[i]);
     }
     QCOMPARE(State.EditorN, 4 + names.size());
     QSettings state(Options.stateFileName, QSettings::IniFormat);
@@ -388,7 +383,7 @@ void TestEditor::takenNamesAreSkipped()
     QTest::mouseClick(w->buttonEditorSend, Qt::LeftButton);
     QVERIFY(driver.done());
     QCOMPARE(files(out), (QStringList{"20261020u005", "20261020u006.dat", "20261020u007"}));
-    QCOMPARE(readFile(out + "/20261020u005"), QByteArray("old"));
+    QCOMPARE(readWholeFile(out + "/20261020u005"), QByteArray("old"));
     QCOMPARE(State.EditorN, 7);
     const QString log = protocolText();
     QVERIFY(log.contains(QStringLiteral("Файл 20261020u005 уже есть, взят следующий номер")));
@@ -632,7 +627,7 @@ void TestEditor::templates()
     QCOMPARE(env.prompt.calls.at(1).title, QStringLiteral("Сохранение шаблона"));
     QCOMPARE(QDir(env.prompt.calls.at(1).dir).absolutePath(), formDir);
     const QString path = formDir + QStringLiteral("/первый.txt");
-    QCOMPARE(QString::fromUtf8(readFile(path)),
+    QCOMPARE(QString::fromUtf8(readWholeFile(path)),
              QStringLiteral("С02 123456\r\n|||\r\n\n\nМОСКВА=\r\n\nЛЮКС\r\n\nИВАНОВУ=\r\n"
                             "ТЕКСТ\r\nДВА=\r\nПЕТРОВ-")
                  + six);
@@ -699,7 +694,7 @@ void TestEditor::plainLoadAndSave()
     QTest::mouseClick(w->buttonEditorSave, Qt::LeftButton);
     QCOMPARE(env.prompt.calls.last().title, QStringLiteral("Сохранение файла из редактора"));
     QCOMPARE(env.prompt.calls.last().filter, QStringLiteral("Текст (*.txt);;Все (*.*)"));
-    QCOMPARE(QString::fromUtf8(readFile(target + ".txt")), w->getEditorText());
+    QCOMPARE(QString::fromUtf8(readWholeFile(target + ".txt")), w->getEditorText());
     QVERIFY(protocolText().contains(QStringLiteral("Содержимое редактора сохранено в ") + target
                                     + ".txt"));
     QCOMPARE(Options.lastSaveFilePath, env.dir.path());
@@ -731,15 +726,15 @@ void TestEditor::receivedTelegramSaves()
         w->inputSaveText();
         QCOMPARE(env.prompt.calls.last().dir, env.dir.path() + QStringLiteral("/20261020u001"));
     }
-    QCOMPARE(QString::fromUtf8(readFile(base + ".txt")),
+    QCOMPARE(QString::fromUtf8(readWholeFile(base + ".txt")),
              QStringLiteral("ЗЦЗЦ ТЕКСТ 123 ABC <b>x</b>\r\nНННН"));
-    QCOMPARE(QString::fromUtf8(readFile(base + ".tlg")), w->inputSelectedText);
+    QCOMPARE(QString::fromUtf8(readWholeFile(base + ".tlg")), w->inputSelectedText);
 
     env.prompt.fileNames = QStringList{base};
     env.prompt.selectedFilters = QStringList{QStringLiteral("PDF (*.pdf)")};
     w->inputSaveText();
     QVERIFY(QFile::exists(base + ".pdf"));
-    QCOMPARE(readFile(base + ".pdf").left(5), QByteArray("%PDF-"));
+    QCOMPARE(readWholeFile(base + ".pdf").left(5), QByteArray("%PDF-"));
     QVERIFY(protocolText().contains(QStringLiteral("Входящий файл сохранен в ") + base + ".pdf"));
     QStringList hidden = QDir(env.dir.path()).entryList(QStringList{".*"}, QDir::Files | QDir::Hidden);
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(' ')));
@@ -748,7 +743,7 @@ void TestEditor::receivedTelegramSaves()
     env.prompt.fileNames = QStringList{cut};
     env.prompt.selectedFilters = QStringList{QStringLiteral("PDF (*.pdf)")};
     {
-        FileSizeLimit limit(readFile(base + ".pdf").size() / 2);
+        FileSizeLimit limit(readWholeFile(base + ".pdf").size() / 2);
         QVERIFY(limit.ok());
         w->inputSaveText();
     }

@@ -13,6 +13,7 @@
 #include "dialogs/CReSendTlgDialog.h"
 #include "tests/support/ShiftMarks.h"
 #include "widgets/CTlgTextEdit.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,12 +38,6 @@ void writeFile(const QString &path, const QByteArray &data)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(data), qint64(data.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 QStringList files(const QString &dir)
@@ -214,7 +209,7 @@ void TestFormMainIO::printingMarksPrinted()
     onModal([](QWidget *m) { QTest::mouseClick(qobject_cast<CPrintTxtDialog *>(m)->buttonPrint, Qt::LeftButton); });
     QTest::mouseClick(w->buttonInputPrint, Qt::LeftButton);
     QCOMPARE(files(inDir), QStringList{seen + "P"});
-    QCOMPARE(readFile(Options.PrinterRaw), QByteArray("ТЕКСТ 1"));
+    QCOMPARE(readWholeFile(Options.PrinterRaw), QByteArray("ТЕКСТ 1"));
     QCOMPARE(w->selectedInputFile, inDir + "/" + seen + "P");
     QCOMPARE(w->inputModel.index(0, 1).data(Qt::BackgroundRole).value<QColor>(),
              QColor(Qt::green).lighter(150));
@@ -273,8 +268,8 @@ void TestFormMainIO::forward()
     const QString base = Time.strYYYYMMDD + "u00" + QString::number(number);
     if (mode == ProcessModeSKK) {
         QCOMPARE(made, QStringList({base, base + ".dat"}));
-        QCOMPARE(readFile(out + "/" + base), QByteArray("ЗЦЗЦ ТЕКСТ\r\nНННН"));
-        QCOMPARE(readFile(out + "/" + base + ".dat"),
+        QCOMPARE(readWholeFile(out + "/" + base), QByteArray("ЗЦЗЦ ТЕКСТ\r\nНННН"));
+        QCOMPARE(readWholeFile(out + "/" + base + ".dat"),
                  QByteArray("2223322|S|") + sendAt.toString("dd.MM.yyyy hh:mm").toUtf8() + "|u|4|N|");
     } else {
         QCOMPARE(made.size(), 1);
@@ -286,9 +281,9 @@ void TestFormMainIO::forward()
         } else {
             QCOMPARE(name, base);
         }
-        QCOMPARE(readFile(out + "/" + name), QByteArray("С12345\r\nЗЦЗЦ ТЕКСТ\r\nНННН"));
+        QCOMPARE(readWholeFile(out + "/" + name), QByteArray("С12345\r\nЗЦЗЦ ТЕКСТ\r\nНННН"));
     }
-    QCOMPARE(readFile(out + "/" + taken), QByteArray("ЧУЖОЙ"));
+    QCOMPARE(readWholeFile(out + "/" + taken), QByteArray("ЧУЖОЙ"));
     QCOMPARE(State.EditorN, number);
     QSettings state(Options.stateFileName, QSettings::IniFormat);
     QCOMPARE(state.value("STATE/EditorN").toInt(), number);
@@ -358,7 +353,7 @@ void TestFormMainIO::attachmentFromEditorSavesIdentical()
     QCOMPARE(env.prompt.calls.last().kind, QStringLiteral("save"));
     QCOMPARE(env.prompt.calls.last().title, QStringLiteral("Сохранение файла"));
     QCOMPARE(env.prompt.calls.last().dir, QStringLiteral("отчет.bin"));
-    QCOMPARE(readFile(target), data);
+    QCOMPARE(readWholeFile(target), data);
 }
 
 void TestFormMainIO::searchOverDays()
@@ -487,7 +482,7 @@ void TestFormMainIO::searchKeepsWindowAnswering()
     QTest::qWait(100);
     QCOMPARE(w->searchModel.rowCount(), 2000);
     for (const auto &row : w->searchModel.rows())
-        QVERIFY(readFile(row.dirPath + "/" + row.fileName).endsWith("ВТОРОЕ"));
+        QVERIFY(readWholeFile(row.dirPath + "/" + row.fileName).endsWith("ВТОРОЕ"));
 
     // A date change cancels a running search: the list stays empty.
     w->searchString->setText("ПЕРВОЕ");

@@ -5,17 +5,30 @@
 #include <QFile>
 #include <QSettings>
 
+#include <utime.h>
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 bool writeWholeFile(const QString &path, const QByteArray &content)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.flush();
 }
 
+bool ageFile(const QString &path, int ageSeconds)
+{
+    const auto t = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - ageSeconds);
+    const utimbuf times = {t, t};
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
 bool writeAgedFile(const QString &path, const QByteArray &content, int ageSeconds)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.flush()
-           && f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+    return writeWholeFile(path, content) && ageFile(path, ageSeconds);
 }
 
 QString protocolFilesText(const QString &dir)

@@ -4,10 +4,17 @@
 #include <QString>
 #include <QVariant>
 
+// Everything in a file; "<missing>" when it cannot be read, so that no comparison with empty
+// content passes for a file that is not there.
+QByteArray readWholeFile(const QString &path);
+
 // Writes a file whole (a settings file, a telegram); false when it could not be written.
 bool writeWholeFile(const QString &path, const QByteArray &content);
 
-// Writes a file whole and dates it ageSeconds back, so that a directory scan takes it at once.
+// Dates a file or directory ageSeconds back, so that a directory scan takes it at once.
+bool ageFile(const QString &path, int ageSeconds);
+
+// Writes a file whole and dates it ageSeconds back.
 bool writeAgedFile(const QString &path, const QByteArray &content, int ageSeconds);
 
 // Everything in the protocol files "*.prt" in dir/prt, in name order.
