@@ -2,6 +2,7 @@
 // instance, stop request and orderly exit.
 #include "core/startup.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,19 +18,13 @@
 
 namespace {
 
-QString readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // Today's protocol lines of a working directory, without type marks and time stamps.
 QStringList protocolTexts(const QString &workDir)
 {
     QStringList result;
     const QStringList files = QDir(workDir + QStringLiteral("/prt")).entryList({"*.prt"}, QDir::Files);
     for (const QString &name : files) {
-        const QStringList lines = readAll(workDir + QStringLiteral("/prt/") + name).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(readWholeFile(workDir + QStringLiteral("/prt/") + name)).split(QLatin1Char('\n'));
         for (QString line : lines) {
             line.remove(QRegularExpression(QStringLiteral("[\\x01-\\x04\\r]")));
             line.remove(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d ?")));

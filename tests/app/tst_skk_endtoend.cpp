@@ -30,12 +30,6 @@ bool startProgram(RealProgram &lorvi, SimPeer &peer)
     return lorvi.start();
 }
 
-QString readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // Every file below dir whose name matches the pattern.
 QStringList findFiles(const QString &dir, const QString &pattern)
 {
@@ -89,7 +83,7 @@ private slots:
 
         const QStringList telegrams = findFiles(dir + QStringLiteral("/inp"), QStringLiteral("????????_000"));
         QCOMPARE(telegrams.size(), 1);
-        QString text = readAll(telegrams.first());
+        QString text = QString::fromUtf8(readWholeFile(telegrams.first()));
         text.remove(QLatin1Char('|'));
         text.remove(QLatin1Char('#'));
         QCOMPARE(text, QStringLiteral("ЗЦЗЦ 12 ВХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
@@ -146,7 +140,7 @@ private slots:
         QVERIFY(!QFile::exists(path + QStringLiteral(".dat")));
         const QStringList sent = findFiles(dir + QStringLiteral("/out/") + day, name + QStringLiteral(".*"));
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(readAll(sent.first()), QStringLiteral("ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
+        QCOMPARE(QString::fromUtf8(readWholeFile(sent.first())), QStringLiteral("ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН  "));
         QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_out")).toInt(), 1);
         QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/SKK_out")).toInt(), 1);
     }

@@ -7,6 +7,7 @@
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,30 +37,17 @@ InstanceGuardTiming fastTiming()
     return t;
 }
 
-QString readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // Protocol lines with the type marks and the time stamp taken off.
 QStringList protocolTexts(const QString &file)
 {
     QStringList result;
-    const QStringList lines = readAll(file).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(readWholeFile(file)).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line.remove(QRegularExpression(QStringLiteral("[\\x01-\\x04\\r]")));
         line.remove(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d ?")));
         result << line;
     }
     return result;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
 }
 
 // A worker thread that ends when asked (or, stubborn, never by itself).
@@ -215,7 +203,7 @@ private slots:
     void guardFreeLock()
     {
         QTemporaryDir tmp;
-        writeFile(tmp.filePath(QStringLiteral("lorvi.unlck")), QByteArray());
+        QVERIFY(writeWholeFile(tmp.filePath(QStringLiteral("lorvi.unlck")), QByteArray()));
         QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
         ScriptedPrompt prompt;
         QVERIFY(takeInstanceLock(lock, tmp.path() + QStringLiteral("/"), true, prompt, fastTiming()));
@@ -258,7 +246,7 @@ private slots:
     {
         QTemporaryDir tmp;
         const QString stopFile = tmp.filePath(QStringLiteral("lorvi.unlck"));
-        writeFile(stopFile, QByteArray()); // left over from an earlier request
+        QVERIFY(writeWholeFile(stopFile, QByteArray())); // left over from an earlier request
         QLockFile holder(tmp.filePath(QStringLiteral("lorvi.lck")));
         QVERIFY(holder.tryLock(0));
         QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
@@ -383,8 +371,8 @@ private slots:
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(tmp.path()));
         Options.appDir = tmp.path() + QStringLiteral("/");
-        writeFile(tmp.filePath(QStringLiteral("lorvi.ini")),
-                  "[START]\ncheckStopFile=true\n[ABONENTS]\nA_0=old|1|P|\nA_1=end\n");
+        QVERIFY(writeWholeFile(tmp.filePath(QStringLiteral("lorvi.ini")),
+                               "[START]\ncheckStopFile=true\n[ABONENTS]\nA_0=old|1|P|\nA_1=end\n"));
         const QString stopFile = tmp.filePath(QStringLiteral("lorvi.unlck"));
         QLockFile holder(tmp.filePath(QStringLiteral("lorvi.lck")));
         QVERIFY(holder.tryLock(0));
@@ -491,7 +479,7 @@ private slots:
         State.Load();
         Log.Load();
         Log.addCacheServiceString(QStringLiteral("строка до выхода"), ProtocolInfo, false);
-        writeFile(QStringLiteral("lorvi.unlck"), QByteArray());
+        QVERIFY(writeWholeFile(QStringLiteral("lorvi.unlck"), QByteArray()));
         auto *backend = new FakeSoundBackend;
         sound.setBackend(backend);
         sound.play(QStringLiteral("sound/raketa.wav"), 2);
@@ -509,7 +497,7 @@ private slots:
                && texts[texts.size() - 2].isEmpty())
             texts.removeLast();
         const int exitLine = texts.lastIndexOf(QStringLiteral("Выход"));
-        QVERIFY2(exitLine > 0, qPrintable(readAll(prt)));
+        QVERIFY2(exitLine > 0, qPrintable(QString::fromUtf8(readWholeFile(prt))));
         QCOMPARE(texts[exitLine - 1], QStringLiteral("строка до выхода"));
         QVERIFY(texts.mid(exitLine + 1).join(QString()).trimmed().isEmpty());
         QVERIFY(exitLine + 1 < texts.size()); // the empty line after "Выход"

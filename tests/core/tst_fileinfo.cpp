@@ -9,12 +9,6 @@
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
 // Runs a tool of the attr package; false when it is not installed.
 bool runAttrTool(const QString& tool, const QStringList& args, QByteArray* out = nullptr, int* code = nullptr)
 {
@@ -126,7 +120,7 @@ void TestFileInfo::loadForms()
 {
     QFETCH(QByteArray, line);
     const QString tlg = tmp.filePath(QStringLiteral("forms"));
-    QVERIFY(writeFile(tlg + QStringLiteral(".dat"), line));
+    QVERIFY(writeWholeFile(tlg + QStringLiteral(".dat"), line));
     CFileInfo r;
     r.abonent = QStringLiteral("stale");
     r.info = QStringLiteral("stale");
@@ -180,7 +174,7 @@ void TestFileInfo::saveReplacesAndFails()
 void TestFileInfo::removeRecord()
 {
     const QString tlg = tmp.filePath(QStringLiteral("rm"));
-    QVERIFY(writeFile(tlg, "ТЕКСТ"));
+    QVERIFY(writeWholeFile(tlg, "ТЕКСТ"));
     CFileInfo r;
     QVERIFY(r.Save(tlg));
     QVERIFY(CFileInfo::Remove(tlg));
@@ -192,7 +186,7 @@ void TestFileInfo::removeRecord()
 void TestFileInfo::markSetAndCleared()
 {
     const QString f = tmp.filePath(QStringLiteral("20261218_120000"));
-    QVERIFY(writeFile(f, "ТЕКСТ"));
+    QVERIFY(writeWholeFile(f, "ТЕКСТ"));
     CFileAttr attr(f);
     QVERIFY(!attr.checkNew());  // just written: not new
     attr.setNew();
@@ -231,7 +225,7 @@ void TestFileInfo::markSurvivesRename()
 {
     const QString a = tmp.filePath(QStringLiteral("m1"));
     const QString b = tmp.filePath(QStringLiteral("m2"));
-    QVERIFY(writeFile(a, "1"));
+    QVERIFY(writeWholeFile(a, "1"));
     CFileAttr::setNew(a);
     QVERIFY(QFile::rename(a, b));
     QVERIFY(CFileAttr::checkNew(b));
@@ -247,7 +241,7 @@ void TestFileInfo::markSurvivesRename()
 void TestFileInfo::markClearedByRewrite()
 {
     const QString f = tmp.filePath(QStringLiteral("rw"));
-    QVERIFY(writeFile(f, "12345"));
+    QVERIFY(writeWholeFile(f, "12345"));
     CFileAttr::setNew(f);
     QVERIFY(CFileAttr::checkNew(f));
     // Rewritten in place with the same size: the modification time moves on.

@@ -16,12 +16,6 @@ QString protocolText()
     return Log.lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + Log.cachedLine;
 }
 
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
 }  // namespace
 
 class TestUtilsFiles : public QObject
@@ -58,7 +52,7 @@ void TestUtilsFiles::init()
 void TestUtilsFiles::renameIntoDatedDir()
 {
     QDir().mkdir(QStringLiteral("out"));
-    QVERIFY(writeFile(QStringLiteral("out/20261218a001"), "ТЕКСТ"));
+    QVERIFY(writeWholeFile(QStringLiteral("out/20261218a001"), "ТЕКСТ"));
     // Relative directory that does not exist yet: created (one level) under the working directory.
     QVERIFY(CUtils::renameFile(QStringLiteral("out/20261218a001"), QStringLiteral("out/20261218"),
                                QStringLiteral("20261218a001.007"), false));
@@ -68,38 +62,38 @@ void TestUtilsFiles::renameIntoDatedDir()
         QStringLiteral("Файл out/20261218a001 переименован в out/20261218/20261218a001.007")));
     // Existing directory, absolute path.
     const QString abs = tmp.filePath(QStringLiteral("out/20261218"));
-    QVERIFY(writeFile(QStringLiteral("x"), "2"));
+    QVERIFY(writeWholeFile(QStringLiteral("x"), "2"));
     QVERIFY(CUtils::renameFile(tmp.filePath(QStringLiteral("x")), abs, QStringLiteral("y"), false));
     QCOMPARE(readWholeFile(abs + QStringLiteral("/y")), QByteArray("2"));
 }
 
 void TestUtilsFiles::renameNewMark()
 {
-    QVERIFY(writeFile(QStringLiteral("a"), "1"));
+    QVERIFY(writeWholeFile(QStringLiteral("a"), "1"));
     QVERIFY(CUtils::renameFile(QStringLiteral("a"), QStringLiteral("inp"), QStringLiteral("20261218q001.001"), true));
     QVERIFY(QFile::exists(QStringLiteral("inp/20261218q001.001_")));
     QVERIFY(CFileAttr::checkNew(QStringLiteral("inp/20261218q001.001_")));
     // A name that already carries the mark gets no second one.
-    QVERIFY(writeFile(QStringLiteral("b"), "2"));
+    QVERIFY(writeWholeFile(QStringLiteral("b"), "2"));
     QVERIFY(CUtils::renameFile(QStringLiteral("b"), QStringLiteral("inp"), QStringLiteral("c_"), true));
     QVERIFY(QFile::exists(QStringLiteral("inp/c_")));
     QVERIFY(!QFile::exists(QStringLiteral("inp/c__")));
     // Without markNew no mark of either kind.
-    QVERIFY(writeFile(QStringLiteral("d"), "3"));
+    QVERIFY(writeWholeFile(QStringLiteral("d"), "3"));
     QVERIFY(CUtils::renameFile(QStringLiteral("d"), QStringLiteral("inp"), QStringLiteral("d"), false));
     QVERIFY(!CFileAttr::checkNew(QStringLiteral("inp/d")));
 }
 
 void TestUtilsFiles::renameFailures()
 {
-    QVERIFY(writeFile(QStringLiteral("f"), "new"));
+    QVERIFY(writeWholeFile(QStringLiteral("f"), "new"));
     // Two levels that do not exist.
     QVERIFY(!CUtils::renameFile(QStringLiteral("f"), QStringLiteral("a/b"), QStringLiteral("f"), false));
     QVERIFY(protocolText().contains(QStringLiteral("Ошибка переименования")));
     QVERIFY(QFile::exists(QStringLiteral("f")));
     // Existing target: nothing overwritten, source stays.
     QDir().mkdir(QStringLiteral("t"));
-    QVERIFY(writeFile(QStringLiteral("t/f"), "old"));
+    QVERIFY(writeWholeFile(QStringLiteral("t/f"), "old"));
     Log.lines.clear();
     QVERIFY(!CUtils::renameFile(QStringLiteral("f"), QStringLiteral("t"), QStringLiteral("f"), false));
     QVERIFY(protocolText().contains(QStringLiteral("Ошибка переименования")));
@@ -127,10 +121,10 @@ void TestUtilsFiles::clearDatedDirs()
                             QStringLiteral("2026121"),  QStringLiteral("202612100")};
     for (const QString& n : names)
         QVERIFY(d.mkpath(QStringLiteral("inp/") + n + QStringLiteral("/sub")));
-    QVERIFY(writeFile(QStringLiteral("inp/20261210/sub/t"), "x"));
+    QVERIFY(writeWholeFile(QStringLiteral("inp/20261210/sub/t"), "x"));
     // A dated-looking link to a directory elsewhere: the link may go, its target's files never.
     d.mkpath(QStringLiteral("keep"));
-    QVERIFY(writeFile(QStringLiteral("keep/precious"), "x"));
+    QVERIFY(writeWholeFile(QStringLiteral("keep/precious"), "x"));
     QVERIFY(QFile::link(tmp.filePath(QStringLiteral("keep")), tmp.filePath(QStringLiteral("inp/20000101"))));
 
     QCOMPARE(CUtils::clearDir(QStringLiteral("inp"), QDate(2026, 12, 11)), 3);
@@ -148,7 +142,7 @@ void TestUtilsFiles::clearProtocolFiles()
 {
     QDir().mkdir(QStringLiteral("prt"));
     for (const char* n : {"20261210.prt", "20261211.prt", "20261212.prt", "20261210.txt", "2026121.prt"})
-        QVERIFY(writeFile(QStringLiteral("prt/") + QLatin1String(n), "x"));
+        QVERIFY(writeWholeFile(QStringLiteral("prt/") + QLatin1String(n), "x"));
     QCOMPARE(CUtils::clearInDir(QStringLiteral("prt"), QDate(2026, 12, 11)), 1);
     QVERIFY(!QFile::exists(QStringLiteral("prt/20261210.prt")));
     for (const char* n : {"20261211.prt", "20261212.prt", "20261210.txt", "2026121.prt"})

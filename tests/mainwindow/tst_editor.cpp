@@ -44,13 +44,6 @@ namespace {
 
 const QString six = QStringLiteral("\n\n\n\n\n\n");
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 QStringList files(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -374,8 +367,8 @@ void TestEditor::takenNamesAreSkipped()
 {
     open(ProcessModeCKS, 1);
     const QString out = State.pathOut();
-    writeFile(out + "/20261020u005", "old");
-    writeFile(out + "/20261020u006.dat", "record");
+    QVERIFY(writeWholeFile(out + "/20261020u005", "old"));
+    QVERIFY(writeWholeFile(out + "/20261020u006.dat", "record"));
     setIndex(QStringLiteral("123456"));
     typeBody(QStringLiteral("ТЕКСТ"));
     ModalDriver driver(
