@@ -71,9 +71,8 @@ private slots:
         const QString filed = dir + QStringLiteral("/out/") + day + QLatin1Char('/') + name + QStringLiteral(".001");
         QElapsedTimer t;
         t.start();
-        while (!QFile::exists(filed) && t.elapsed() < 60000)
-            centre.pump(200);
-        QVERIFY2(QFile::exists(filed), qPrintable(centre.lines().join(QLatin1Char('\n')).right(3000)));
+        QVERIFY2(centre.pumpUntil([&] { return QFile::exists(filed); }, 60000),
+                 qPrintable(centre.lines().join(QLatin1Char('\n')).right(3000)));
         qInfo("filed %lld ms after the restart", t.elapsed());
         centre.pump(1000);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/out/") + name));

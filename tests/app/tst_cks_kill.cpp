@@ -127,10 +127,7 @@ private slots:
 
         RealProgram lorvi(dir);
         QVERIFY(lorvi.start());
-        QElapsedTimer t;
-        t.start();
-        while (statePkIn() != total && t.elapsed() < 120000)
-            centre.pump(200);
+        centre.pumpUntil([&] { return statePkIn() == total; }, 120000);
         QCOMPARE(statePkIn(), total);
         // The centre's counts once more, seen by the program before it stops.
         const QString last = QStringLiteral("ПОСЛЕДНИЕ");

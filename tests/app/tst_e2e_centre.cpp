@@ -7,7 +7,6 @@
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,15 +57,13 @@ private slots:
                 || centre.waitForLine(QStringLiteral("TEXT |ЗЗ"), 1000));
 
         const QString connected = QStringLiteral("TCP (127.0.0.1:%1): Соединено").arg(centre.port());
-        QElapsedTimer timer;
-        timer.start();
         QString text;
-        while (timer.elapsed() < 20000) {
-            text = protocolFilesText(work.path());
-            if (text.contains(QStringLiteral("ПРИВЕТ ОТ ЦЕНТРА")) && text.contains(connected))
-                break;
-            QTest::qWait(200);
-        }
+        centre.pumpUntil(
+            [&] {
+                text = protocolFilesText(work.path());
+                return text.contains(QStringLiteral("ПРИВЕТ ОТ ЦЕНТРА")) && text.contains(connected);
+            },
+            20000);
         const int rx = text.indexOf(QStringLiteral("ПРИВЕТ ОТ ЦЕНТРА"));
         const int state = text.indexOf(connected);
         QVERIFY2(rx >= 0 && state >= 0, qPrintable(text));
