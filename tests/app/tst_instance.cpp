@@ -5,7 +5,6 @@
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -34,18 +33,6 @@ QStringList protocolTexts(const QString &workDir)
     return result;
 }
 
-bool waitFor(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
 } // namespace
 
 class TestInstance : public QObject
@@ -70,7 +57,7 @@ private slots:
         first.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=work")});
         QVERIFY(first.waitForStarted(5000));
         const QString expected = startLine(0, QStringLiteral("2026.10.20"), buildDateText());
-        const bool started = waitFor([&] { return protocolTexts(work).contains(expected); }, 30000);
+        const bool started = QTest::qWaitFor([&] { return protocolTexts(work).contains(expected); }, 30000);
         QVERIFY2(started, qPrintable(protocolTexts(work).join('\n') + first.readAllStandardError()));
         QVERIFY(QFile::exists(work + QStringLiteral("/lorvi.lck")));
 
@@ -136,7 +123,7 @@ private slots:
         QVERIFY(first.waitForStarted(5000));
         const auto guard = qScopeGuard([&] { first.kill(); first.waitForFinished(5000); });
         const QRegularExpression start(QStringLiteral("Запуск .*"));
-        QVERIFY2(waitFor([&] { return protocolTexts(work.path()).indexOf(start) >= 0; }, 30000),
+        QVERIFY2(QTest::qWaitFor([&] { return protocolTexts(work.path()).indexOf(start) >= 0; }, 30000),
                  qPrintable(first.readAllStandardError()));
 
         QLockFile lock(work.path() + QStringLiteral("/lorvi.lck"));
@@ -172,7 +159,7 @@ private slots:
         QVERIFY(p.waitForStarted(5000));
         const auto guard = qScopeGuard([&] { p.kill(); p.waitForFinished(5000); });
         const QRegularExpression start(QStringLiteral("Запуск .*"));
-        QVERIFY2(waitFor([&] { return protocolTexts(work.path()).indexOf(start) >= 0; }, 30000),
+        QVERIFY2(QTest::qWaitFor([&] { return protocolTexts(work.path()).indexOf(start) >= 0; }, 30000),
                  qPrintable(protocolTexts(work.path()).join(QLatin1Char(10)) + p.readAllStandardError()));
         const QStringList texts = protocolTexts(work.path());
         const int error = texts.indexOf(QRegularExpression(QStringLiteral(".* A_0 .*")));
@@ -187,7 +174,7 @@ private slots:
         first.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + tmp.path()});
         QVERIFY(first.waitForStarted(5000));
         const QString lockPath = tmp.filePath(QStringLiteral("lorvi.lck"));
-        QVERIFY(waitFor([&] { return !protocolTexts(tmp.path()).isEmpty(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !protocolTexts(tmp.path()).isEmpty(); }, 30000));
         first.kill();
         QVERIFY(first.waitForFinished(5000));
         QVERIFY(QFile::exists(lockPath));
@@ -220,13 +207,13 @@ private slots:
             QFile request(work + QStringLiteral("/lorvi.unlck"));
             if (request.open(QIODevice::WriteOnly))
                 request.close();
-            if (!waitFor([&] { return !QFile::exists(work + QStringLiteral("/lorvi.lck")); }, 20000)
+            if (!QTest::qWaitFor([&] { return !QFile::exists(work + QStringLiteral("/lorvi.lck")); }, 20000)
                 && pid > 0)
                 ::kill(pid_t(pid), SIGKILL);
         });
         QVERIFY(startDetached(command));
         const QString expected = startLine(1, QStringLiteral("2026.10.20"), buildDateText());
-        QVERIFY2(waitFor([&] { return protocolTexts(work).contains(expected); }, 30000),
+        QVERIFY2(QTest::qWaitFor([&] { return protocolTexts(work).contains(expected); }, 30000),
                  qPrintable(protocolTexts(work).join('\n')));
         QLockFile probe(work + QStringLiteral("/lorvi.lck"));
         QString host, app;
