@@ -129,16 +129,34 @@ namespace {
 // Counter keys of the state file, in the order written.
 const char *const counterKeys[] = {"CKS_in", "CKS_out", "SKK_in", "SKK_out", "PK_in", "PK_out", "EditorN"};
 
+// Every line a section, a key=value pair or empty, and no NUL byte: a file cut short by a crash
+// ends in a broken line or in blocks of zeros, which the settings parser would pass over.
+bool stateLinesSound(const QByteArray &content)
+{
+    if (content.contains('\0'))
+        return false;
+    for (const QByteArray &raw : content.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith('[') && line.endsWith(']'))
+            continue;
+        if (line.indexOf('=') <= 0)
+            return false;
+    }
+    return true;
+}
+
 // The state file as it lies: false when it is there but cannot be read whole, has a format
-// error, lacks its day or holds a counter that is no number.
+// error or a damaged line, lacks its day or holds a counter that is no number.
 bool stateFileSound(const QString &name)
 {
     {
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly))
             return false;
-        f.readAll();
-        if (f.error() != QFileDevice::NoError)
+        const QByteArray content = f.readAll();
+        if (f.error() != QFileDevice::NoError || !stateLinesSound(content))
             return false;
     }
     QSettings s(name, QSettings::IniFormat);

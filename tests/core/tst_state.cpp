@@ -3,6 +3,7 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "tests/support/StateAtRest.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/WorkDir.h"
 
@@ -158,6 +159,18 @@ private slots:
         QCOMPARE(State.incOut(), 43); // the counter still advances
     }
 
+    // Blank lines and CR LF line ends are no damage.
+    void handWrittenFileLoads()
+    {
+        QVERIFY(writeWholeFile(QStringLiteral("lorvi_state.ini"),
+                               "\r\n[STATE]\r\nYYYYMMDD=20261217\r\n\r\nPK_out = 41\r\n  \r\n"));
+        CState st;
+        st.Load();
+        QVERIFY(serviceTexts().isEmpty());
+        QCOMPARE(st.PK_out, 41);
+        QCOMPARE(st.YYYYMMDD, QStringLiteral("20261217"));
+    }
+
     // Writing over a damaged state file is no write failure: no error line.
     void damagedFileIsWritten()
     {
@@ -186,6 +199,13 @@ private slots:
         QTest::newRow("format error") << QByteArray("[STATE\nYYYYMMDD=20261217\nPK_out=41\n") << false;
         QTest::newRow("no day") << QByteArray("[STATE]\nPK_out=41\n") << false;
         QTest::newRow("counter no number") << QByteArray("[STATE]\nYYYYMMDD=20261217\nPK_out=4x1\n") << false;
+        // Cut short by a crash: the rest of the file's blocks were never written.
+        QTest::newRow("cut short, NUL bytes")
+            << (QByteArray("[STATE]\nYYYYMMDD=20261217\nautomatic=true\nCKS_in=9\nCKS_out=9\nSK") + QByteArray(64, '\0'))
+            << false;
+        QTest::newRow("NUL in a value") << (QByteArray("[STATE]\nYYYYMMDD=20261217\nPK_out=4") + QByteArray(1, '\0') + "\n") << false;
+        QTest::newRow("stray line") << QByteArray("[STATE]\nYYYYMMDD=20261217\nPK_out=41\nPK_i\n") << false;
+        QTest::newRow("line without key") << QByteArray("[STATE]\nYYYYMMDD=20261217\n=41\n") << false;
     }
     void unsoundFileKeptAside()
     {
