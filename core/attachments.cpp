@@ -37,26 +37,40 @@ bool attachmentBlockForFile(const QString &path, QString &block)
 
 bool hasReceivedAttachment(const QString &text)
 {
-    return text.contains(QLatin1String("-&FILE#-#")) && text.contains(QLatin1String("#-&FILE#-"));
+    return (text.contains(QLatin1String("-&FILE#-#")) && text.contains(QLatin1String("#-&FILE#-")))
+        || (text.contains(kSentStart.mid(2)) && text.contains(kSentEnd.chopped(2)));
 }
 
 QList<ReceivedAttachment> receivedAttachments(const QString &text)
 {
+    // The line form, and the editor's own form (a centre may pass a block on unchanged).
+    const QString starts[] = {kReceivedStart, kSentStart.mid(2)};
+    const QString ends[] = {kReceivedEnd, kSentEnd.chopped(2)};
     QList<ReceivedAttachment> found;
     int from = 0;
     for (;;) {
-        const int s = text.indexOf(kReceivedStart, from);
+        int s = -1;
+        int form = 0;
+        for (int f = 0; f < 2; ++f) {
+            const int at = text.indexOf(starts[f], from);
+            if (at >= 0 && (s < 0 || at < s)) {
+                s = at;
+                form = f;
+            }
+        }
         if (s < 0)
             break;
-        const int e = text.indexOf(kReceivedEnd, s + 9);
+        // The name is read from the start marker's "##" on (its marks are skipped).
+        const int name = s + starts[form].size() - 2;
+        const int e = text.indexOf(ends[form], name);
         if (e < 0)
             break;
-        const int d = text.indexOf(QLatin1Char('#'), s + 19);
+        const int d = text.indexOf(QLatin1Char('#'), name + 10);
         // A "#" only after the end marker would take its data from beyond the block.
         if (d < 0 || d >= e)
             break;
         ReceivedAttachment a;
-        a.name = attachmentName(ByteArrayFromMTKCoding(text.mid(s + 9, d - (s + 9))));
+        a.name = attachmentName(ByteArrayFromMTKCoding(text.mid(name, d - name)));
         a.data = ByteArrayFromMTKCoding(text.mid(d + 1, e - d));
         if (a.name.isEmpty() || a.data.isEmpty())
             break;

@@ -18,7 +18,8 @@ QString attachmentBlock(const QString &fileName, const QByteArray &data);
 // cannot be read.
 bool attachmentBlockForFile(const QString &path, QString &block);
 
-// True when a received text holds the markers of a block ("-&FILE#-#" and "#-&FILE#-").
+// True when a received text holds the markers of a block: the line form ("-&FILE#-#" and
+// "#-&FILE#-") or the editor's own form ("-&FILE-###" and "###-&FILE-").
 bool hasReceivedAttachment(const QString &text);
 
 // One block found in a received text.
@@ -29,10 +30,12 @@ struct ReceivedAttachment
     bool intact;      // the check byte matches
 };
 
-// The blocks of a received text in order. From the start of the text: S = "-&FILE#-###",
-// E = "###-&FILE#-" from S + 9, D = "#" from S + 19; the search ends at the first block
-// without E or D (or with D not before E), or with an empty name or data, and goes on after
-// E otherwise.
+// The blocks of a received text in order, each in the line form or in the editor's form
+// (which a centre may pass on unchanged). From the start of the text: S = the start marker
+// ("-&FILE#-###" or "-&FILE-###"), N = its last two "#", E = the end marker of that form
+// from N, D = "#" from N + 10; the search ends at the first block without E or D (or with D
+// not before E), or with an empty name or data, and goes on after E otherwise. The text must
+// be the file's own text: unmasking the national letters would turn coded ":::" into a letter.
 QList<ReceivedAttachment> receivedAttachments(const QString &text);
 
 // A sent name: cut at its first zero byte, UTF-8 when valid, else Windows-1251.

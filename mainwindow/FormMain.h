@@ -79,6 +79,9 @@ public:
     QString selectedSendFile, selectedSendBadFile, selectedInputFile, selectedOutputFile,
         selectedSearchFile;
     QString sendSelectedText, inputSelectedText, outputSelectedText, searchSelectedText;
+    // The selected received file as stored, before its national letters are unmasked: the
+    // attachments are read from it (the mask ":::" is also coded data).
+    QString inputFileText;
 
     // Status panel.
     QWidget *statusPanel = nullptr;

@@ -209,13 +209,14 @@ void FormMain::inputFileSelectChanged(const QItemSelection &selected, const QIte
 {
     QString text;
     if (selectDayFile(inputModel, inputSelection, selected, selectedInputFile, text)) {
+        inputFileText = text;
         if (Options.nationalLanguageUse != 0)
             unmaskNationalLanguage(text);
         inputSelectedText = text;
         update_PlainTextEdit_Input();
         inputButtons->setEnabled(true);
         buttonInputSaveAttach->setVisible(Options.enableAttachFiles
-                                          && hasReceivedAttachment(inputSelectedText));
+                                          && hasReceivedAttachment(inputFileText));
         return;
     }
     inputText->clear();
@@ -298,7 +299,7 @@ void FormMain::outputToPerforator()
 
 void FormMain::inputSaveAttach()
 {
-    saveReceivedAttachments(this, inputSelectedText);
+    saveReceivedAttachments(this, inputFileText);
 }
 
 void FormMain::editorAttach()

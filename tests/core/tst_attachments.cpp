@@ -200,9 +200,20 @@ void TestAttachments::decoder_data()
                                        << QList<QByteArray>{"Hi"};
     QTest::newRow("UTF-8 name") << lineBlock("файл.txt", "Hi") << QStringList{"файл.txt"}
                                 << QList<bool>{true} << QList<QByteArray>{"Hi"};
-    // The editor's form has no register marks and is not a received block.
-    QTest::newRow("editor form") << attachmentBlock("a.txt", "Hi") << QStringList{}
-                                 << QList<bool>{} << QList<QByteArray>{};
+    // The editor's own form, as a centre may pass it on over the TCP link.
+    QTest::newRow("editor form") << attachmentBlock("a.txt", "Hi") << QStringList{"a.txt"}
+                                 << QList<bool>{true} << QList<QByteArray>{"Hi"};
+    QTest::newRow("editor form, 3-byte name") << attachmentBlock("abc", "Hi") << QStringList{}
+                                              << QList<bool>{} << QList<QByteArray>{};
+    QTest::newRow("editor form, wrong check byte")
+        << attachmentBlock("b.bin", "\x01\x02").replace(QStringLiteral("0217###"), QStringLiteral("0218###"))
+        << QStringList{"b.bin"} << QList<bool>{false} << QList<QByteArray>{};
+    QTest::newRow("editor form then line form")
+        << "ЗЦЗЦ" + attachmentBlock("c.dat", "12") + good + "\r\nНННН"
+        << QStringList{"c.dat", "a.txt"} << QList<bool>{true, true} << QList<QByteArray>{"12", "Hi"};
+    // Each start marker is closed only by the end marker of its own form.
+    QTest::newRow("forms not mixed") << "-&FILE-###612.747874#48690+###-&FILE#-" << QStringList{}
+                                     << QList<bool>{} << QList<QByteArray>{};
 }
 
 void TestAttachments::decoder()
@@ -262,7 +273,8 @@ void TestAttachments::names()
 void TestAttachments::markers()
 {
     QVERIFY(hasReceivedAttachment(lineBlock("a.txt", "Hi")));
-    QVERIFY(!hasReceivedAttachment(attachmentBlock("a.txt", "Hi")));
+    QVERIFY(hasReceivedAttachment(attachmentBlock("a.txt", "Hi")));
+    QVERIFY(!hasReceivedAttachment(QStringLiteral("-&FILE-###612")));
     QVERIFY(!hasReceivedAttachment(QStringLiteral("-&FILE#-###612")));
     QVERIFY(!hasReceivedAttachment(QString()));
 }

@@ -7,6 +7,7 @@
 #include "core/CFileInfo.h"
 #include "core/CSearchWorker.h"
 #include "core/CUtils.h"
+#include "core/attachments.h"
 #include "core/mtk2.h"
 #include "dialogs/CPerforatorOutDialog.h"
 #include "dialogs/CPrintTxtDialog.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -102,6 +104,8 @@ private slots:
     void forward();
     void forwardFailureKeepsCounter();
     void attachmentFromEditorSavesIdentical();
+    void attachmentWithTatarRegister_data();
+    void attachmentWithTatarRegister();
     void searchOverDays();
     void searchKeepsWindowAnswering();
     void searchRange();
@@ -354,6 +358,53 @@ void TestFormMainIO::attachmentFromEditorSavesIdentical()
     QCOMPARE(env.prompt.calls.last().title, QStringLiteral("Сохранение файла"));
     QCOMPARE(env.prompt.calls.last().dir, QStringLiteral("отчет.bin"));
     QCOMPARE(readWholeFile(target), data);
+}
+
+void TestFormMainIO::attachmentWithTatarRegister_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("overTheLine"); // else in the editor's own form, as a centre passes it on
+    // ":::" is the mask of a Tatar letter and also the coding of nibbles 0xA 0xA 0xA.
+    QTest::newRow("12 AA AA 34") << QByteArray("\x12\xAA\xAA\x34", 4) << true;
+    QTest::newRow("12 AA AA 34, editor form") << QByteArray("\x12\xAA\xAA\x34", 4) << false;
+    QRandomGenerator gen(32);
+    for (const int size : {3000, 6500, 10240}) {
+        QByteArray b(size, Qt::Uninitialized);
+        for (char &c : b)
+            c = char(gen.bounded(256));
+        QTest::newRow(qPrintable(QStringLiteral("random %1 bytes").arg(size))) << b << true;
+        QTest::newRow(qPrintable(QStringLiteral("random %1 bytes, editor form").arg(size))) << b << false;
+    }
+}
+
+// With the Tatar register on the input tab shows the letters, and the file still saves whole.
+void TestFormMainIO::attachmentWithTatarRegister()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, overTheLine);
+    open(ProcessModeCKS, 2);
+    Options.nationalLanguageUse = 1;
+    initMTK2Table();
+    QString body = QStringLiteral("ЗЦЗЦ 0118 КС КАЗАНЬ\nФАЙЛ ВО ВЛОЖЕНИИ Ң\n")
+        + attachmentBlock(QStringLiteral("данные.bin"), data).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        + QStringLiteral("НННН");
+    maskNationalLanguage(body);
+    const QString filed = overTheLine ? throughTheLine(body) : body.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    writeFile(inDir + "/" + Time.strYYYYMMDD + "u001", filed.toUtf8());
+    const QString target = env.dir.path() + QStringLiteral("/saved.bin");
+    env.prompt.fileNames = QStringList{target};
+
+    w->reloadTableView_Input();
+    clickRow(w->inputView, 0);
+    QVERIFY(w->inputText->toPlainText().contains(QStringLiteral("ВЛОЖЕНИИ \u04A2")));
+    QVERIFY(w->buttonInputSaveAttach->isVisible());
+    QTest::mouseClick(w->buttonInputSaveAttach, Qt::LeftButton);
+    QCOMPARE(env.prompt.texts(QStringLiteral("critical")), QStringList());
+    QCOMPARE(env.prompt.calls.last().kind, QStringLiteral("save"));
+    QCOMPARE(env.prompt.calls.last().dir, QStringLiteral("данные.bin"));
+    QCOMPARE(readWholeFile(target), data);
+    Options.nationalLanguageUse = 0;
+    initMTK2Table();
 }
 
 void TestFormMainIO::searchOverDays()
