@@ -3,6 +3,7 @@
 #include "core/CUtilsSKK.h"
 #include "platform/CPrompt.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -66,6 +67,17 @@ QString CTableBookDialog::normalisedNumbers(const QString &text)
             return current;
         current = next;
     }
+}
+
+QString CTableBookDialog::shortNumberInList(const QString &numbers)
+{
+    const QStringList parts = numbers.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return QString();
+    for (const QString &n : parts)
+        if (n.size() <= 5)
+            return n;
+    return QString();
 }
 
 QString CTableBookDialog::cellText(int row, int column) const
@@ -233,10 +245,33 @@ bool CTableBookDialog::pick()
     return true;
 }
 
+void CTableBookDialog::commitOpenEditor()
+{
+    // The view hands out the editor of a cell being edited as that cell's widget.
+    QWidget *editor = table->indexWidget(table->currentIndex());
+    if (!editor)
+        return;
+    QAbstractItemDelegate *delegate = table->itemDelegate();
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void CTableBookDialog::slotSelect()
 {
+    commitOpenEditor();
     if (!pick())
         return;
+    // "111111,22,333333" would go out as "111111,22333333": a number nobody picked.
+    const QString shortNumber = shortNumberInList(resultText);
+    if (!shortNumber.isEmpty()) {
+        resultText.clear();
+        CPrompt::current().warning(
+            this, setup.questionTitle,
+            QStringLiteral("Номер ") + shortNumber
+                + QStringLiteral(" короче шести знаков: в перечне номеров через запятую он не "
+                                 "может стоять. Исправьте номер или выберите без него."));
+        return;
+    }
     if (modified)
         askForSave();
     done(1);
@@ -253,6 +288,7 @@ void CTableBookDialog::askForSave()
 
 void CTableBookDialog::closeEvent(QCloseEvent *event)
 {
+    commitOpenEditor();
     if (modified)
         askForSave();
     QDialog::closeEvent(event);

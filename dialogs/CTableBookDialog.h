@@ -44,6 +44,9 @@ public:
     // A call-number cell as stored: digits and "+", commas after more than five characters,
     // cleaned again until nothing changes (as the cell's repeated normalisation does).
     static QString normalisedNumbers(const QString &text);
+    // In a list of several numbers, the first one of five characters or fewer: the comma rule
+    // would join it to the next number (or leave the last unusable). Empty when there is none.
+    static QString shortNumberInList(const QString &numbers);
     // The text of a cell, empty for a missing one.
     QString cellText(int row, int column) const;
     bool hasCell(int row, int column) const;
@@ -70,6 +73,9 @@ protected:
     virtual void store() = 0;
     // The pick of the select button, or false when there is nothing to take.
     virtual bool pick();
+
+    // A cell editor still open hands its text to the cell (as Enter would).
+    void commitOpenEditor();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -55,6 +55,19 @@ void typeInto(CTableBookDialog &d, int row, int column, const QString &text)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// An operator's edit left open: typed into the cell editor, neither Enter nor a click away.
+void typeOpen(CTableBookDialog &d, int row, int column, const QString &text)
+{
+    d.table->setCurrentCell(row, column);
+    QTest::keyClick(d.table, Qt::Key_F2);
+    auto *editor = d.table->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(d.table->indexWidget(d.table->currentIndex()), editor);
+}
+
 } // namespace
 
 class TestBooks : public QObject
@@ -289,6 +302,92 @@ private slots:
             QCOMPARE(d.exec(), 0);
         }
         QCOMPARE(prompt.count(QStringLiteral("question")), 1);
+    }
+
+    // The window's close button with a cell editor open: the typed text counts as a change.
+    void closingWithEditorOpen()
+    {
+        {
+            CAbonentListDialog d(nullptr);
+            d.show();
+            d.checkBoxEditing->setChecked(true);
+            const int row = d.table->findItems(QStringLiteral("222222"), Qt::MatchExactly).first()->row();
+            typeOpen(d, row, CAbonentListDialog::ColumnNumber, QStringLiteral("555-555"));
+            prompt.answers = {true};
+            d.close();
+            QCOMPARE(prompt.texts(QStringLiteral("question")), QStringList{"Сохранить изменения?"});
+            const auto it = std::find_if(Options.abonents.cbegin(), Options.abonents.cend(),
+                                         [](const CAbonent &a) { return a.name == "А"; });
+            QVERIFY(it != Options.abonents.cend());
+            QCOMPARE(it->number, QStringLiteral("555555"));
+        }
+        {
+            COperatorListDialog d(nullptr);
+            d.show();
+            d.checkBoxEditing->setChecked(true);
+            typeOpen(d, 0, 0, QStringLiteral("СИДОРОВ"));
+            prompt.answers = {true};
+            d.close();
+            QCOMPARE(prompt.count(QStringLiteral("question")), 2);
+            QVERIFY(d.saved);
+            QVERIFY(Options.listOperators.contains(QStringLiteral("СИДОРОВ")));
+        }
+        {
+            // A pick takes the number being typed, not the one it replaces.
+            CAbonentListDialog d(nullptr);
+            d.selectMode = true;
+            whenModal<CAbonentListDialog>([&](CAbonentListDialog *) {
+                d.checkBoxEditing->setChecked(true);
+                const int row = d.table->findItems(QStringLiteral("444444"), Qt::MatchExactly).first()->row();
+                typeOpen(d, row, CAbonentListDialog::ColumnNumber, QStringLiteral("777777"));
+                d.buttonSelect->click();
+            });
+            prompt.answers = {false};
+            QCOMPARE(d.exec(), 1);
+            QCOMPARE(d.resultText, QStringLiteral("777777"));
+        }
+    }
+
+    // Several numbers where one is short: the comma after it would be dropped and the two
+    // numbers run together, so the pick is refused and the dialog stays.
+    void pickWithShortNumber_data()
+    {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("result"); // empty: refused
+        QTest::newRow("short in the middle") << QStringList{"111111", "22", "333333"} << QString();
+        QTest::newRow("short first") << QStringList{"22", "111111"} << QString();
+        QTest::newRow("short last") << QStringList{"111111", "22"} << QString();
+        QTest::newRow("short in a cell") << QStringList{"111111,22", "333333"} << QString();
+        QTest::newRow("empty in the middle") << QStringList{"111111", "", "333333"} << "333333,,111111";
+        QTest::newRow("one short alone") << QStringList{"22"} << "22";
+    }
+
+    void pickWithShortNumber()
+    {
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, result);
+        Options.abonents.clear();
+        for (int i = 0; i < numbers.size(); ++i)
+            Options.abonents.append(CAbonent{QString(QChar(0x0430 + i)), numbers.at(i), "", ""});
+        CAbonentListDialog d(nullptr);
+        d.selectMode = true;
+        bool stayed = false;
+        whenModal<CAbonentListDialog>([&](CAbonentListDialog *) {
+            d.table->setCurrentCell(0, 0);
+            d.table->selectAll();
+            press(d.buttonSelect);
+            stayed = d.isVisible();
+        });
+        QCOMPARE(d.exec(), result.isEmpty() ? 0 : 1);
+        if (result.isEmpty()) {
+            QVERIFY(stayed);
+            QCOMPARE(prompt.count(QStringLiteral("warning")), 1);
+            QVERIFY(prompt.texts(QStringLiteral("warning")).first().startsWith(QStringLiteral("Номер 22 короче шести знаков")));
+            QCOMPARE(prompt.calls.first().title, QStringLiteral("ЛОРВИ/Список абонентов"));
+        } else {
+            QCOMPARE(d.resultText, result);
+            QCOMPARE(prompt.count(QStringLiteral("warning")), 0);
+        }
     }
 
     void storingRules()
