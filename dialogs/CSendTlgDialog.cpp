@@ -5,7 +5,6 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "core/CUtils.h"
-#include "core/CUtilsSKK.h"
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
 #include "widgets/layouts.h"
@@ -205,10 +204,12 @@ void CSendTlgDialog::slotNumberChanged(const QString &text)
 {
     if (!comboBox_Number)
         return;
-    QString cleaned;
-    CUtilsSKK::checkCallNumber(text, cleaned);
+    // Cleaned until nothing changes: "12-345,6" keeps its comma on the first pass (six
+    // characters before it) and loses it on the second. The edit text set here runs this
+    // slot again; both runs then decide on the same final text.
+    const QString cleaned = CTableBookDialog::normalisedNumbers(text);
     if (cleaned != text)
-        comboBox_Number->setEditText(cleaned); // runs this slot on the cleaned text
+        comboBox_Number->setEditText(cleaned);
 
     const int n = cleaned.count(QLatin1Char(',')) + 1;
     QLineEdit *edit = comboBox_Number->lineEdit();

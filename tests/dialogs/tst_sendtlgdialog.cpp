@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -179,6 +180,36 @@ private slots:
         QCOMPARE(d.pushButton_Send->isEnabled(), valid);
         QCOMPARE(edit->maxLength(), maxLength);
         QCOMPARE(d.comboBox_Number->width(), CUtils::txtGUIWidth(d.comboBox_Number, widthDigits));
+    }
+
+    // "12-345,6" pasted keeps the comma at first (six characters before it, the hyphen
+    // counted) and loses it on the second pass: the button follows the text that stays.
+    void pasteCleanedTwice_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("one number in the end") << "12-345,6" << "123456" << true;
+        QTest::newRow("still short") << "1-234,5" << "12345" << false;
+        QTest::newRow("two numbers") << "123-456,76-54-32" << "123456,765432" << true;
+    }
+    void pasteCleanedTwice()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(bool, valid);
+        CSendTlgDialog d(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QLineEdit *edit = d.comboBox_Number->lineEdit();
+        edit->setFocus();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(d.comboBox_Number->currentText(), shown);
+        QCOMPARE(d.numberValid, valid);
+        QCOMPARE(d.pushButton_Send->isEnabled(), valid);
+        const int numbers = shown.count(QLatin1Char(',')) + 1;
+        QCOMPARE(d.comboBox_Number->width(), CUtils::txtGUIWidth(d.comboBox_Number, numbers == 1 ? 16 : 32));
     }
 
     void maximumNeverLowered()
