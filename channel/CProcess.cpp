@@ -36,7 +36,7 @@ void CProcess::appendToSendBuffer(QString text, bool lineMarks)
     }
     text = tlgToUpper(text);
     QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-    TlgThread.sendBuffer.text += text;
+    TlgThread.sendBuffer.append(text);
 }
 
 bool CProcess::dropOverlongMessage(QString &buffer)

@@ -567,6 +567,6 @@ void CProcessCKS::queueReceiptConfirmation(const QString &number, const QString 
                          + QStringLiteral(" НННН  ");
     const QString upper = tlgToUpper(line);
     QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-    TlgThread.sendBuffer.text += upper;
+    TlgThread.sendBuffer.append(upper);
 }
 

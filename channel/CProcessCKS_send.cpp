@@ -75,7 +75,10 @@ void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
     text.replace(QLatin1Char('@'), QLatin1String("(A)"));
     const QString telegram = QStringLiteral("|ЗЦЗЦ ") + CUtils::StringNNN(number)
                              + QLatin1Char(' ') + text + QStringLiteral(" НННН  ");
+    // Marked so that the operator's Esc leaves it whole.
+    const qint64 from = sendBufferAppended();
     SendTlgText(telegram);
+    markFileText(from);
     State.sendInProgress = true;
     telegramGoingOut = true;
     secondsWithoutCounts = 0;

@@ -1,6 +1,7 @@
 #include "channel/CProcessDirect.h"
 
 #include "channel/CTlgThread.h"
+#include "channel/channelEvents.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
@@ -148,7 +149,6 @@ void CProcessDirect::checkForSendNewTlg(CTableViewModelItem_Send &item)
     }
     State.sendFileName = name;
     info(QStringLiteral("Отправка файла: ") + name);
-    State.incOut();
     if (Options.enableProtectedSend && isProtectedName(name))
         TlgThread.startProtectedMode();
     State.sendInProgress = true;
@@ -157,7 +157,9 @@ void CProcessDirect::checkForSendNewTlg(CTableViewModelItem_Send &item)
         fileSended();
         return;
     }
+    const qint64 from = sendBufferAppended();
     sendDirectText(text);
+    markFileText(from);
 }
 
 void CProcessDirect::fileSended()
@@ -166,6 +168,8 @@ void CProcessDirect::fileSended()
     if (!name.isEmpty()) {
         if (isProtectedName(name))
             TlgThread.stopProtectedMode();
+        // Counted once it has gone out, so that a file sent again after a link loss counts once.
+        State.incOut();
         if (Options.Direct_autoPrintMode == 2 || Options.Direct_autoPrintMode == 3) {
             QString text;
             if (readTelegramText(State.pathOut() + QLatin1Char('/') + name, text)) {
@@ -175,6 +179,25 @@ void CProcessDirect::fileSended()
         }
         fileAway(name);
     }
+    State.sendFileName.clear();
+    State.sendInProgress = false;
+    State.scanDirsCountdown = 0;
+}
+
+void CProcessDirect::linkLost()
+{
+    if (!State.sendInProgress)
+        return;
+    const int left = dropFileText();
+    if (left == 0 && TlgThread.transmitDone) {
+        fileSended();
+        return;
+    }
+    const QString name = State.sendFileName;
+    if (isProtectedName(name))
+        TlgThread.stopProtectedMode();
+    // The far end never had the whole message: it goes again, from its start signal.
+    error(QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name);
     State.sendFileName.clear();
     State.sendInProgress = false;
     State.scanDirsCountdown = 0;

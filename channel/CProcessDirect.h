@@ -19,9 +19,14 @@ public:
     void processReceive(QString text) override;
     // Sends the queued file of item as it stands (protected for a "g" file when enabled).
     void checkForSendNewTlg(CTableViewModelItem_Send &item);
-    // The file being sent has gone out whole: printed when asked, filed into the day's
-    // output directory.
+    // The file being sent has gone out whole: counted (PK_out), printed when asked, filed into
+    // the day's output directory.
     void fileSended();
+    // The link is gone. A file still on its way (part of its text queued, or handed to the
+    // adapter and not confirmed) is taken back whole: the rest of its text leaves the send
+    // buffer, protected mode ends for a "g" file, and the file stays queued to go out again
+    // from its start. A file whose text had all gone out is completed.
+    void linkLost();
 
     // Files one received message in the day's input directory; true when it is on disk.
     bool saveText(QString message);

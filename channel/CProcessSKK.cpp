@@ -99,7 +99,7 @@ void CProcessSKK::callNumber(QString number)
         // Queued as it is: the upper case of the text routine would turn pulse dialling ("@n")
         // into code dialling ("@N").
         QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-        TlgThread.sendBuffer.text += QStringLiteral("@C@n") + number + QLatin1Char('@');
+        TlgThread.sendBuffer.append(QStringLiteral("@C@n") + number + QLatin1Char('@'));
         State.callPhase = 1;
         break;
     }

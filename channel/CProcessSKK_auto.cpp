@@ -186,8 +186,11 @@ void CProcessSKK::sendFileOfAttempt()
     State.sendFileText = text;
     // An "@" in the text would be taken for an adapter command.
     text.replace(QLatin1Char('@'), QLatin1String("(A)"));
+    // Marked so that the operator's Esc leaves it whole.
+    const qint64 from = sendBufferAppended();
     SendTlgText(QStringLiteral("\r\n"));
     SendTlgText(text);
+    markFileText(from);
     State.AutoModeState = 12;
     State.AutoModeWaitTimer = 1;
 }

@@ -25,6 +25,12 @@ QString CTlgString::getDataAndClear(int n)
     return head;
 }
 
+void CTlgString::append(const QString &s)
+{
+    text += s;
+    appended += s.size();
+}
+
 void CMutexString::mSet(const QString &s)
 {
     QMutexLocker lock(&mutex);
@@ -260,7 +266,7 @@ void CTlgThread::SendTestData()
         frame += (n % 5 == 0) ? QStringLiteral("<>") : QStringLiteral("  ");
         {
             QMutexLocker lock(&sendBuffer.mutex);
-            sendBuffer.text += frame;
+            sendBuffer.append(frame);
         }
         State.shortTestTx = n + 1;
     }

@@ -24,6 +24,12 @@ public:
 
     // First n characters of text, removed from it. The caller holds mutex.
     QString getDataAndClear(int n);
+    // Appends s and counts it in appended. The caller holds mutex.
+    void append(const QString &s);
+
+    // Characters ever appended through append(): with the length of text it places a piece
+    // of text in the stream, so that a piece can be found again after the front was cut.
+    qint64 appended = 0;
 };
 
 // Guarded text written by the line thread and copied by the GUI thread.

@@ -12,6 +12,8 @@
 
 #include <QMutexLocker>
 
+#include <utility>
+
 const QString shortTestFrameHead = QStringLiteral("|РЫ&AO#");
 
 namespace {
@@ -27,6 +29,22 @@ QString cutHead(CTlgString &buffer, int (*length)(const QString &))
     QMutexLocker lock(&buffer.mutex);
     const int n = length(buffer.text);
     return n > 0 ? buffer.getDataAndClear(n) : QString();
+}
+
+// The marked file text as positions in the stream of characters appended to the send buffer.
+qint64 fileTextFrom = 0;
+qint64 fileTextTo = 0;
+
+// Indices [first, second) of what is left of the marked file text in buffer.text (equal: none).
+// The buffer holds the stream's characters from appended - size on. The caller holds the mutex.
+std::pair<int, int> fileTextSpan(const CTlgString &buffer)
+{
+    const qint64 base = buffer.appended - buffer.text.size();
+    const qint64 from = qMax(fileTextFrom, base);
+    const qint64 to = qMin(fileTextTo, buffer.appended);
+    if (from >= to)
+        return {0, 0};
+    return {int(from - base), int(to - base)};
 }
 
 } // namespace
@@ -159,8 +177,12 @@ void takeTransmittedText()
         if (Options.processMode == ProcessModeCKS) {
             ProcessCKS.sendBufferEmptied();
         } else if (Options.processMode == ProcessModeDirect) {
-            ProcessDirect.fileSended();
-            State.scanDirsCountdown = 0;
+            // Text the adapter never confirmed went with the link: the state report that follows
+            // decides (CProcessDirect::linkLost).
+            if (TlgThread.connected || TlgThread.transmitDone) {
+                ProcessDirect.fileSended();
+                State.scanDirsCountdown = 0;
+            }
         }
     }
 }
@@ -175,6 +197,8 @@ QString takeLineState()
     Log.addCacheServiceString(text, ProtocolInfo, false);
     if (Options.processMode == ProcessModeSKK && !lineIsUp() && State.callActive)
         ProcessSKK.clearSKKConnection();
+    if (Options.processMode == ProcessModeDirect && !TlgThread.connected)
+        ProcessDirect.linkLost();
     return text;
 }
 
@@ -191,11 +215,57 @@ void queueForLine(QString text)
     text.replace(QLatin1Char('>'), QLatin1Char('\n'));
     text = tlgToUpper(text);
     QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-    TlgThread.sendBuffer.text += text;
+    TlgThread.sendBuffer.append(text);
 }
 
 int sendBufferLength()
 {
     QMutexLocker lock(&TlgThread.sendBuffer.mutex);
     return TlgThread.sendBuffer.text.size();
+}
+
+qint64 sendBufferAppended()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    return TlgThread.sendBuffer.appended;
+}
+
+void markFileText(qint64 from)
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    fileTextFrom = from;
+    fileTextTo = TlgThread.sendBuffer.appended;
+}
+
+int fileTextQueued()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    const auto span = fileTextSpan(TlgThread.sendBuffer);
+    return span.second - span.first;
+}
+
+void dropTypedText()
+{
+    CTlgString &buffer = TlgThread.sendBuffer;
+    QMutexLocker lock(&buffer.mutex);
+    const auto span = fileTextSpan(buffer);
+    if (span.first == span.second) {
+        buffer.text.clear();
+        return;
+    }
+    // What follows the file text was appended last: the stream ends with the file text again.
+    buffer.appended -= buffer.text.size() - span.second;
+    buffer.text = buffer.text.mid(span.first, span.second - span.first);
+}
+
+int dropFileText()
+{
+    CTlgString &buffer = TlgThread.sendBuffer;
+    QMutexLocker lock(&buffer.mutex);
+    const auto span = fileTextSpan(buffer);
+    const int n = span.second - span.first;
+    buffer.text.remove(span.first, n);
+    buffer.appended -= n;
+    fileTextFrom = fileTextTo = 0;
+    return n;
 }

@@ -44,11 +44,13 @@ void shortTestReceive(CTlgString &buffer);
 // logged as transmitted (SKK: also appended to State.connectionText); when the send buffer has
 // run empty during a file send, CKS asks for the centre's counts 2 s later (KG0Countdown = 2,
 // once per telegram: CProcessCKS::sendBufferEmptied), direct completes the file (fileSended)
-// and asks for a rescan at the next tick.
+// and asks for a rescan at the next tick, unless the link has gone with text the adapter never
+// confirmed (then the line state decides).
 void takeTransmittedText();
 
 // Line state (TlgThread.stateText): the text copied, logged as an information line and
-// returned; in SKK mode a call still up when the line is lost is cleared.
+// returned; in SKK mode a call still up when the line is lost is cleared; in direct mode a file
+// on its way when the link is gone is taken back (CProcessDirect::linkLost).
 QString takeLineState();
 
 // The line is up: the line thread is connected and the line status is normal.
@@ -60,3 +62,16 @@ void queueForLine(QString text);
 
 // Characters waiting in TlgThread.sendBuffer (read under its mutex).
 int sendBufferLength();
+
+// The text of the file a procedure is sending, as it lies in TlgThread.sendBuffer. The
+// procedure marks it right after appending it (from: TlgThread.sendBuffer.appended read before
+// the append); the line thread cutting the front and later appends do not lose it.
+qint64 sendBufferAppended();
+void markFileText(qint64 from);
+// Characters of the marked file text still waiting in the send buffer.
+int fileTextQueued();
+// The operator's Esc: the send buffer keeps only what is left of the marked file text.
+void dropTypedText();
+// Takes what is left of the marked file text out of the send buffer (what was queued behind it
+// stays) and forgets the mark; returns the characters taken.
+int dropFileText();

@@ -6,6 +6,7 @@
 #include "channel/CProcessCKS.h"
 #include "channel/CProcessSKK.h"
 #include "channel/CTlgThread.h"
+#include "channel/channelEvents.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CSound.h"
@@ -149,9 +150,9 @@ void FormMain::ProtocolKeyPressed(QKeyEvent *event)
         if (!protocolWidget->isLastString()) {
             protocolWidget->reset();
         } else if (State.manual) {
-            // typed text not yet handed to the adapter is dropped
-            QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-            TlgThread.sendBuffer.text.clear();
+            // Typed text not yet handed to the adapter is dropped; the text of a file going out
+            // stays, or the file would be taken for sent with its end missing.
+            dropTypedText();
         }
         break;
     case Qt::Key_Home:

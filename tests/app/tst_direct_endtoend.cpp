@@ -1,7 +1,8 @@
 // The real program on a direct channel, offscreen in a temporary working directory, as the TCP
 // client of the simulated far station: a file queued with a past send-after time goes out as
-// it stands and is filed away; a message from the station is saved and confirmed; counters and
-// protocol lines on disk.
+// it stands and is filed away; a message from the station is saved and confirmed; a file cut
+// by a link drop goes again whole; a damaged state file is kept aside; counters and protocol
+// lines on disk.
 #include "tests/support/RealProgram.h"
 #include "tests/support/SimPeer.h"
 #include "tests/support/TestFiles.h"
@@ -26,6 +27,23 @@ QString framed(const QString &text)
     return QStringLiteral("ЗЦЗЦ \r\n") + text + QStringLiteral("\r\nНННН  ");
 }
 
+// Settings of a direct channel, TCP client of the station at port.
+QByteArray directIni(int port)
+{
+    return QStringLiteral("[CONNECT]\nprocessMode=2\nTcpMode=true\nHost=127.0.0.1\nAsTspSrv=false\n"
+                          "Port=%1\nTimeOut=30\nusePrf=false\n"
+                          "[PATH]\nscanDirsTimeout=2\nmarkNewFilesInInp=false\n"
+                          "[Direct]\nSendConfirmation=true\nautoPrintMode=0\n"
+                          "[START]\ncheckStopFile=true\nstartInManualMode=false\n[OTHER]\nTZ=0\n")
+        .arg(port)
+        .toUtf8();
+}
+
+int count(const QString &text, const QString &what)
+{
+    return text.count(what);
+}
+
 } // namespace
 
 class TestDirectEndToEnd : public QObject
@@ -45,14 +63,7 @@ private slots:
         QTemporaryDir work;
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
         QVERIFY(work.isValid());
-        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")),
-                               QStringLiteral("[CONNECT]\nprocessMode=2\nTcpMode=true\nHost=127.0.0.1\nAsTspSrv=false\n"
-                                              "Port=%1\nTimeOut=30\nusePrf=false\n"
-                                              "[PATH]\nscanDirsTimeout=2\nmarkNewFilesInInp=false\n"
-                                              "[Direct]\nSendConfirmation=true\nautoPrintMode=0\n"
-                                              "[START]\ncheckStopFile=true\nstartInManualMode=false\n[OTHER]\nTZ=0\n")
-                                   .arg(station.port())
-                                   .toUtf8()));
+        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(station.port())));
         QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
         const QString queued = today + QStringLiteral("u001.000101_000000");
         const QString body = QStringLiteral("сообщение из очереди <1>");
@@ -103,6 +114,88 @@ private slots:
         // ... and was not filed.
         QCOMPARE(QDir(inp).entryList(QDir::Files).size(), 1);
         station.stop();
+    }
+
+    // The station closes the link in the middle of the file: after the reconnection the file
+    // arrives whole, once, is filed away once and counts once; the cut is one error line.
+    void linkDropMidFile()
+    {
+        SimPeer station(QStringLiteral(LORVI_SIM_DIR "/centre"),
+                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mode"),
+                         QStringLiteral("direct"), QStringLiteral("--station"), QStringLiteral("--allow"),
+                         QStringLiteral("10"), QStringLiteral("--syn"), QStringLiteral("3"), QStringLiteral("--time-limit"),
+                         QStringLiteral("120")});
+        QVERIFY2(station.start(), qPrintable(station.errorText()));
+        station.command(QStringLiteral("cut 60"));
+
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(station.port())));
+        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
+        const QString queued = today + QStringLiteral("u001.000101_000000");
+        QString body;
+        for (int i = 1; i <= 10; ++i)
+            body += QStringLiteral("СТРОКА %1 СООБЩЕНИЯ, КОТОРОЕ ПРЕРВЕТ ОБРЫВ СВЯЗИ\r\n").arg(i);
+        QVERIFY(writeAgedFile(work.filePath(QStringLiteral("out/") + queued), framed(body).toUtf8(), 60));
+
+        RealProgram lorvi(work.path());
+        QVERIFY(lorvi.start());
+        QVERIFY(!station.waitLine(QStringLiteral("CUT "), 30000).isEmpty());
+        QVERIFY(!station.waitLine(QStringLiteral("CONNECTED"), 30000).isEmpty());
+        QString msg;
+        QVERIFY(station.waitForLine(QStringLiteral("MSG "), 30000, 0, &msg));
+        QCOMPARE(msg, QStringLiteral("MSG ") + SimPeer::escaped(framed(body)));
+        const QString filed = work.filePath(QStringLiteral("out/") + today + QLatin1Char('/') + queued);
+        QVERIFY2(station.pumpUntil([&] { return QFile::exists(filed); }, 15000), qPrintable(protocolFilesText(work.path())));
+        station.pump(3000);
+        QVERIFY(lorvi.stop());
+        QCOMPARE(lorvi.process().exitCode(), 0);
+
+        int msgs = 0;
+        for (const QString &l : station.lines())
+            if (l.startsWith(QLatin1String("MSG ")) || l.startsWith(QLatin1String("NOBREAK")))
+                ++msgs;
+        QCOMPARE(msgs, 1);
+        QVERIFY(!QFile::exists(work.filePath(QStringLiteral("out/") + queued)));
+        QCOMPARE(readText(filed), framed(body));
+        QCOMPARE(QDir(work.filePath(QStringLiteral("out/") + today)).entryList(QDir::Files), QStringList{queued});
+        QCOMPARE(stateFileValue(work.path(), QStringLiteral("STATE/PK_out")).toInt(), 1);
+        const QString protocol = protocolFilesText(work.path());
+        QCOMPARE(count(protocol, QStringLiteral("Отправка файла: ") + queued), 2);
+        QCOMPARE(count(protocol, QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ") + queued),
+                 1);
+        QCOMPARE(count(protocol, QStringLiteral(" переименован в ")), 1);
+        station.stop();
+    }
+
+    // A state file cut short by a crash: one error line, the file kept as ".bad", and a sound
+    // state file written in its place with none of its numbers.
+    void damagedStateFile()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(1)));
+        const QByteArray cut = QStringLiteral("[STATE]\nYYYYMMDD=%1\nautomatic=true\nCKS_in=9\nCKS_out=9\nSK")
+                                   .arg(today)
+                                   .toUtf8()
+                               + QByteArray(512, '\0');
+        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi_state.ini")), cut));
+
+        RealProgram lorvi(work.path());
+        QVERIFY(lorvi.start());
+        QTest::qWait(3000);
+        QVERIFY(lorvi.stop());
+        QCOMPARE(lorvi.process().exitCode(), 0);
+
+        const QString protocol = protocolFilesText(work.path());
+        QCOMPARE(count(protocol, QStringLiteral("Ошибка чтения файла состояния lorvi_state.ini")), 1);
+        QCOMPARE(readWholeFile(work.filePath(QStringLiteral("lorvi_state.ini.bad"))), cut);
+        const QByteArray now = readWholeFile(work.filePath(QStringLiteral("lorvi_state.ini")));
+        QVERIFY2(!now.contains('\0'), now.constData());
+        QCOMPARE(stateFileValue(work.path(), QStringLiteral("STATE/YYYYMMDD")).toString(), today);
+        QCOMPARE(stateFileValue(work.path(), QStringLiteral("STATE/CKS_in")).toInt(), 0);
     }
 };
 

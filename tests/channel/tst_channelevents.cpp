@@ -1,5 +1,6 @@
 // Received text cut into adapter events and telegraph text and routed to the running
-// procedure; the short line test's reception; transmitted text.
+// procedure; the short line test's reception; transmitted text; a file's text found again in
+// the send buffer.
 #include "channel/CProcessCKS.h"
 #include "channel/CTlgThread.h"
 #include "channel/channelEvents.h"
@@ -252,6 +253,65 @@ private slots:
         queueForLine(QString());
         queueForLine(QStringLiteral("вашъ<>@h"));
         QCOMPARE(TlgThread.sendBuffer.text, QStringLiteral("AВАШЪ\r\n@H"));
+    }
+
+    void fileText_data()
+    {
+        QTest::addColumn<QString>("ahead");  // queued before the file
+        QTest::addColumn<int>("taken");      // then cut from the front by the line thread
+        QTest::addColumn<bool>("putBack");   // ... and put back (the write failed)
+        QTest::addColumn<bool>("cleared");   // then the buffer emptied (hang-up)
+        QTest::addColumn<QString>("escKeeps");
+        QTest::addColumn<QString>("dropLeaves");
+        // The file is "FILE", "TT" is appended behind it last.
+        QTest::newRow("text ahead, some of it gone") << "AA" << 1 << false << false << "FILE" << "ATT";
+        QTest::newRow("head of the file gone") << "" << 2 << false << false << "LE" << "TT";
+        QTest::newRow("taken and put back") << "" << 3 << true << false << "FILE" << "TT";
+        QTest::newRow("all of the file gone") << "A" << 5 << false << false << "" << "TT";
+        QTest::newRow("emptied, then more") << "AA" << 0 << false << true << "" << "TT";
+    }
+
+    // Esc keeps only what is left of a file's text; a dropped file leaves what was queued around
+    // it; whatever the line thread cut or put back, and after the buffer was emptied.
+    void fileText()
+    {
+        QFETCH(QString, ahead);
+        QFETCH(int, taken);
+        QFETCH(bool, putBack);
+        QFETCH(bool, cleared);
+        QFETCH(QString, escKeeps);
+        QFETCH(QString, dropLeaves);
+        CTlgString &buffer = TlgThread.sendBuffer;
+        const auto setUp = [&] {
+            QMutexLocker lock(&buffer.mutex);
+            buffer.text.clear();
+            buffer.append(ahead);
+            lock.unlock();
+            const qint64 from = sendBufferAppended();
+            queueForLine(QStringLiteral("FILE"));
+            markFileText(from);
+            lock.relock();
+            const QString head = buffer.getDataAndClear(taken);
+            if (putBack)
+                buffer.text.prepend(head);
+            if (cleared)
+                buffer.text.clear();
+            buffer.append(QStringLiteral("TT"));
+        };
+        setUp();
+        dropTypedText();
+        QCOMPARE(buffer.text, escKeeps);
+        QCOMPARE(fileTextQueued(), escKeeps.size());
+        queueForLine(QStringLiteral("X")); // typed after Esc goes with the next one
+        dropTypedText();
+        QCOMPARE(buffer.text, escKeeps);
+
+        setUp();
+        QCOMPARE(dropFileText(), escKeeps.size());
+        QCOMPARE(buffer.text, dropLeaves);
+        QCOMPARE(fileTextQueued(), 0);
+        dropTypedText();
+        QCOMPARE(buffer.text, QString());
     }
 };
 

@@ -178,6 +178,10 @@ private slots:
     void notTaken();
     void unreadable();
     void handOverTiming();
+    void linkLost_data();
+    void linkLost();
+    void linkLostAllHanded_data();
+    void linkLostAllHanded();
 };
 
 void TestDirect::receive_data()
@@ -376,7 +380,7 @@ void TestDirect::send()
     QCOMPARE(bool(TlgThread.protectedMode), protectedDuring);
     QVERIFY(State.sendInProgress);
     QCOMPARE(State.sendFileName, name);
-    QCOMPARE(State.PK_out, 1);
+    QCOMPARE(State.PK_out, 0); // counted once it has gone out
 
     // Handed over again meanwhile: nothing more.
     ProcessDirect.checkForSendNewTlg(r);
@@ -389,6 +393,7 @@ void TestDirect::send()
     QVERIFY(!State.sendInProgress);
     QCOMPARE(State.sendFileName, QString());
     QCOMPARE(State.scanDirsCountdown, 0);
+    QCOMPARE(State.PK_out, 1);
     QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{day + QLatin1Char('/') + name});
     QCOMPARE(readWholeFile(QStringLiteral("out/") + day + QLatin1Char('/') + name), content);
     QCOMPARE(serviceLines(), (QStringList{QStringLiteral("Отправка файла: ") + name,
@@ -533,6 +538,110 @@ void TestDirect::handOverTiming()
              (QStringList{day + QLatin1Char('/') + now, day + QLatin1Char('/') + later,
                           day + QLatin1Char('/') + earlier}));
     QCOMPARE(State.PK_out, 3);
+}
+
+void TestDirect::linkLost_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<int>("taken");  // characters the line thread had taken when the link went
+    QTest::addColumn<bool>("behind"); // a confirmation queued behind the file
+
+    const QString u = QStringLiteral("20261218u001.261218_140000");
+    const QString g = QStringLiteral("20261218g001.261218_140000");
+    QTest::newRow("part gone, confirmation behind") << u << false << 9 << true;
+    QTest::newRow("g, protected, part gone") << g << true << 9 << false;
+    QTest::newRow("nothing gone yet") << u << false << 0 << true;
+}
+
+// The link goes while a file is on its way: the rest of its text leaves the send buffer (what
+// was queued behind it stays), protected mode ends, the file stays queued with one error line,
+// and after the reconnection it goes whole from its start and counts once.
+void TestDirect::linkLost()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, enable);
+    QFETCH(int, taken);
+    QFETCH(bool, behind);
+    Options.enableProtectedSend = enable;
+    const QByteArray content("ЗЦЗЦ \r\nДЛИННЫЙ ТЕКСТ СООБЩЕНИЯ\r\nНННН  ");
+    queue(name, content);
+    CTableViewModelItem_Send r = row(name);
+    ProcessDirect.checkForSendNewTlg(r);
+    QCOMPARE(State.PK_out, 0);
+    QString gone;
+    {
+        QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+        gone = TlgThread.sendBuffer.getDataAndClear(taken);
+    }
+    if (behind)
+        CProcessDirect::sendDirectText(confirmation1405);
+
+    TlgThread.connected = false;
+    if (!gone.isEmpty()) {
+        QMutexLocker lock(&TlgThread.sentText.mutex);
+        TlgThread.sentText.text += gone;
+    }
+    takeTransmittedText();
+    takeLineState();
+    QCOMPARE(sendBuffer(), behind ? confirmation1405 : QString());
+    QVERIFY(!State.sendInProgress);
+    QCOMPARE(State.sendFileName, QString());
+    QVERIFY(!TlgThread.protectedMode);
+    QCOMPARE(State.PK_out, 0);
+    QCOMPARE(State.scanDirsCountdown, 0);
+    QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{name});
+    const QString lost = QStringLiteral("!Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name;
+    QCOMPARE(serviceLines().count(lost), 1);
+
+    TlgThread.connected = true;
+    sendBuffer().clear();
+    ProcessDirect.checkForSendNewTlg(r);
+    QCOMPARE(sendBuffer(), QString::fromUtf8(content));
+    QCOMPARE(bool(TlgThread.protectedMode), enable);
+    transmitted();
+    QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{day + QLatin1Char('/') + name});
+    QCOMPARE(State.PK_out, 1);
+
+    // A link lost with no file on its way: nothing more.
+    TlgThread.connected = false;
+    takeLineState();
+    QCOMPARE(serviceLines().count(lost), 1);
+    QCOMPARE(State.PK_out, 1);
+}
+
+void TestDirect::linkLostAllHanded_data()
+{
+    QTest::addColumn<bool>("transmitDone");
+    QTest::newRow("all written to the link") << true;
+    QTest::newRow("handed to the adapter, never confirmed") << false;
+}
+
+// The link goes after the last of a file left the send buffer: written whole, the file is
+// sent; what the adapter never confirmed may not have reached the line, so the file goes again.
+void TestDirect::linkLostAllHanded()
+{
+    QFETCH(bool, transmitDone);
+    const QString name = QStringLiteral("20261218u001.261218_140000");
+    queue(name, "ЗЦЗЦ \r\nТЕКСТ\r\nНННН  ");
+    CTableViewModelItem_Send r = row(name);
+    ProcessDirect.checkForSendNewTlg(r);
+    {
+        QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+        TlgThread.sendBuffer.getDataAndClear(TlgThread.sendBuffer.text.size());
+    }
+    TlgThread.connected = false;
+    TlgThread.transmitDone = transmitDone;
+    takeTransmittedText();
+    takeLineState();
+    TlgThread.transmitDone = true;
+    QVERIFY(!State.sendInProgress);
+    QCOMPARE(State.PK_out, transmitDone ? 1 : 0);
+    QCOMPARE(filesBelow(QStringLiteral("out")),
+             QStringList{transmitDone ? day + QLatin1Char('/') + name : name});
+    QCOMPARE(serviceLines().contains(
+                 QStringLiteral("!Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name),
+             !transmitDone);
 }
 
 QTEST_GUILESS_MAIN(TestDirect)

@@ -27,19 +27,6 @@ namespace {
 
 constexpr int K = 20; // time scale of the line thread and the heartbeat
 
-// The station's way of writing text on its event lines.
-QString escaped(const QString &text)
-{
-    QString r;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c == QLatin1Char('\\'))
-            r += QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
-        else
-            r += c;
-    }
-    return r;
-}
-
 QString framed(const QString &text)
 {
     return QStringLiteral("ЗЦЗЦ \r\n") + text + QStringLiteral("\r\nНННН  ");
@@ -164,6 +151,8 @@ private slots:
     void queuedFile_data();
     void queuedFile();
     void manyMessages();
+    void linkDropMidFile_data();
+    void linkDropMidFile();
 };
 
 // A message from the station is filed, and the station reads the confirmation of it.
@@ -200,7 +189,7 @@ void TestDirectStation::queuedFile()
     QVERIFY(!name.isEmpty());
 
     const QString msg = station->waitLine(QStringLiteral("MSG "), 15000);
-    QCOMPARE(msg, QStringLiteral("MSG ") + escaped(framed(body.toUpper())));
+    QCOMPARE(msg, QStringLiteral("MSG ") + SimPeer::escaped(framed(body.toUpper())));
     QVERIFY(station->pumpUntil([&] { return filedAway(name) && !State.sendInProgress; }, 10000));
     QVERIFY(!TlgThread.protectedMode);
     QCOMPARE(State.PK_out, 1);
@@ -246,6 +235,42 @@ void TestDirectStation::manyMessages()
         expected << framed(t);
     QCOMPARE(contents, expected);
     QCOMPARE(State.PK_in, 50);
+}
+
+void TestDirectStation::linkDropMidFile_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("u") << QStringLiteral("u");
+    QTest::newRow("g, protected") << QStringLiteral("g");
+}
+
+// The station closes the link in the middle of a queued file: the file is not filed, its rest
+// does not follow on the new connection, and after the reconnection the station gets it whole,
+// once; it counts once.
+void TestDirectStation::linkDropMidFile()
+{
+    QFETCH(QString, letter);
+    Options.enableProtectedSend = letter == QLatin1String("g");
+    QVERIFY(connectStation({QStringLiteral("--allow"), QStringLiteral("10")}));
+    station->command(QStringLiteral("cut 40"));
+    QString body;
+    for (int i = 1; i <= 12; ++i)
+        body += QStringLiteral("строка %1 длинного сообщения\r\n").arg(i);
+    const QString name = queue(letter, framed(body).toUtf8());
+    QVERIFY(!name.isEmpty());
+
+    QVERIFY(!station->waitLine(QStringLiteral("CUT "), 15000).isEmpty());
+    const QString msg = station->waitLine(QStringLiteral("MSG "), 30000);
+    QCOMPARE(msg, QStringLiteral("MSG ") + SimPeer::escaped(framed(body.toUpper())));
+    QVERIFY(station->pumpUntil([&] { return filedAway(name) && !State.sendInProgress; }, 10000));
+    station->pump(1500);
+    QCOMPARE(station->linesFrom(QStringLiteral("MSG ")), QStringList());
+    QCOMPARE(station->linesFrom(QStringLiteral("NOBREAK")), QStringList());
+    QCOMPARE(State.PK_out, 1);
+    QVERIFY(!TlgThread.protectedMode);
+    QCOMPARE(protocolLinesWith(QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name), 1);
+    QCOMPARE(protocolLinesWith(QStringLiteral("Отправка файла: ") + name), 2);
+    QCOMPARE(QDir(QStringLiteral("out")).entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestDirectStation)

@@ -4,6 +4,8 @@
 #include "formmain_fixture.h"
 
 #include "channel/CProcessCKS.h"
+#include "channel/CProcessDirect.h"
+#include "channel/channelEvents.h"
 #include "core/CSound.h"
 #include "dialogs/CAbonentNumberDialog.h"
 #include "dialogs/CPerforatorOutDialog.h"
@@ -13,6 +15,7 @@
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/KeyTyping.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QAction>
@@ -130,6 +133,8 @@ private slots:
     void typingBlocked_data();
     void typingBlocked();
     void escape();
+    void escapeDuringFileSend_data();
+    void escapeDuringFileSend();
     void ctrlCommands_data();
     void ctrlCommands();
     void protectedMode_data();
@@ -244,6 +249,70 @@ void TestProtocolTab::escape()
     setQueued(QStringLiteral("АВТОМАТ"));
     key(view, Qt::Key_Escape, QStringLiteral("\x1b"));
     QCOMPARE(queued(), QStringLiteral("АВТОМАТ"));
+}
+
+void TestProtocolTab::escapeDuringFileSend_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("direct") << int(ProcessModeDirect);
+    QTest::newRow("CKS") << int(ProcessModeCKS);
+}
+
+// Esc while a file goes out (the operator took over in manual mode) drops what was typed, never
+// the rest of the file: it goes out whole, and the direct procedure files it once all has gone.
+void TestProtocolTab::escapeDuringFileSend()
+{
+    QFETCH(int, mode);
+    CProtocolWidget *view = open(mode);
+    QVERIFY(view);
+    const QString name = Time.strYYYYMMDD + QStringLiteral("u001.000101_000000");
+    QVERIFY(QDir().mkpath(State.pathOut()));
+    QVERIFY(writeAgedFile(State.pathOut() + QLatin1Char('/') + name, "ЗЦЗЦ \r\nТЕКСТ ФАЙЛА\r\nНННН  ", 60));
+    CTableViewModelItem_Send row;
+    row.fileName = name;
+    if (mode == ProcessModeDirect)
+        ProcessDirect.checkForSendNewTlg(row);
+    else
+        ProcessCKS.checkForSendNewTlg(row);
+    QVERIFY(State.sendInProgress);
+    // The line thread has taken the head of the file.
+    QString rest;
+    {
+        QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+        TlgThread.sendBuffer.getDataAndClear(6);
+        rest = TlgThread.sendBuffer.text;
+    }
+    QVERIFY(rest.contains(QStringLiteral("НННН  ")));
+
+    typeText(view, QStringLiteral("ab"));
+    QCOMPARE(queued(), rest + QStringLiteral("AB"));
+    key(view, Qt::Key_Escape, QStringLiteral("\x1b"));
+    QCOMPARE(queued(), rest);
+    key(view, Qt::Key_Escape, QStringLiteral("\x1b"));
+    typeText(view, QStringLiteral("c"));
+    key(view, Qt::Key_Escape, QStringLiteral("\x1b"));
+    QCOMPARE(queued(), rest);
+    QVERIFY(State.sendInProgress);
+
+    // The rest goes out; once it has, Esc empties the buffer again.
+    {
+        QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+        TlgThread.sendBuffer.getDataAndClear(rest.size());
+        QMutexLocker sent(&TlgThread.sentText.mutex);
+        TlgThread.sentText.text += rest;
+    }
+    TlgThread.connected = true;
+    takeTransmittedText();
+    typeText(view, QStringLiteral("d"));
+    key(view, Qt::Key_Escape, QStringLiteral("\x1b"));
+    QCOMPARE(queued(), QString());
+    if (mode == ProcessModeDirect) {
+        QVERIFY(!State.sendInProgress);
+        QVERIFY(QFile::exists(State.pathOut_currentDate() + QLatin1Char('/') + name));
+        QCOMPARE(State.PK_out, 1);
+    }
+    TlgThread.connected = false;
+    QFile::remove(State.pathOut() + QLatin1Char('/') + name);
 }
 
 void TestProtocolTab::ctrlCommands_data()

@@ -22,6 +22,18 @@ SimPeer::~SimPeer()
     stop();
 }
 
+QString SimPeer::escaped(const QString &text)
+{
+    QString r;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c == QLatin1Char('\\'))
+            r += QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            r += c;
+    }
+    return r;
+}
+
 void SimPeer::setArguments(const QStringList &args)
 {
     m_args = args;

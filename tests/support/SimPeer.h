@@ -71,6 +71,9 @@ public:
     QStringList violations();
     void expectViolations(bool expected = true);
     bool isRunning() const;
+    // Text as the peers write it on their event lines: characters below 0x20 and the
+    // backslash as \xNN.
+    static QString escaped(const QString &text);
     QString errorText() const;
     QProcess &process();
 

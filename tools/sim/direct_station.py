@@ -18,12 +18,17 @@ Event lines (stdout):
   NOBREAK <text>      another message without any line break
   CONFIRM-SENT <hhmm> this station's confirmation queued
   SENT <n>            the n-th framed message of this station written whole
+  CUT <n>             the link closed with n characters of a message (from its start
+                      signal) received and its end signal not yet there
 
 Commands:
 
   message TEXT        one framed message in one write (escapes \\r \\n \\t \\\\ \\xNN)
   burst A || B ...    two or more framed messages in one write
   split TEXT          one framed message in random pieces (--split-max, --split-gap)
+  cut N               close the link in the middle of the next message received, once N
+                      characters of it have arrived; what arrives after that moment is lost
+                      as on a broken line. Cut messages are not reported as MSG.
 """
 
 import random
@@ -63,6 +68,8 @@ class DirectStation:
         self.out = []           # (text, message count ending with it) in write order
         self.next_at = 0.0
         self.sent = 0
+        self.cut_at = 0         # armed "cut N": N
+        self.cutting = False    # the link is to be closed at the next poll
 
     def say(self, line):
         self.c.say(line)
@@ -73,13 +80,18 @@ class DirectStation:
 
     def on_drop(self):
         self.rx = ''
+        self.cutting = False
 
     def busy(self):
         return bool(self.out)
 
     # ---- receiving
     def on_text(self, text, now):
+        if self.cutting:
+            return
         self.rx += text
+        if self.cut_at and self.cut_due():
+            return
         while True:
             z = first_of(self.rx, STARTS)
             if z < 0:
@@ -117,6 +129,21 @@ class DirectStation:
                 self.say('NOBREAK ' + self.escape(message))
             self.rx = self.rx[e + 6:]
 
+    def cut_due(self):
+        """An armed cut: true (and the link to be closed) once a message has brought N
+        characters without its end signal."""
+        z = first_of(self.rx, STARTS)
+        if z < 0:
+            return False
+        part = self.rx[z:]
+        if first_of(part, ENDS) >= 0 or len(part) < self.cut_at:
+            return False
+        self.say('CUT %d' % len(part))
+        self.cut_at = 0
+        self.cutting = True
+        self.rx = ''
+        return True
+
     # ---- sending
     def command(self, word, rest, now):
         if word == 'message':
@@ -124,6 +151,8 @@ class DirectStation:
         elif word == 'burst':
             parts = [frame(self.unescape(p.strip())) for p in rest.split('||')]
             self.out.append((''.join(parts), len(parts)))
+        elif word == 'cut':
+            self.cut_at = max(1, int(rest))
         elif word == 'split':
             text = frame(self.unescape(rest))
             pieces = []
@@ -138,6 +167,9 @@ class DirectStation:
         return True
 
     def poll(self, now):
+        if self.cutting:
+            self.c.drop()
+            return
         if not self.out or now < self.next_at or self.c.sock is None or self.c.handshake != 'done':
             return
         text, messages = self.out.pop(0)
