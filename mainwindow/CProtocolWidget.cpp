@@ -145,10 +145,7 @@ void CProtocolWidget::initPallette()
 
 void CProtocolWidget::initFont()
 {
-    setFont(Options.protocolFont);
-    refreshGeometry();
-    checkShowListAndCorrectScroll(true);
-    update();
+    setFont(Options.protocolFont); // the font change follows in changeEvent
 }
 
 void CProtocolWidget::refreshGeometry()
@@ -412,14 +409,28 @@ void CProtocolWidget::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-void CProtocolWidget::resizeEvent(QResizeEvent *event)
+void CProtocolWidget::followRows()
 {
-    QWidget::resizeEvent(event);
     refreshGeometry();
     if (height() / lineSpacing >= 2)
         scrollBar->setPageStep(visibleRows);
     checkShowListAndCorrectScroll(true);
     update();
+}
+
+void CProtocolWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    followRows();
+}
+
+// Every font change (the settings, Ctrl + keypad "+" or "-") changes the rows: the scroll
+// range follows, so the last line, the waiting text and the cursor stay reachable.
+void CProtocolWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && scrollBar)
+        followRows();
 }
 
 void CProtocolWidget::focusInEvent(QFocusEvent *event)

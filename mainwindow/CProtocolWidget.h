@@ -128,6 +128,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     bool showsToday() const;
@@ -136,6 +137,7 @@ private:
     void correctScroll(bool wasAtEnd);
     void selectFound(int index);
     void refreshGeometry();
+    void followRows(); // rows, page step and scroll range after a change of height or font
     QString shownText(const QString &line) const;
     int drawLine(QPainter &painter, const QString &line, int x, int y) const;
     int drawWaiting(QPainter &painter, QString text, const QPen &pen, int x, int y) const;

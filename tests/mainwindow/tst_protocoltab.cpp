@@ -143,6 +143,7 @@ private slots:
     void shortTest();
     void windowKeys();
     void fontSize();
+    void fontStepsKeepTheEnd();
     void buttons_data();
     void buttons();
     void dial();
@@ -487,6 +488,45 @@ void TestProtocolTab::fontSize()
     QCOMPARE(QApplication::font().pointSize(), 24);
     QCOMPARE(view->font().pointSize(), 12);
     QCOMPARE(queued(), QString());
+    QApplication::setFont(saved);
+}
+
+// Four steps of Ctrl + keypad "+" on a long day: the scroll range follows the larger rows, so
+// the last line, the waiting text and the cursor stay on the bottom row and End reaches them.
+void TestProtocolTab::fontStepsKeepTheEnd()
+{
+    CProtocolWidget *view = open(ProcessModeDirect, 80);
+    QVERIFY(view);
+    const QFont saved = QApplication::font();
+    const QFont savedOwn = view->font();
+    QApplication::setActiveWindow(w.get());
+    view->setFocus();
+    QVERIFY(QTest::qWaitFor([view] { return view->hasFocus(); }));
+    view->setCursorEnable(true);
+    setQueued(QStringLiteral("WAITING"));
+    const auto keypad = Qt::ControlModifier | Qt::KeypadModifier;
+    auto lastLineOnBottomRow = [view] {
+        view->grab();
+        return view->cursorY > 0 && view->cursorY <= view->height()
+               && view->scrollBar->maximum() == view->showList->size() - view->visibleRows;
+    };
+    QVERIFY(lastLineOnBottomRow());
+    for (int step = 0; step < 4; ++step) {
+        key(view, Qt::Key_Plus, QStringLiteral("+"), keypad);
+        QVERIFY2(lastLineOnBottomRow(), qPrintable(QString::number(step)));
+        QVERIFY(view->isLastString());
+    }
+    // Away from the end and back with End.
+    key(view, Qt::Key_Home);
+    QCOMPARE(view->scrollBar->value(), 0);
+    key(view, Qt::Key_End);
+    QVERIFY(lastLineOnBottomRow());
+    // Smaller again: no empty rows under the last line.
+    for (int step = 0; step < 4; ++step)
+        key(view, Qt::Key_Minus, QStringLiteral("-"), keypad);
+    QVERIFY(lastLineOnBottomRow());
+    setQueued(QString());
+    view->setFont(savedOwn);
     QApplication::setFont(saved);
 }
 
