@@ -235,6 +235,7 @@ public:
     bool firstStart = true;
     int stopCheckTick = 0;
     int flushTick = 0;
+    bool shortTestShown = false; // the perforator label shows the short test's status
     int trayFrame = 0;
     int prevIconN = -1;
 

@@ -151,6 +151,12 @@ void FormMain::slot_on_1sec()
     idleHangUpStep([this](const QString &text) { TlgSend(text); });
     modeAgeStep();
 
+    // The short test's status gives the perforator label back once the test has stopped.
+    if (shortTestShown && !State.shortTest) {
+        shortTestShown = false;
+        slotOnPrfState();
+    }
+
     // 14. Nothing more while the line is down or not normal.
     if (!lineIsUp()) {
         State.autoPause = 0;
@@ -165,6 +171,7 @@ void FormMain::slot_on_1sec()
                              + QString::number(State.shortTestTx) + QStringLiteral(" RX=")
                              + QString::number(State.shortTestRx);
         labelPrfConnectString->setText(text);
+        shortTestShown = true;
         if (Time.time.second() == 0 && Time.time.minute() % 5 == 0) {
             Log.addCacheServiceString(QStringLiteral("---"), ProtocolInfo, false);
             Log.addCacheServiceString(text, ProtocolInfo, false);

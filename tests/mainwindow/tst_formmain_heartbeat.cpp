@@ -1,5 +1,6 @@
 // The once-a-second heartbeat of the main window, tick by tick.
 #include "formmain_fixture.h"
+#include "channel/CPrfThread.h"
 
 #include "core/CUtils.h"
 #include "mainwindow/CProtocolWidget.h"
@@ -331,6 +332,46 @@ private slots:
         QCOMPARE(State.autoPause, 1);
         State.shortTest = false;
         TlgThread.connected = false;
+    }
+
+    // The short test's status leaves the panel at the first tick after the test stopped, with
+    // the line up or down: the perforator's own state comes back (empty without a perforator).
+    void shortTestStatusLeaves_data()
+    {
+        QTest::addColumn<bool>("lineUp");
+        QTest::addColumn<QString>("prfState");
+        QTest::newRow("no perforator, line up") << true << QString();
+        QTest::newRow("no perforator, line down") << false << QString();
+        QTest::newRow("perforator, line down") << false << QStringLiteral("Перфоратор /dev/ttyUSB1");
+    }
+    void shortTestStatusLeaves()
+    {
+        QFETCH(bool, lineUp);
+        QFETCH(QString, prfState);
+        env.reset(2);
+        fixClock(QDateTime(QDate(2026, 10, 20), QTime(10, 1, 30)));
+        FormMain w;
+        w.firstStart = false;
+        {
+            QMutexLocker lock(&PrfThread.stateText.mutex);
+            PrfThread.stateText.text = prfState;
+        }
+        w.slotOnPrfState();
+        TlgThread.connected = true;
+        TlgThread.freeSlots = 10;
+        State.shortTest = true;
+        w.slot_on_1sec();
+        QVERIFY(w.labelPrfConnectString->text().startsWith(QStringLiteral("SHORT TEST.")));
+        State.shortTest = false;
+        TlgThread.connected = lineUp;
+        w.slot_on_1sec();
+        QCOMPARE(w.labelPrfConnectString->text(), prfState);
+        {
+            QMutexLocker lock(&PrfThread.stateText.mutex);
+            PrfThread.stateText.text.clear();
+        }
+        TlgThread.connected = false;
+        TlgThread.sendBuffer.text.clear();
     }
 
     // Any other processMode gets no procedure tick.

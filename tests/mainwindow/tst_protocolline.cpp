@@ -6,6 +6,7 @@
 #include "formmain_fixture.h"
 
 #include "mainwindow/CProtocolWidget.h"
+#include "widgets/CLabelClickable.h"
 #include "platform/CPortEnumerator.h"
 #include "tests/support/KeyTyping.h"
 #include "tests/support/ShiftMarks.h"
@@ -184,8 +185,11 @@ private slots:
         const int errors = State.shortTestErrors;
         const int rx = State.shortTestRx;
         const int tx = State.shortTestTx;
+        QVERIFY(w->labelPrfConnectString->text().startsWith(QStringLiteral("SHORT TEST.")));
         QTest::keyClick(w.get(), Qt::Key_T, Qt::AltModifier);
         QVERIFY(!State.shortTest);
+        // no perforator: the status leaves the panel at the next second
+        QVERIFY(QTest::qWaitFor([this] { return w->labelPrfConnectString->text().isEmpty(); }, 3000));
         QCOMPARE(errors, 0);
         QVERIFY(tx >= rx);
         const QString counts = QStringLiteral("Err=0 TX=%1 RX=%2").arg(tx).arg(rx);
