@@ -7,6 +7,7 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "core/globals.h"
+#include "core/qtTranslation.h"
 #include "core/startup.h"
 #include "dialogs/CCksDialogs.h"
 #include "mainwindow/FormMain.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "ru_RU.utf-8");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    installQtTranslation(app);
     CPrompt &prompt = CPrompt::current();
 
     const WorkDirChoice workDir = workDirFromArgs(QCoreApplication::arguments().mid(1),

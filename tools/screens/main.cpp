@@ -11,6 +11,7 @@
 #include "core/CProtocol.h"
 #include "core/CState.h"
 #include "core/CTime.h"
+#include "core/qtTranslation.h"
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/CAbonentNumberDialog.h"
@@ -425,6 +426,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    installQtTranslation(app);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("windows")));
     QCoreApplication::setApplicationName(QStringLiteral("LORVI"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2026.10.20"));

@@ -1,0 +1,9 @@
+#pragma once
+
+class QCoreApplication;
+
+// Qt's own Russian translation, from Qt's translations directory, so that the standard buttons
+// ("Да", "Нет", "Отмена"), the context menus of the text fields and Qt's own dialogs speak
+// Russian. False, with a warning line on standard error, when it cannot be loaded; Qt's texts
+// then stay English.
+bool installQtTranslation(QCoreApplication &app);
