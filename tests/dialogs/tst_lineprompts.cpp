@@ -391,7 +391,11 @@ void TestLinePrompts::textGeometry()
 {
     QFETCH(QString, kind);
     Options.saveWindowPos = true;
-    *prompt(kind).geometry = QRect();
+    {
+        TextPrompt p = prompt(kind);
+        QScopedPointer<QDialog> owner(p.dialog);
+        *p.geometry = QRect();
+    }
     {
         TextPrompt p = prompt(kind);
         QScopedPointer<QDialog> owner(p.dialog);

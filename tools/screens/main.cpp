@@ -64,12 +64,6 @@
 #include <cstdio>
 #include <functional>
 
-// Qt's offscreen platform keeps a few objects to the end of the process; not ours to report.
-extern "C" const char *__asan_default_options()
-{
-    return "detect_leaks=0";
-}
-
 namespace {
 
 struct Shot
