@@ -173,6 +173,7 @@ CVDNConfigValues::CVDNConfigValues()
     for (int k = 0; k < CVDNConfig::KeyCount; ++k) {
         hasItem[k] = true;
         touched[k] = false;
+        held[k] = true;
     }
 }
 
@@ -228,8 +229,9 @@ CVDNChangeSet CVDNChangeSet::make(const CVDNConfigValues& values, const QString&
             continue;  // a combo box without an item has no value to send
         if (value == cfgDataStr[k])
             continue;
-        // A number the adapter did not report goes out only when the operator set it.
-        if (!CVDNConfig::isStringKey(k) && cfgDataStr[k].isEmpty() && !values.touched[k])
+        // What the control could not show as reported goes out only when the operator set it:
+        // a long http_access cut at its last characters, a port of 70000 clamped, a short MAC.
+        if (!values.held[k] && !values.touched[k])
             continue;
         switch (k) {
         case CVDNConfig::Mac: {

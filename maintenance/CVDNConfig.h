@@ -81,6 +81,9 @@ struct CVDNConfigValues
     QString value[CVDNConfig::KeyCount];  // new value as text (numbers as digits)
     bool hasItem[CVDNConfig::KeyCount];   // false for a combo box left without an item
     bool touched[CVDNConfig::KeyCount];   // changed by the operator since the last fill
+    // The control took the value as read (false: missing, cut, clamped or not among its
+    // items); such a key is written only once the operator has changed it.
+    bool held[CVDNConfig::KeyCount];
     CVDNConfigValues();
 };
 

@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -28,12 +32,31 @@ QLabel* label(const char* text)
     return new QLabel(QString::fromUtf8(text));
 }
 
-QLineEdit* lineEdit(int maxLength)
+// A line edit of at most maxLength characters, never narrower than its widest value.
+QLineEdit* lineEdit(int maxLength, const QString& widest)
 {
     auto* e = new QLineEdit;
     e->setMaxLength(maxLength);
+    // What the frame and margins add to the text: the style's hint is 17 "x" wide inside.
+    const QFontMetrics fm = e->fontMetrics();
+    const int around = e->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+    e->setMinimumWidth(fm.horizontalAdvance(widest) + around + 2);
     return e;
 }
+
+const QString kWidestIP = QStringLiteral("255.255.255.255");
+
+// A scroll area that asks for the whole of its contents, so that it scrolls only where the
+// screen is too small for them.
+class FitScrollArea : public QScrollArea
+{
+public:
+    QSize sizeHint() const override
+    {
+        const int f = 2 * frameWidth();
+        return (widget() ? widget()->sizeHint() : QSize()) + QSize(f, f);
+    }
+};
 
 QSpinBox* spinBox(int max)
 {
@@ -113,26 +136,27 @@ CVDNConfigDialog::CVDNConfigDialog(QWidget* parent, const QString& serialNumber)
         readAllowed = true;
     }
 
-    lineEdit_MAC = lineEdit(17);
+    lineEdit_MAC = lineEdit(17, QStringLiteral("DD:DD:DD:DD:DD:DD"));
     comboBox_Speed = comboBox({"10H", "10D", "100H", "100D", "AUTO"});
-    lineEdit_IP = lineEdit(15);
-    lineEdit_Mask = lineEdit(15);
-    lineEdit_GW = lineEdit(15);
+    lineEdit_IP = lineEdit(15, kWidestIP);
+    lineEdit_Mask = lineEdit(15, kWidestIP);
+    lineEdit_GW = lineEdit(15, kWidestIP);
     comboBox_HttpMode = comboBox({"Нет доступа", "Чтение настроек", "Конфигурирование"});
     spinBox_HttpPort = spinBox(65535);
-    lineEdit_HttpAccess = lineEdit(19);
+    lineEdit_HttpAccess = lineEdit(19, kWidestIP + QStringLiteral("/255"));
     comboBox_SysMode = comboBox({"USB-TLG", "IP-TLG", "USB-IP"});
     comboBox_TlgBaud = comboBox({"50", "100", "200"});
     comboBox_TlgType = comboBox({"---", "ЦКС", "СКК-исх", "СКК-вх", "Канал"});
     spinBox_LocalPort = spinBox(65535);
     comboBox_IpMode = comboBox({"TCP-клиент", "TCP-сервер", "TCP-сервер (упр.потоком)", "UDP-Vemar", "UDP-поток"});
     spinBox_TimeOut = spinBox(99);
-    lineEdit_RemoteIP = lineEdit(15);
+    lineEdit_RemoteIP = lineEdit(15, kWidestIP);
     spinBox_RemotePort = spinBox(65535);
-    lineEdit_RemoteIP2 = lineEdit(15);
+    lineEdit_RemoteIP2 = lineEdit(15, kWidestIP);
     spinBox_RemotePort2 = spinBox(65535);
 
     auto* main = new QVBoxLayout;
+    main->setContentsMargins(0, 0, 0, 0);
     main->addWidget(group("Ethernet", row({label(" MAC"), lineEdit_MAC, label(" Speed"), comboBox_Speed, nullptr})));
     main->addWidget(group("LAN", row({label(" IP"), lineEdit_IP, label(" MASK"), lineEdit_Mask, nullptr,
                                       label(" GW"), lineEdit_GW, nullptr})));
@@ -178,8 +202,23 @@ CVDNConfigDialog::CVDNConfigDialog(QWidget* parent, const QString& serialNumber)
     buttons->addWidget(pushButton_UpdateFW);
     buttons->addStretch();
     buttons->addWidget(pushButton_Cancel);
-    main->addLayout(buttons);
-    setLayout(main);
+
+    // The fields scroll where the screen is too small (the largest font correction, the IP
+    // groups and the log pane at 800 x 600); the buttons stay in sight.
+    m_page = new QWidget;
+    m_page->setLayout(main);
+    m_page->installEventFilter(this);
+    m_scroll = new FitScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_page);
+    auto* outer = new QVBoxLayout;
+    outer->addWidget(m_scroll);
+    outer->addLayout(buttons);
+    setLayout(outer);
+    for (bool& held : m_held)
+        held = true;
+    fitToScreen();
 
     connect(pushButton_Read, &QPushButton::pressed, this, &CVDNConfigDialog::readCfg);
     connect(pushButton_Write, &QPushButton::pressed, this, &CVDNConfigDialog::writeCfg);
@@ -214,6 +253,44 @@ void CVDNConfigDialog::slotModeIndexChanged(int index)
         groupBox_Tlg->show();
     } else if (index == 2) {
         groupBox_IP->show();
+    }
+}
+
+bool CVDNConfigDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The page has laid itself out anew (a group shown or hidden, the log pane toggled).
+    if (watched == m_page && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { fitToScreen(); });
+    return QDialog::eventFilter(watched, event);
+}
+
+void CVDNConfigDialog::fitToScreen()
+{
+    const QSize contents = m_page->sizeHint();
+    if (contents == m_fitted)
+        return;
+    m_fitted = contents;
+    m_scroll->updateGeometry();
+    const QScreen* s = screen();
+    const QRect avail = s ? s->availableGeometry() : QRect(0, 0, 800, 600);
+    // Room for the window's frame and title.
+    const QSize room = avail.size() - QSize(8, 32);
+    QSize want = sizeHint();
+    if (want.height() > room.height())
+        want.rwidth() += m_scroll->verticalScrollBar()->sizeHint().width();
+    want = want.boundedTo(room);
+    if (!isVisible()) {
+        resize(want);
+        return;
+    }
+    resize(want.expandedTo(size()).boundedTo(room));
+    QRect frame = frameGeometry();
+    if (!avail.contains(frame)) {
+        frame.moveBottom(qMin(frame.bottom(), avail.bottom()));
+        frame.moveRight(qMin(frame.right(), avail.right()));
+        frame.moveTop(qMax(frame.top(), avail.top()));
+        frame.moveLeft(qMax(frame.left(), avail.left()));
+        move(frame.topLeft());
     }
 }
 
@@ -322,9 +399,17 @@ void CVDNConfigDialog::fillControls()
         QString value;
         controlValue(k, &value);
         m_filled[k] = value;
-        // A number the adapter did not report is only written once the operator sets it.
-        if (k != CVDNConfig::V && k != CVDNConfig::Ver && !CVDNConfig::isStringKey(k) && !isNumber(cfgDataStr[k]))
-            log(QStringLiteral("Нет значения ") + QLatin1String(CVDNConfig::cfg_name[k]));
+        // A value the control did not take as it was read (missing, cut to the field, clamped
+        // to the range, not among the items) is only written once the operator sets it.
+        m_held[k] = k == CVDNConfig::Sn || value == cfgDataStr[k];
+        if (k == CVDNConfig::V || k == CVDNConfig::Ver || m_held[k])
+            continue;
+        const QString name = QLatin1String(CVDNConfig::cfg_name[k]);
+        if (!CVDNConfig::isStringKey(k) && !isNumber(cfgDataStr[k]))
+            log(QStringLiteral("Нет значения ") + name);
+        else if (!cfgDataStr[k].isEmpty())
+            log(QStringLiteral("Значение не показано как прочитано, без правки не записывается: ")
+                + name + QLatin1Char('=') + cfgDataStr[k]);
     }
 }
 
@@ -369,6 +454,7 @@ void CVDNConfigDialog::writeCfg()
     for (int k = 0; k < CVDNConfig::KeyCount; ++k) {
         values.hasItem[k] = controlValue(k, &values.value[k]);
         values.touched[k] = values.value[k] != m_filled[k];
+        values.held[k] = m_held[k];
     }
     const CVDNChangeSet set = CVDNChangeSet::make(values, adapterSN);
     for (const QString& line : set.log)
@@ -387,6 +473,11 @@ void CVDNConfigDialog::writeCfg()
     if (!m_cfg.write(frame, set.changes)) {
         log(QStringLiteral("write failed"));
         return;
+    }
+    // The adapter now has what the controls show.
+    for (const auto& c : set.changes) {
+        m_filled[c.first] = values.value[c.first];
+        m_held[c.first] = true;
     }
     log(QStringLiteral("--- End write cfg"));
     pushButton_Cancel->setText(QStringLiteral("Закрыть"));

@@ -11,6 +11,7 @@ class QComboBox;
 class QGroupBox1;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTextEdit;
 
@@ -26,6 +27,8 @@ public:
     ~CVDNConfigDialog() override;
 
     void log(QString text);
+    // Shows cfgDataStr in the controls (as a successful read does).
+    void fillControls();
 
     bool shareTlg = false;
     bool readAllowed = true;
@@ -69,15 +72,21 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Logs why the port could not be taken; true when it is ready.
     bool portReady(int result);
-    void fillControls();
+    // Grows the window to its contents as far as the screen allows; the rest scrolls.
+    void fitToScreen();
     // The value a key's control holds, as it goes on the wire; false for a combo box left
     // without an item.
     bool controlValue(int key, QString* value) const;
 
     CVDNConfig m_cfg;
     QString m_filled[CVDNConfig::KeyCount];  // control values right after the last fill
+    bool m_held[CVDNConfig::KeyCount];       // the control took cfgDataStr's value as it was
+    QWidget* m_page = nullptr;               // everything but the buttons, in a scroll area
+    QScrollArea* m_scroll = nullptr;
+    QSize m_fitted;                          // the contents' size at the last fit
 };

@@ -242,7 +242,9 @@ CVDNConfigValues readValues()
 
 void TestVDNConfig::changeSet_data()
 {
-    QTest::addColumn<QStringList>("edits");   // "key=value", "!key" (combo without item), "?key" (not reported)
+    // "key=value", "!key" (combo without item), "?key" (not reported), "~key" (reported but
+    // not held by its control: cut, clamped, not among the items), "+key" (set by the operator)
+    QTest::addColumn<QStringList>("edits");
     QTest::addColumn<QString>("json");        // empty: stopped
     QTest::addColumn<QStringList>("log");
     auto k = [](CVDNConfig::Key key) { return QString::fromLatin1(CVDNConfig::cfg_name[key]); };
@@ -269,6 +271,12 @@ void TestVDNConfig::changeSet_data()
                                                     << QStringList();
     QTest::newRow("number not reported, set") << QStringList{"?tcp_timeout", "tcp_timeout=0", "+tcp_timeout"}
                                               << "{tcp_timeout:0}" << QStringList();
+    QTest::newRow("not held, untouched")
+        << QStringList{"~http_access", "http_access=192.168.100.100/255", "~local_port", "local_port=65535",
+                       "~mac", "mac=", "~eth_spd", "eth_spd=7", "~tlg_baud", "tlg_baud=50"}
+        << "{}" << QStringList();
+    QTest::newRow("not held, set") << QStringList{"~local_port", "local_port=8080", "+local_port", "~mac", "mac="}
+                                   << "{local_port:8080}" << QStringList();
     QTest::newRow("quote in a value") << QStringList{"mac=56:74:30:00:00:01", "sn=3000\"001"} << ""
                                       << QStringList{"Недопустимый символ в значении sn"};
     QTest::newRow("MAC rule then order") << QStringList{"mac=", "local_ip=10.0.0.5"}
@@ -291,8 +299,11 @@ void TestVDNConfig::changeSet()
     for (const QString &e : edits) {
         if (e.startsWith('!'))
             v.hasItem[key(e.mid(1))] = false;
-        else if (e.startsWith('?'))
+        else if (e.startsWith('?')) {
             cfgDataStr[key(e.mid(1))].clear();
+            v.held[key(e.mid(1))] = false;
+        } else if (e.startsWith('~'))
+            v.held[key(e.mid(1))] = false;
         else if (e.startsWith('+'))
             v.touched[key(e.mid(1))] = true;
         else

@@ -3,11 +3,14 @@
 
 #include <QtTest>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QScreen>
+#include <QStyleOptionFrame>
 #include <QTextEdit>
 
 #include "core/COptions.h"
@@ -96,6 +99,8 @@ private slots:
     void readThenWrite();
     void editedValuesAreSentOnce();
     void readValuesOutOfRange();
+    void fieldsShowTheirValues_data();
+    void fieldsShowTheirValues();
     void localPortZeroStopsEveryWrite();
     void failedReadsChangeNothing();
     void escapeSendsNoClosingByte();
@@ -183,11 +188,14 @@ void TestVDNDialog::editedValuesAreSentOnce()
              QStringLiteral("frame E1 {local_ip:\"10.0.0.6\",gw:\"10.0.0.1\"} E3"));
 }
 
-// Values the controls cannot show: nothing half-known goes back to the adapter.
+// Values the controls cannot show as read (cut, clamped, not among the items, missing):
+// an untouched write sends none of them; each goes out once the operator sets it.
 void TestVDNDialog::readValuesOutOfRange()
 {
     Bench b({"--set", "eth_spd=5", "--set", "http_mode=9", "--set", "tlg_baud=75",
-             "--set", "mac=\"56:74:30:00:00:7\"", "--drop", "tcp_timeout"});
+             "--set", "mac=\"56:74:30:00:00:7\"", "--drop", "tcp_timeout",
+             "--set", "http_access=\"192.168.100.100/255.255.255.0\"", "--set", "local_port=70000",
+             "--set", "remote_ip=\"192.168.100.100.1\""});
     QVERIFY2(b.start(), qPrintable(b.peer.errorText()));
     CVDNConfigDialog d(nullptr, kSN);
     d.show();
@@ -196,15 +204,79 @@ void TestVDNDialog::readValuesOutOfRange()
     QCOMPARE(d.comboBox_HttpMode->currentIndex(), -1);
     QCOMPARE(d.comboBox_TlgBaud->currentText(), QStringLiteral("50"));
     QCOMPARE(d.lineEdit_MAC->text(), QString());
+    QCOMPARE(d.lineEdit_HttpAccess->text(), QStringLiteral("192.168.100.100/255"));
+    QCOMPARE(d.spinBox_LocalPort->value(), 65535);
+    QCOMPARE(d.lineEdit_RemoteIP->text(), QStringLiteral("192.168.100.100"));
     QVERIFY(logLines(d).contains(QStringLiteral("Нет значения tcp_timeout")));
+    QVERIFY(logLines(d).contains(QStringLiteral(
+        "Значение не показано как прочитано, без правки не записывается: http_access=192.168.100.100/255.255.255.0")));
+    press(d.pushButton_Write);
+    QCOMPARE(b.peer.waitLine(QStringLiteral("frame")), QStringLiteral("frame E1 {} E3"));
+    QVERIFY(!logLines(d).contains(QStringLiteral("Некорректный MAC, подставляем серийник")));
+
+    // set by the operator, each goes out once
+    setSpin(d.spinBox_TimeOut, 12);
+    setSpin(d.spinBox_LocalPort, 5000);
+    retype(d.lineEdit_HttpAccess, QStringLiteral("10.0.0.0/8"));
+    retype(d.lineEdit_MAC, QString());
+    d.comboBox_TlgBaud->setCurrentIndex(2);
     press(d.pushButton_Write);
     QCOMPARE(b.peer.waitLine(QStringLiteral("frame")),
-             QStringLiteral("frame E1 {mac:\"56:74:30:00:00:01\",eth_spd:7,tlg_baud:50} E3"));
-    QVERIFY(logLines(d).contains(QStringLiteral("Некорректный MAC, подставляем серийник")));
-    // once the operator sets the missing number it goes out
-    setSpin(d.spinBox_TimeOut, 12);
+             QStringLiteral("frame E1 {local_port:5000,tlg_baud:200,tcp_timeout:12,http_access:\"10.0.0.0/8\"} E3"));
     press(d.pushButton_Write);
-    QCOMPARE(b.peer.waitLine(QStringLiteral("frame")), QStringLiteral("frame E1 {tcp_timeout:12} E3"));
+    QCOMPARE(b.peer.waitLine(QStringLiteral("frame")), QStringLiteral("frame E1 {} E3"));
+    // set back to what the field showed after the read: the operator's value, sent
+    setSpin(d.spinBox_LocalPort, 65535);
+    press(d.pushButton_Write);
+    QCOMPARE(b.peer.waitLine(QStringLiteral("frame")), QStringLiteral("frame E1 {local_port:65535} E3"));
+}
+
+// Filled with the widest values each field takes, every field shows its whole text, and the
+// dialog stays on an 800 x 600 screen with its buttons in sight, also with a large font.
+void TestVDNDialog::fieldsShowTheirValues_data()
+{
+    QTest::addColumn<int>("fontGrowth");
+    QTest::newRow("program font") << 0;
+    QTest::newRow("largest font correction") << 10;
+}
+
+void TestVDNDialog::fieldsShowTheirValues()
+{
+    QFETCH(int, fontGrowth);
+    const QFont appFont = QApplication::font();
+    QFont big = appFont;
+    big.setPointSize(appFont.pointSize() + fontGrowth);
+    QApplication::setFont(big);
+    const QString wide = QStringLiteral("\"255.255.255.255\"");
+    Bench b({"--set", "http_access=\"192.168.100.100/255\"", "--set", "mac=\"DD:DD:DD:DD:DD:DD\"",
+             "--set", "local_ip=" + wide, "--set", "gw=" + wide, "--set", "netmask=" + wide,
+             "--set", "remote_ip=" + wide, "--set", "remote2_ip=" + wide, "--set", "local_port=65535"});
+    QVERIFY2(b.start(), qPrintable(b.peer.errorText()));
+    {
+        CVDNConfigDialog d(nullptr, kSN);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        press(d.pushButton_Read);
+        QTest::keyClick(&d, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(d.groupBox_IP->isVisible() && d.textEdit_Log->isVisible());
+        QTest::qWait(50);
+        for (QLineEdit *e : {d.lineEdit_MAC, d.lineEdit_IP, d.lineEdit_Mask, d.lineEdit_GW, d.lineEdit_HttpAccess,
+                             d.lineEdit_RemoteIP, d.lineEdit_RemoteIP2}) {
+            QVERIFY(!e->text().isEmpty());
+            QStyleOptionFrame opt;
+            opt.initFrom(e);
+            opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+            const QRect inside = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+            const QMargins m = e->textMargins();
+            QVERIFY2(inside.width() - 4 - m.left() - m.right() >= e->fontMetrics().horizontalAdvance(e->text()),
+                     qPrintable(e->text() + QStringLiteral(": %1 px").arg(e->width())));
+        }
+        const QRect screen = d.screen()->availableGeometry();
+        QVERIFY2(screen.contains(d.frameGeometry()), qPrintable(QStringLiteral("%1x%2").arg(d.width()).arg(d.height())));
+        for (QPushButton *button : {d.pushButton_Read, d.pushButton_Write, d.pushButton_Cancel})
+            QVERIFY(d.rect().contains(QRect(button->mapTo(&d, QPoint(0, 0)), button->size())));
+    }
+    QApplication::setFont(appFont);
 }
 
 void TestVDNDialog::localPortZeroStopsEveryWrite()

@@ -218,14 +218,23 @@ QList<Shot> shots()
         freshOptions(0);
         return new CVDNConfigDialog(nullptr, QStringLiteral("30000001"));
     }};
-    // after a read of an adapter in the IP-TLG mode, with the log pane open
+    // after a read of an adapter in the IP-TLG mode (the widest values of each field), with
+    // the log pane open
     list << Shot{QStringLiteral("vdnconfig_iptlg"), []() -> QWidget * {
         freshOptions(0);
+        const char *values[] = {"1", "250101", "56:74:30:0D:DB:EE", "7", "192.168.100.100",
+                                "192.168.100.254", "255.255.255.255", "65535", "100", "1", "2",
+                                "30", "1", "192.168.100.200", "5001", "192.168.111.111", "5002",
+                                "2", "8080", "192.168.100.100/255", "30000001"};
+        for (int k = 0; k < CVDNConfig::KeyCount; ++k)
+            cfgDataStr[k] = QString::fromLatin1(values[k]);
         auto *d = new CVDNConfigDialog(nullptr, QStringLiteral("30000001"));
-        d->comboBox_SysMode->setCurrentIndex(1);
+        d->fillControls();
         d->textEdit_Log->show();
         d->log(QStringLiteral("*** Read"));
         d->log(QStringLiteral(" Open /dev/ttyUSB0"));
+        d->log(QStringLiteral("Check"));
+        d->pushButton_Write->setEnabled(true);
         return d;
     }};
     list << Shot{QStringLiteral("fwupdate"), []() -> QWidget * {
