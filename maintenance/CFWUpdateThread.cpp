@@ -1,6 +1,7 @@
 #include "maintenance/CFWUpdateThread.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QSerialPort>
 
@@ -10,6 +11,7 @@
 #include "maintenance/CResetHook.h"
 
 std::atomic<int> CFWUpdateThread::timeDivisor{1};
+const int CFWUpdateThread::exchangeLimitMs;
 
 namespace {
 
@@ -38,16 +40,29 @@ bool readByte(QSerialPort& port, unsigned char* byte, int waitMs)
 }  // namespace
 
 // Writes the command and waits for the bootloader's answer 0x14 0x10; bytes before the
-// 0x14 are skipped as long as each comes within 100 ms. reply: two bytes of scratch.
+// 0x14 are skipped as long as each comes within 100 ms, for at most exchangeLimitMs in all
+// (a port that keeps sending, such as an adapter not in its bootloader, would otherwise hold
+// the window for as long as it talks). reply: two bytes of scratch.
 static bool SerialIO(QSerialPort& port, const unsigned char* command, int length,
                      unsigned char* reply)
 {
     if (port.write(reinterpret_cast<const char*>(command), length) != length)
         return false;
-    do {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int skipped = 0;
+    for (;;) {
         if (!readByte(port, &reply[0], 100))
             return false;
-    } while (reply[0] != STK_INSYNC);
+        if (reply[0] == STK_INSYNC)
+            break;
+        ++skipped;
+        if (elapsed.elapsed() > CFWUpdateThread::exchangeLimitMs) {
+            info(QStringLiteral("Нет ответа загрузчика за 1 с, пропущено ") + QString::number(skipped)
+                 + QStringLiteral(" байт"));
+            return false;
+        }
+    }
     if (!readByte(port, &reply[1], 20))
         return false;
     return reply[1] == STK_OK;

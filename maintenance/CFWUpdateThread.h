@@ -28,4 +28,7 @@ public:
     // Divides the fixed waits of the reset pulses and of the end (not the per-page wait nor
     // the bootloader's answer times); 1 in the program, larger in tests only.
     static std::atomic<int> timeDivisor;
+
+    // Longest wait for the bootloader's answer to one command, however many other bytes come.
+    static const int exchangeLimitMs = 1000;
 };

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QWindow>
@@ -34,6 +35,8 @@ public:
         int noiseGapMs = 0;     // pause before each noise byte
         int silentFrom = -1;    // from this command on nothing is answered
         int badAt = -1;         // this command is answered 0x14 0x11
+        int babbleMs = 0;       // instead of answering, a byte 0x00 this often, for babbleFor ms
+        int babbleFor = 0;
     };
 
     StkFake() : StkFake(Script()) {}
@@ -111,6 +114,20 @@ private:
 
     void run()
     {
+        if (m_script.babbleMs > 0) {
+            // A port that keeps talking: an adapter not in its bootloader.
+            ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+            QElapsedTimer t;
+            t.start();
+            while (!m_stop && t.elapsed() < m_script.babbleFor) {
+                char chunk[4096];
+                while (::read(m_master, chunk, sizeof chunk) > 0) {
+                }
+                send(QByteArray(1, char(0)));
+                QThread::msleep(static_cast<unsigned long>(m_script.babbleMs));
+            }
+            return;
+        }
         QByteArray buf;
         int index = 0;
         while (!m_stop) {
@@ -181,6 +198,7 @@ private slots:
     void noiseBeforeAnswer();
     void failures_data();
     void failures();
+    void babblingPortEndsWithinTheBound();
     void cancelTakesEffectAfterThePageAck();
     void serialNumberChoosesNothing();
     void inputDuringProgrammingIsDropped();
@@ -317,6 +335,30 @@ void TestFWUpdate::failures()
     // the port is let go: it opens again at once
     QSerialPort again(fake.path());
     QVERIFY(again.open(QIODevice::ReadWrite));
+}
+
+// A byte every 5 ms and never the answer: the exchange gives up after its bound instead of
+// holding the window as long as the bytes come.
+void TestFWUpdate::babblingPortEndsWithinTheBound()
+{
+    StkFake::Script s;
+    s.babbleMs = 5;
+    s.babbleFor = 8000;
+    StkFake fake(s);
+    RecordingResetHook hook;
+    const int from = logMark();
+    const QByteArray image = pattern(300);
+    const FIRMWARE_DATA d = {300, 0, 128, 1};
+    CFWUpdateThread t(nullptr);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(!t.update(fake.path(), &d, reinterpret_cast<const unsigned char *>(image.constData())));
+    // the reset pulse (1.2 s / 20), the warm-up (at most 0.4 s) and one bounded exchange
+    QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
+    const QStringList lines = serviceLines(from);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("3 Нет ответа загрузчика за 1 с, пропущено ")), qPrintable(lines.at(0)));
+    QCOMPARE(lines.mid(1), (QStringList{"3 Программатор не обнаружен", kFailed}));
 }
 
 // Closing the progress window during the first page stops after that page's answer.
