@@ -528,9 +528,14 @@ void info(const QString& text)
     Log.addCacheServiceString(text, ProtocolInfo, true);
 }
 
+// While a print runs, its error lines are also kept here for the caller.
+QString* printFailure = nullptr;
+
 void error(const QString& text)
 {
     Log.addCacheServiceString(text, ProtocolError, true);
+    if (printFailure)
+        *printFailure = text;
 }
 
 bool isDatedName(const QString& name)
@@ -849,17 +854,32 @@ bool CUtils::writeRawDevice(const QString& path, const QByteArray& bytes, int de
     return ok;
 }
 
-bool CUtils::printText(QString text)
+namespace {
+
+bool printWith(const QString& text)
 {
     if (Options.PrinterType == 0)
         return printSystem(text);
 
-    const QByteArray bytes = rawPrinterBytes(text, Options.PrinterCodePage, Options.PrinterRawLFCount);
+    const QByteArray bytes = CUtils::rawPrinterBytes(text, Options.PrinterCodePage, Options.PrinterRawLFCount);
     QString address;
     quint16 port = 0;
-    if (parseNetworkPrinter(Options.PrinterRaw, address, port))
+    if (CUtils::parseNetworkPrinter(Options.PrinterRaw, address, port))
         return printNetwork(address, port, bytes);
     return printDevice(Options.PrinterRaw, bytes);
+}
+
+}  // namespace
+
+bool CUtils::printText(QString text, QString* failure)
+{
+    QString why;
+    printFailure = &why;
+    const bool ok = printWith(text);
+    printFailure = nullptr;
+    if (failure)
+        *failure = ok ? QString() : why;
+    return ok;
 }
 
 bool CUtils::printClearText(QString text)

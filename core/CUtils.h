@@ -61,7 +61,9 @@ public:
     static int clearInDir(QString dir, const QDate& date);
     static QString getPortNameBySN(QString sn);
     static QString getPortNameBySN(QString& sn, int type);
-    static bool printText(QString text);
+    // Prints through the raw device or the system printer as the PRINT settings say; a
+    // failure is an error line in the protocol, also handed back in *failure when given.
+    static bool printText(QString text, QString* failure = nullptr);
     static bool printClearText(QString text);
     static int txtGUIWidth(QWidget* widget, int n);
 

@@ -5,6 +5,7 @@
 #include "widgets/layouts.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -20,6 +21,14 @@ CPrintTxtDialog::CPrintTxtDialog(QWidget *parent) : QDialog(parent)
     textEdit->setFont(Options.tlgFont);
     textEdit->setReadOnly(true);
     textEdit->setAcceptRichText(false);
+    labelError = new QLabel;
+    labelError->setWordWrap(true);
+    labelError->setMargin(2);
+    labelError->setTextFormat(Qt::PlainText);
+    QPalette red = labelError->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    labelError->setPalette(red);
+    labelError->hide();
     buttonPrint = new QPushButton(QStringLiteral("Распечатать"));
     buttonClose = new QPushButton(QStringLiteral("Закрыть"));
 
@@ -28,6 +37,7 @@ CPrintTxtDialog::CPrintTxtDialog(QWidget *parent) : QDialog(parent)
     buttons->addWidget(buttonClose);
     auto *layout = new QVBoxLayout0;
     layout->addWidget(textEdit);
+    layout->addWidget(labelError);
     layout->addLayout(buttons);
     setLayout(layout);
 
@@ -52,8 +62,15 @@ QString CPrintTxtDialog::text() const
 void CPrintTxtDialog::slotApply()
 {
     // The text as given: the view's own copy has its line ends turned into bare line feeds.
-    if (CUtils::printText(m_text))
+    QString failure;
+    if (CUtils::printText(m_text, &failure)) {
         done(1);
+        return;
+    }
+    // The protocol tab with the error line lies behind this dialog.
+    labelError->setText(QStringLiteral("Печать не выполнена.\n")
+                        + (failure.isEmpty() ? QStringLiteral("Подробности в протоколе.") : failure));
+    labelError->show();
 }
 
 void CPrintTxtDialog::closeEvent(QCloseEvent *event)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QCloseEvent;
+class QLabel;
 class QPushButton;
 class QTextEdit;
 
@@ -23,12 +24,14 @@ public:
     QString text() const;
 
     QTextEdit *textEdit;
+    QLabel *labelError; // why the last print failed; hidden until one fails
     QPushButton *buttonPrint;
     QPushButton *buttonClose;
 
 public slots:
     // Prints the preview's text; ends the dialog with 1 only when the print went out (a
-    // failed print leaves its error line and the dialog open).
+    // failed print leaves its error line in the protocol, shows it in the dialog and keeps
+    // the dialog open).
     void slotApply();
 
 protected:

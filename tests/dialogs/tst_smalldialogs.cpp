@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -166,6 +167,41 @@ private slots:
         QCOMPARE(d.exec(), 1);
         QCOMPARE(fileBytes(printer), CUtils::rawPrinterBytes(text, 2, 2));
         QCOMPARE(Options.geometryPrintTxt.width(), 0);
+    }
+
+    // With no printer the error shows in the preview itself (the protocol tab is behind it).
+    void failedPrintShowsWhy_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("system printer unknown") << 0 << "нет-такого-принтера"
+                                                << "Ошибка печати: принтер нет-такого-принтера не найден";
+        QTest::newRow("raw device missing") << 1 << "/nonexistent/lp0" << "Error open printer /nonexistent/lp0";
+    }
+    void failedPrintShowsWhy()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, target);
+        QFETCH(QString, why);
+        Options.PrinterType = type;
+        Options.PrinterName = type == 0 ? target : QString();
+        Options.PrinterRaw = type == 1 ? target : QString();
+        CPrintTxtDialog d(nullptr);
+        d.setText(QStringLiteral("ТЕКСТ"));
+        QString shown;
+        bool hiddenBefore = false;
+        whenModal<CPrintTxtDialog>([&](CPrintTxtDialog *d) {
+            hiddenBefore = d->labelError->isHidden();
+            QTest::mouseClick(d->buttonPrint, Qt::LeftButton);
+            if (d->labelError->isVisible())
+                shown = d->labelError->text();
+            QVERIFY(d->isVisible());
+        });
+        QCOMPARE(d.exec(), 0);
+        QVERIFY(hiddenBefore);
+        QCOMPARE(shown, QStringLiteral("Печать не выполнена.\n") + why);
+        QVERIFY(protocolText().contains(why));
     }
 
     // A print that fails leaves its error line and the dialog open; closing gives 0 and

@@ -251,6 +251,16 @@ QList<Shot> shots()
         d->setText(sample);
         return d;
     }};
+    // "Распечатать" with no printer: the reason under the text
+    list << Shot{QStringLiteral("printtxt_failed"), [sample]() -> QWidget * {
+        freshOptions(0);
+        Options.PrinterType = 0;
+        Options.PrinterName = QStringLiteral("HP_LaserJet_1020");
+        auto *d = new CPrintTxtDialog(nullptr);
+        d->setText(sample);
+        d->slotApply();
+        return d;
+    }};
     // connected, a third punched
     list << Shot{QStringLiteral("perforator_out"), [sample]() -> QWidget * {
         freshOptions(0);
