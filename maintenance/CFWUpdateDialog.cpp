@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QThread>
 
@@ -11,6 +12,7 @@
 #include "core/COptions.h"
 #include "maintenance/CFWUpdateThread.h"
 #include "maintenance/CInputGuard.h"
+#include "maintenance/FWUpdateData.h"
 #include "platform/CPortEnumerator.h"
 
 int CFWUpdateDialog::releaseWaitMs = 5000;
@@ -30,10 +32,14 @@ CFWUpdateDialog::CFWUpdateDialog(QWidget* parent) : QDialog(parent)
     comboBox_Device = new QComboBox;
     pushButton_Update = new QPushButton(QStringLiteral("Обновить"));
     pushButton_Cancel = new QPushButton(QStringLiteral("Отменить"));
+    label_NoImage = new QLabel;
+    label_NoImage->setWordWrap(true);
+    label_NoImage->hide();
     auto* grid = new QGridLayout;
     grid->addWidget(comboBox_Device, 0, 0, 1, 3);
-    grid->addWidget(pushButton_Update, 1, 0);
-    grid->addWidget(pushButton_Cancel, 1, 2);
+    grid->addWidget(label_NoImage, 1, 0, 1, 3);
+    grid->addWidget(pushButton_Update, 2, 0);
+    grid->addWidget(pushButton_Cancel, 2, 2);
     setLayout(grid);
 
     const QList<CPortEntry> ports = CPortEnumerator::current().ports();
@@ -43,6 +49,9 @@ CFWUpdateDialog::CFWUpdateDialog(QWidget* parent) : QDialog(parent)
             comboBox_Device->addItem(sn);
     }
 
+    // The first entry too: a button that could only write a line is not offered.
+    if (comboBox_Device->count() > 0)
+        showChoice(comboBox_Device->currentText());
     connect(comboBox_Device, &QComboBox::currentTextChanged, this, &CFWUpdateDialog::deviceChanged);
     connect(pushButton_Update, &QPushButton::pressed, this, &CFWUpdateDialog::apply);
     connect(pushButton_Cancel, &QPushButton::pressed, this, &QWidget::close);
@@ -60,8 +69,21 @@ CFWUpdateDialog::~CFWUpdateDialog()
 
 void CFWUpdateDialog::deviceChanged(const QString& text)
 {
-    if (Options.ovverrideVD3Port.isEmpty())
-        pushButton_Update->setEnabled(text.size() > 5);
+    showChoice(text);
+}
+
+void CFWUpdateDialog::showChoice(const QString& text)
+{
+    if (!Options.ovverrideVD3Port.isEmpty())
+        return;  // the test image goes to the override port whatever is chosen
+    const FIRMWARE_DATA* descriptor = nullptr;
+    const unsigned char* image = nullptr;
+    const bool known = text.size() > 5 && firmwareForSerial(text, &descriptor, &image);
+    const bool missing = known && !image;
+    pushButton_Update->setEnabled(text.size() > 5 && !missing);
+    label_NoImage->setText(missing ? QStringLiteral("В этой сборке нет образа прошивки для адаптера ") + text
+                                   : QString());
+    label_NoImage->setVisible(missing);
 }
 
 void CFWUpdateDialog::apply()

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 // Picks one of the connected adapters by its serial number and programs its firmware. The
@@ -19,6 +20,7 @@ public:
     QComboBox* comboBox_Device;
     QPushButton* pushButton_Update;
     QPushButton* pushButton_Cancel;
+    QLabel* label_NoImage;  // says so when this build carries no image for the chosen adapter
 
     // Longest wait in apply() for the paused threads to let go of their ports.
     static int releaseWaitMs;
@@ -28,6 +30,9 @@ public slots:
     void apply();
 
 private:
+    // "Обновить" and the note for the chosen entry (not when the override port is set).
+    void showChoice(const QString& text);
+
     bool m_pausedTlg = false;
     bool m_pausedPrf = false;
 };

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "channel/CPrfThread.h"
@@ -146,11 +147,21 @@ void TestPortSharing::updateDialogList()
         for (int i = 0; i < d.comboBox_Device->count(); ++i)
             items.append(d.comboBox_Device->itemText(i));
         QCOMPARE(items, (QStringList{"10000001", "20000002", "3000", "30000001"}));
-        QVERIFY(d.pushButton_Update->isEnabled());
+        // An adapter whose image this build does not carry: no button, a note instead.
+        auto offered = [&d](const unsigned char *image, const QString &sn) {
+            QCOMPARE(d.pushButton_Update->isEnabled(), image != nullptr);
+            QCOMPARE(d.label_NoImage->isHidden(), image != nullptr);
+            if (!image)
+                QCOMPARE(d.label_NoImage->text(), QStringLiteral("В этой сборке нет образа прошивки для адаптера ") + sn);
+        };
+        offered(FW_VD3_DATA, QStringLiteral("10000001"));
         d.comboBox_Device->setCurrentIndex(2);
         QVERIFY(!d.pushButton_Update->isEnabled());
+        QVERIFY(d.label_NoImage->isHidden());
         d.comboBox_Device->setCurrentIndex(3);
-        QVERIFY(d.pushButton_Update->isEnabled());
+        offered(FW_VD3E_DATA, QStringLiteral("30000001"));
+        d.comboBox_Device->setCurrentIndex(1);
+        offered(FW_RN3_DATA, QStringLiteral("20000002"));
     }
     CFixedPortEnumerator none({});
     CPortEnumerator::setCurrent(&none);
