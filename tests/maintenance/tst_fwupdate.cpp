@@ -184,6 +184,15 @@ QByteArray pattern(int size)
 
 const QString kFailed = QStringLiteral("4 Error update firmware");
 
+// Programs a small image of three pages (version 1, 300 bytes) through the fake.
+bool programSmallImage(StkFake &fake)
+{
+    const QByteArray image = pattern(300);
+    const FIRMWARE_DATA d = {300, 0, 128, 1};
+    CFWUpdateThread t(nullptr);
+    return t.update(fake.path(), &d, reinterpret_cast<const unsigned char *>(image.constData()));
+}
+
 }  // namespace
 
 class TestFWUpdate : public QObject
@@ -279,10 +288,7 @@ void TestFWUpdate::noiseBeforeAnswer()
     s.noiseGapMs = 30;
     StkFake fake(s);
     RecordingResetHook hook;
-    const QByteArray image = pattern(300);
-    const FIRMWARE_DATA d = {300, 0, 128, 1};
-    CFWUpdateThread t(nullptr);
-    QVERIFY(t.update(fake.path(), &d, reinterpret_cast<const unsigned char *>(image.constData())));
+    QVERIFY(programSmallImage(fake));
     QCOMPARE(fake.pages().size(), 3);
 }
 
@@ -324,10 +330,7 @@ void TestFWUpdate::failures()
     StkFake fake(s);
     RecordingResetHook hook;
     const int from = logMark();
-    const QByteArray image = pattern(300);
-    const FIRMWARE_DATA d = {300, 0, 128, 1};
-    CFWUpdateThread t(nullptr);
-    QVERIFY(!t.update(fake.path(), &d, reinterpret_cast<const unsigned char *>(image.constData())));
+    QVERIFY(!programSmallImage(fake));
     QStringList lines = serviceLines(from);
     lines.removeAll(QStringLiteral("3 Подготовка к записи firmware ver: 1 size: 300"));
     QCOMPARE(lines, (QStringList{"3 " + line, kFailed}));
@@ -347,12 +350,9 @@ void TestFWUpdate::babblingPortEndsWithinTheBound()
     StkFake fake(s);
     RecordingResetHook hook;
     const int from = logMark();
-    const QByteArray image = pattern(300);
-    const FIRMWARE_DATA d = {300, 0, 128, 1};
-    CFWUpdateThread t(nullptr);
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(!t.update(fake.path(), &d, reinterpret_cast<const unsigned char *>(image.constData())));
+    QVERIFY(!programSmallImage(fake));
     // the reset pulse (1.2 s / 20), the warm-up (at most 0.4 s) and one bounded exchange
     QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
     const QStringList lines = serviceLines(from);
