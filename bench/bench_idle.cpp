@@ -1,14 +1,18 @@
-// CPU the program takes while it idles: the real program, offscreen, connected as TCP client
-// to the simulated centre (keep-alive SYN every 3 s, nothing else to do), measured over 30 s
-// from the process's own user and system times. Goal: below 0.5 % of one core.
+// CPU the program takes while it idles: the real program, offscreen, connected and with nothing
+// to do, measured over SECONDS (default 30) from the run times the kernel keeps for each of its
+// threads (nanoseconds, /proc/PID/task/TID/schedstat). Goal: below 0.1 % of one core.
 //
-//   cmake -DLORVI_BENCH=ON ... && cmake --build ... && bench/bench_idle [SECONDS]
+//   tcp  as TCP client of the simulated centre (SYN keep-alive every 3 s, allowance bytes)
+//   pty  on the simulated line adapter on a pseudo-terminal (a status byte for each poll byte,
+//        ten a second)
+//
+//   cmake -DLORVI_BENCH=ON ... && cmake --build ... && bench/bench_idle [SECONDS] [tcp|pty]
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,27 +22,18 @@
 
 namespace {
 
-// utime + stime in clock ticks from a /proc stat file, -1 when it cannot be read.
-long long ticksOf(const QString &statFile)
+// Nanoseconds on the CPU from a schedstat file, -1 when it cannot be read.
+long long runNs(const QString &file)
 {
-    QFile f(statFile);
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray line = f.readAll();
-    // Fields after the command name in parentheses (which may hold blanks).
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    const QList<QByteArray> fields = f.readAll().trimmed().split(' ');
+    return fields.isEmpty() ? -1 : fields.at(0).toLongLong();
 }
 
-long long cpuTicks(qint64 pid)
-{
-    return ticksOf(QStringLiteral("/proc/%1/stat").arg(pid));
-}
-
-// Ticks per thread, by thread name.
-QMap<QString, long long> threadTicks(qint64 pid)
+// Run time per thread, by thread name (threads of one name added up); "" the whole process.
+QMap<QString, long long> threadNs(qint64 pid)
 {
     QMap<QString, long long> out;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
@@ -47,7 +42,11 @@ QMap<QString, long long> threadTicks(qint64 pid)
         if (!comm.open(QIODevice::ReadOnly))
             continue;
         const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
-        out[name] += ticksOf(tasks.filePath(tid + QStringLiteral("/stat")));
+        const long long ns = runNs(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (ns < 0)
+            continue;
+        out[name] += ns;
+        out[QString()] += ns;
     }
     return out;
 }
@@ -66,13 +65,75 @@ bool waitForLine(QProcess &p, const QByteArray &prefix, int ms)
     return false;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+bool writeFile(const QString &path, const QByteArray &data)
 {
-    QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 30;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush();
+}
 
+// Waits ms milliseconds, reading and dropping what the peer reports meanwhile.
+void pass(QProcess *peer, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (peer == nullptr) {
+            QThread::msleep(static_cast<unsigned long>(ms - t.elapsed()));
+            break;
+        }
+        peer->waitForReadyRead(qMax(1, int(ms - t.elapsed())));
+        peer->readAll();
+    }
+}
+
+// Measures the program for seconds once it has settled; prints the figures.
+bool measure(const char *what, QProcess &lorvi, int seconds, QProcess *peer = nullptr)
+{
+    // Let the start settle (first ticks, the procedure's first control group).
+    pass(peer, 10000);
+    const QMap<QString, long long> before = threadNs(lorvi.processId());
+    QElapsedTimer wall;
+    wall.start();
+    pass(peer, seconds * 1000);
+    const QMap<QString, long long> after = threadNs(lorvi.processId());
+    const double elapsedNs = double(wall.nsecsElapsed());
+    if (before.isEmpty() || after.isEmpty()) {
+        std::fprintf(stderr, "cannot read the program's CPU time\n");
+        return false;
+    }
+    const double cpu = double(after.value(QString()) - before.value(QString()));
+    std::printf("idle, %s: %.4f s CPU in %.1f s = %.3f %% of one core (goal < 0.1 %%)\n", what,
+                cpu / 1e9, elapsedNs / 1e9, 100.0 * cpu / elapsedNs);
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.key().isEmpty())
+            continue;
+        const double t = double(it.value() - before.value(it.key()));
+        std::printf("  thread %-16s %.3f %% of one core\n", qPrintable(it.key()), 100.0 * t / elapsedNs);
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+void stopProgram(QProcess &lorvi, const QString &dir)
+{
+    writeFile(dir + QStringLiteral("/lorvi.unlck"), QByteArray());
+    if (!lorvi.waitForFinished(30000))
+        lorvi.kill();
+}
+
+void startProgram(QProcess &lorvi, const QString &dir, const QString &simPorts = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!simPorts.isEmpty())
+        env.insert(QStringLiteral("LORVI_SIM_PORTS"), simPorts);
+    lorvi.setProcessEnvironment(env);
+    lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + dir});
+}
+
+int idleTcp(int seconds)
+{
     QProcess centre;
     centre.start(QStringLiteral("python3"),
                  {QStringLiteral(LORVI_SIM_DIR "/centre"), QStringLiteral("--listen"),
@@ -87,57 +148,77 @@ int main(int argc, char *argv[])
     const int port = first.mid(5).toInt();
 
     QTemporaryDir work;
-    QFile ini(work.filePath(QStringLiteral("lorvi.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!writeFile(work.filePath(QStringLiteral("lorvi.ini")),
+                   QStringLiteral("[CONNECT]\nprocessMode=0\nTcpMode=true\nHost=127.0.0.1\n"
+                                  "AsTspSrv=false\nPort=%1\nTimeOut=30\nusePrf=false\n[TAVR]\nkey=\n"
+                                  "[START]\ncheckStopFile=true\n[OTHER]\nTZ=0\n")
+                       .arg(port)
+                       .toUtf8()))
         return 1;
-    ini.write(QStringLiteral("[CONNECT]\nprocessMode=0\nTcpMode=true\nHost=127.0.0.1\n"
-                             "AsTspSrv=false\nPort=%1\nTimeOut=30\nusePrf=false\n[TAVR]\nkey=\n"
-                             "[START]\ncheckStopFile=true\n[OTHER]\nTZ=0\n")
-                  .arg(port)
-                  .toUtf8());
-    ini.close();
 
     QProcess lorvi;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    lorvi.setProcessEnvironment(env);
-    lorvi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    lorvi.start(QStringLiteral(LORVI_BINARY), {QStringLiteral("-d=") + work.path()});
+    startProgram(lorvi, work.path());
     if (!lorvi.waitForStarted(5000) || !waitForLine(centre, "CONNECTED", 20000)) {
         std::fprintf(stderr, "the program did not connect\n");
         return 1;
     }
-    // Let the start settle (first ticks, the centre procedure's first control group).
-    QThread::sleep(10);
-
-    const long hz = sysconf(_SC_CLK_TCK);
-    const long long before = cpuTicks(lorvi.processId());
-    const QMap<QString, long long> threadsBefore = threadTicks(lorvi.processId());
-    QElapsedTimer wall;
-    wall.start();
-    QThread::sleep(seconds);
-    const long long after = cpuTicks(lorvi.processId());
-    const QMap<QString, long long> threadsAfter = threadTicks(lorvi.processId());
-    const double elapsed = wall.elapsed() / 1000.0;
-    if (before < 0 || after < 0) {
-        std::fprintf(stderr, "cannot read the program's CPU time\n");
-        return 1;
-    }
-    const double cpu = double(after - before) / hz;
-    std::printf("idle, connected to the centre: %.2f s CPU in %.1f s = %.3f %% of one core"
-                " (goal < 0.5 %%)\n",
-                cpu, elapsed, 100.0 * cpu / elapsed);
-    for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
-        const double t = double(it.value() - threadsBefore.value(it.key())) / hz;
-        std::printf("  thread %-16s %.3f %% of one core\n", qPrintable(it.key()), 100.0 * t / elapsed);
-    }
-
-    QFile stop(work.filePath(QStringLiteral("lorvi.unlck")));
-    stop.open(QIODevice::WriteOnly);
-    stop.close();
-    if (!lorvi.waitForFinished(30000))
-        lorvi.kill();
+    const bool ok = measure("connected to the centre over TCP", lorvi, seconds);
+    stopProgram(lorvi, work.path());
     centre.kill();
     centre.waitForFinished(3000);
-    return 0;
+    return ok ? 0 : 1;
+}
+
+int idlePty(int seconds)
+{
+    QTemporaryDir work;
+    const QString link = work.filePath(QStringLiteral("vd3"));
+    QProcess adapter;
+    adapter.start(QStringLiteral("python3"),
+                  {QStringLiteral(LORVI_SIM_DIR "/vd3"), QStringLiteral("--link"), link,
+                   QStringLiteral("--time-limit"), QString::number(seconds + 90)});
+    if (!adapter.waitForStarted(5000)) {
+        std::fprintf(stderr, "the line adapter did not start\n");
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(link) && t.elapsed() < 10000)
+        QThread::msleep(50);
+    if (!writeFile(work.filePath(QStringLiteral("lorvi.ini")),
+                   QByteArrayLiteral("[CONNECT]\nprocessMode=0\nTcpMode=false\nVD3_SN=10000001\n"
+                                     "usePrf=false\n[START]\ncheckStopFile=true\n[OTHER]\nTZ=0\n")))
+        return 1;
+
+    QProcess lorvi;
+    startProgram(lorvi, work.path(), link + QStringLiteral("=10000001"));
+    if (!lorvi.waitForStarted(5000)) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    // Connected: past its settling pause, it asks for the version.
+    if (!waitForLine(adapter, "rx 5b", 30000)) {
+        std::fprintf(stderr, "the program did not connect to the line adapter\n");
+        return 1;
+    }
+    const bool ok = measure("on the line adapter (pty)", lorvi, seconds, &adapter);
+    stopProgram(lorvi, work.path());
+    adapter.kill();
+    adapter.waitForFinished(3000);
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 30;
+    const QByteArray which = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    int rc = 0;
+    if (which.isEmpty() || which == "tcp")
+        rc |= idleTcp(seconds);
+    if (which.isEmpty() || which == "pty")
+        rc |= idlePty(seconds);
+    return rc;
 }
