@@ -35,15 +35,36 @@ bool hasLineBreak(const QString &text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
-// The message from its last start signal on.
-QString fromLastStart(QString message)
+// A signal in either alphabet at p of text.
+bool signalAt(const QString &text, int p, const QString &russian, const QString &latin)
 {
-    for (;;) {
-        const int s = CUtils::indexOfZCZC(message.mid(1));
-        if (s < 0)
-            return message;
-        message.remove(0, s + 1);
+    const QStringRef at = text.midRef(p);
+    return at.startsWith(russian) || at.startsWith(latin);
+}
+
+// The first position in [from, to) where either form of a signal begins (it may run on past
+// to), -1 none. Both forms in one walk: a form that is absent costs nothing extra.
+int indexOfSignal(const QString &text, int from, int to, const QString &russian, const QString &latin)
+{
+    const QChar r = russian.at(0);
+    const QChar l = latin.at(0);
+    const QChar *d = text.constData();
+    const int end = qMin(to, text.size());
+    for (int p = from; p < end; ++p) {
+        if ((d[p] == r || d[p] == l) && signalAt(text, p, russian, latin))
+            return p;
     }
+    return -1;
+}
+
+const QString startRussian = QStringLiteral("ЗЦЗЦ ");
+const QString startLatin = QStringLiteral("ZCZC ");
+const QString endRussian = QStringLiteral("НННН  ");
+const QString endLatin = QStringLiteral("NNNN  ");
+
+int indexOfStart(const QString &text, int from, int to = INT_MAX)
+{
+    return indexOfSignal(text, from, to, startRussian, startLatin);
 }
 
 } // namespace
@@ -65,28 +86,77 @@ void CProcessDirect::sendDirectText(QString text)
 
 void CProcessDirect::processReceive(QString text)
 {
-    receivedText += text;
+    const auto takeIn = [this](const QString &piece) {
+        // What was learnt about an open message holds only for the text as it was left.
+        if (!seen.unchanged(receivedText))
+            endChecked = 0;
+        receivedText += piece;
+    };
+    const auto reopen = [this] {
+        if (!seen.unchanged(receivedText))
+            endChecked = 0;
+        return true;
+    };
+    backlog.receive(text, this, {takeIn, reopen, [this] { return takeMessages(); }});
+}
+
+bool CProcessDirect::receiveBacklog() const
+{
+    return backlog.pending();
+}
+
+bool CProcessDirect::takeMessages()
+{
+    // The messages are taken from a front that moves on; the text is cut once at the end.
+    int front = 0;
+    bool done = true;
     for (;;) {
-        const int z = CUtils::indexOfZCZC(receivedText);
+        const int size = receivedText.size();
+        const int z = indexOfStart(receivedText, front);
         if (z < 0) {
-            if (receivedText.size() > 256)
-                receivedText = receivedText.right(200);
-            return;
+            if (size - front > 256)
+                front = size - 200;
+            endChecked = 0;
+            break;
         }
-        receivedText.remove(0, z);
-        const int e = CUtils::indexOfNNNN(receivedText);
+        if (z != front) {
+            front = z;
+            endChecked = 0;
+        }
+        const int e = indexOfSignal(receivedText, front + endChecked, size, endRussian, endLatin);
         if (e < 0) {
+            // No end signal begins before the last five characters.
+            endChecked = qMax(0, size - front - 5);
             // A start signal whose end never comes must not hold the buffer for ever.
-            if (dropOverlongMessage(receivedText))
+            if (size - front - 5 > maxMessageLength) {
+                QString open = receivedText.mid(front);
+                dropOverlongMessage(open);
+                receivedText = open;
+                front = 0;
+                endChecked = 0;
                 continue;
-            return;
+            }
+            break;
         }
-        const QString message = fromLastStart(receivedText.left(e + 6));
-        receivedText.remove(0, e + 6);
+        // The message begins at its last start signal.
+        int from = front;
+        for (int s = indexOfStart(receivedText, front + 1, e); s >= 0;
+             s = indexOfStart(receivedText, s + 1, e))
+            from = s;
+        const QString message = receivedText.mid(from, e + 6 - from);
+        front = e + 6;
+        endChecked = 0;
         // A message without a line break (a confirmation coming back) is not filed.
         if (hasLineBreak(message))
             handleMessage(message);
+        if (backlog.timeUp()) {
+            done = false;
+            break;
+        }
     }
+    receivedText.remove(0, front);
+    seen.set(receivedText);
+    return done;
 }
 
 void CProcessDirect::handleMessage(const QString &message)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "channel/CProcess.h"
+#include "channel/CReceiveBacklog.h"
+#include "channel/CTextMark.h"
 #include "core/CTableViewModelItem_Send.h"
 
 #include <QSet>
@@ -15,8 +17,11 @@ public:
 
     // Nothing: the direct channel has no timed work of its own.
     void timeCheck1sec() override;
-    // Takes received text and handles every complete message in it, in order.
+    // Takes received text and handles every complete message in it, in order. A long backlog
+    // is worked through in slices continued from the event loop.
     void processReceive(QString text) override;
+    // Received text is still waiting to be worked through (a slice is posted).
+    bool receiveBacklog() const;
     // Sends the queued file of item as it stands (protected for a "g" file when enabled).
     void checkForSendNewTlg(CTableViewModelItem_Send &item);
     // The file being sent has gone out whole: counted (PK_out), printed when asked, filed into
@@ -41,12 +46,24 @@ public:
 
     QString receivedText; // received and not yet consumed
 
-private:
+protected:
+    // Files, confirms and prints one received message.
     void handleMessage(const QString &message);
+
+private:
+    // The complete messages of receivedText in order; false when the call's time ran out
+    // first (the rest stays for the next slice).
+    bool takeMessages();
     void fileAway(const QString &name);
 
     // Sent files that could be neither filed away nor renamed in place: never sent again.
     QSet<QString> sentUnfiled;
+
+    CReceiveBacklog backlog;
+    // With a start signal at the front of receivedText: no end signal begins in its first
+    // endChecked characters. Valid for the text as the last call left it.
+    int endChecked = 0;
+    CTextMark seen;
 };
 
 extern CProcessDirect ProcessDirect;

@@ -62,12 +62,6 @@ void CProcessSKK::processReceiveCmd(QString cmd)
     processReceive(cmd);
 }
 
-void CProcessSKK::processReceive(QString text)
-{
-    Receive += text;
-    scan();
-}
-
 bool CProcessSKK::isDialableNumber(const QString &number)
 {
     if (number.isEmpty())

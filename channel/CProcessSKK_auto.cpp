@@ -24,12 +24,13 @@ int awaitedAnswerback()
 }
 } // namespace
 
-bool CProcessSKK::centreShortAOFound(int &p) const
+bool CProcessSKK::centreShortAOFound(int &p)
 {
-    p = Receive.indexOf(QLatin1String("\r\n#"));
+    syncReceive();
+    p = rxFind(QStringLiteral("\r\n#"), 0);
     if (p < 0)
-        p = Receive.indexOf(QLatin1String("#\r\n"));
-    return p >= 0 && Receive.size() - p >= 20 && testCKSAO(Receive.mid(p));
+        p = rxFind(QStringLiteral("#\r\n"), 0);
+    return p >= 0 && rxSize() - p >= 20 && centreAOFrom(p);
 }
 
 void CProcessSKK::processAutoMode()
@@ -38,7 +39,7 @@ void CProcessSKK::processAutoMode()
     if (State.secondsSinceRx > 2 && State.AutoModeWaitAA == 10 && State.AutoModeState == 15) {
         int p;
         if (centreShortAOFound(p)) {
-            consume(p + 20);
+            Receive.remove(0, p + 20);
             info(QStringLiteral("Зафиксирован АО от ЦКС (2сек)"), false);
             compliteSKKFileSendedInAutoMode();
             if (Options.SKK_noSendCKSAOAfterSendFile) {

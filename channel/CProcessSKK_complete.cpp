@@ -127,7 +127,7 @@ void CProcessSKK::saveConnectionText()
 
 void CProcessSKK::debugInfoToLog()
 {
-    info(QStringLiteral("Receive=") + Receive, false);
+    info(QStringLiteral("Receive=") + rxMid(0), false);
     info(QStringLiteral("AutoModeWaitTimer=") + QString::number(State.AutoModeWaitTimer), false);
     info(QStringLiteral("AutoModeState=") + QString::number(State.AutoModeState), false);
     info(QStringLiteral("AutoModeWaitAA=") + QString::number(State.AutoModeWaitAA), false);
