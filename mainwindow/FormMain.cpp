@@ -14,6 +14,7 @@
 #include "widgets/CLabelClickable.h"
 #include "widgets/CTlgLineEdit.h"
 #include "widgets/CTlgTextEdit.h"
+#include "widgets/QFlowLayout1.h"
 #include "widgets/QLineEditBlocked.h"
 #include "widgets/layouts.h"
 
@@ -37,10 +38,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QtMath>
 
 FormMain *mainWindow = nullptr;
 
@@ -78,14 +83,113 @@ void fullyExpanding(QWidget *w)
 }
 
 // A button frame of a list tab: panel frame, expanding, disabled until a file is selected.
+// Its row of buttons wraps when the window is narrower than the row.
 QFrame *buttonFrame()
 {
     QFrame *frame = panelFrame();
     expanding(frame);
     frame->setEnabled(false);
-    frame->setLayout(new QHBoxLayout1);
+    frame->setLayout(new QFlowLayout1);
     return frame;
 }
+
+void addStretch(QLayout *buttonRow)
+{
+    static_cast<QFlowLayout1 *>(buttonRow)->addStretch();
+}
+
+// A tab page. In its scroll area it asks, for a width, only the height its widgets cannot do
+// without (rows of buttons wrapped), so that it scrolls only when that does not fit.
+class TabPage : public QWidget
+{
+public:
+    int heightForWidth(int width) const override
+    {
+        if (layout() && layout()->hasHeightForWidth())
+            return layout()->minimumHeightForWidth(width);
+        return QWidget::heightForWidth(width);
+    }
+};
+
+// A tab page that scrolls when the window is smaller than the page needs (a large font).
+// Keys stay with the page's widgets and the window; it takes no focus of its own.
+class PageScroll : public QScrollArea
+{
+public:
+    explicit PageScroll(QWidget *page)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setWidgetResizable(true);
+        setWidget(page);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
+};
+
+// Holds the status panel: it scrolls sideways when the window is narrower than the panel, and
+// is as high as the panel, plus the scroll bar while that is needed.
+class StatusScroll : public PageScroll
+{
+public:
+    explicit StatusScroll(QWidget *panel) : PageScroll(panel)
+    {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        fitHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        PageScroll::resizeEvent(event);
+        fitHeight();
+    }
+
+private:
+    void fitHeight()
+    {
+        const bool bar = widget()->minimumSizeHint().width() > width();
+        setFixedHeight(widget()->minimumHeight()
+                       + (bar ? horizontalScrollBar()->sizeHint().height() : 0));
+    }
+};
+
+// The splitter of a list tab. Until the operator moves its handle, every resize gives the text
+// side the room a telegram line of 69 characters needs, the list what is left up to its own
+// width, and the text side the rest.
+class ListTextSplitter : public QSplitter
+{
+public:
+    explicit ListTextSplitter(QPlainTextEdit *text) : QSplitter(Qt::Horizontal), text(text)
+    {
+        connect(this, &QSplitter::splitterMoved, this, [this] { moved = true; });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (!moved && count() == 2)
+            share();
+    }
+
+private:
+    void share()
+    {
+        QWidget *list = widget(0);
+        const int total = width() - handleWidth();
+        const int lineWidth = CUtils::txtGUIWidth(text, 69)
+                              + 2 * qCeil(text->document()->documentMargin())
+                              + 2 * text->frameWidth() + text->cursorWidth() + 2
+                              + text->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
+        const int listWidth = qBound(list->minimumWidth(), total - lineWidth, list->maximumWidth());
+        setSizes({listWidth, total - listWidth});
+    }
+
+    QPlainTextEdit *text;
+    bool moved = false;
+};
 
 QPushButton *addButton(QLayout *layout, const QString &caption)
 {
@@ -165,8 +269,7 @@ void setListColumns(QTableView *view, QWidget *window, const int *widths, int co
     view->setMaximumWidth(maxWidth);
 }
 
-// The side of a list tab's splitter after the list: the text above its buttons, taking the
-// room the list leaves. The list starts wide enough for its columns.
+// The side of a list tab's splitter after the list: the text above its buttons.
 void addTextSide(QSplitter *split, QWidget *text, QWidget *buttons)
 {
     auto *side = new QWidget;
@@ -176,7 +279,6 @@ void addTextSide(QSplitter *split, QWidget *text, QWidget *buttons)
     sideLayout->addWidget(buttons);
     split->addWidget(side);
     split->setStretchFactor(1, 1);
-    split->setSizes({split->widget(0)->maximumWidth(), 1000});
 }
 
 QPalette textPalette(const QColor &colour)
@@ -258,8 +360,8 @@ FormMain::FormMain(QWidget *parent) : QWidget(parent)
     const char *captions[6] = {"  Протокол  ", "  Передача  ", "  Входящие  ",
                                "  Исходящие  ", "  Поиск  ", "  Редактор  "};
     for (int i = 0; i < 6; ++i) {
-        pages[i] = new QWidget;
-        tabWidget->addTab(pages[i], QString::fromUtf8(captions[i]));
+        pages[i] = new TabPage;
+        tabWidget->addTab(new PageScroll(pages[i]), QString::fromUtf8(captions[i]));
     }
     connect(tabWidget, &QTabWidget::currentChanged, this, &FormMain::changedTabWidget);
 
@@ -430,7 +532,7 @@ void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
     row->addWidget(box1, 1);
     row->addWidget(box2, 1);
     row->addWidget(box3, 8);
-    mainLayout->addWidget(statusPanel, 32);
+    mainLayout->addWidget(new StatusScroll(statusPanel), 32);
 }
 
 void FormMain::buildProtocolTab(QWidget *page)
@@ -494,7 +596,7 @@ void FormMain::buildProtocolTab(QWidget *page)
     panel->setObjectName(QString::fromLatin1(panelName));
     expanding(panel);
     panel->setEnabled(false);
-    auto *row = new QHBoxLayout1;
+    auto *row = new QFlowLayout1;
     panel->setLayout(row);
     for (const Button &b : buttons) {
         auto *button = new QPushButton(QString::fromUtf8(b.caption));
@@ -528,7 +630,8 @@ void FormMain::buildSendTab(QWidget *page)
             &FormMain::sendCheckBoxRegistersChanged);
     layout->addWidget(top);
 
-    auto *split = new QSplitter(Qt::Horizontal);
+    NAMED(sendText, textView());
+    auto *split = new ListTextSplitter(sendText);
     split->setObjectName(QStringLiteral("sendSplitter"));
     split->setChildrenCollapsible(false);
     fullyExpanding(split);
@@ -556,7 +659,6 @@ void FormMain::buildSendTab(QWidget *page)
             &FormMain::slotSendCustomMenuRequested);
     split->addWidget(lists);
 
-    NAMED(sendText, textView());
     sendText->setMinimumSize(300, 150);
     fullyExpanding(sendText);
     NAMED(sendButtons, buttonFrame());
@@ -565,7 +667,7 @@ void FormMain::buildSendTab(QWidget *page)
     NAMED(buttonSendDelete, addButton(buttons, QStringLiteral("Удалить")));
     NAMED(buttonSendReSend, addButton(buttons, QStringLiteral("Повторить передачу")));
     buttonSendReSend->hide();
-    static_cast<QHBoxLayout *>(buttons)->addStretch();
+    addStretch(buttons);
     connect(buttonSendToEditor, &QAbstractButton::clicked, this, &FormMain::sendToEditor);
     connect(buttonSendDelete, &QAbstractButton::clicked, this, &FormMain::sendDeleteFile);
     connect(buttonSendReSend, &QAbstractButton::clicked, this, &FormMain::sendReSendFile);
@@ -620,7 +722,8 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
     topRow->addWidget(w.registers);
     layout->addWidget(top);
 
-    auto *split = new QSplitter(Qt::Horizontal);
+    w.text = textView();
+    auto *split = new ListTextSplitter(w.text);
     split->setChildrenCollapsible(false);
     fullyExpanding(split);
     w.view = listView(true);
@@ -629,7 +732,6 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
     w.view->setModel(model);
     setListColumns(w.view, window, CTableViewModelItem_IO::columnWidth, 3);
     split->addWidget(w.view);
-    w.text = textView();
     w.text->setObjectName(tab + QStringLiteral("Text"));
     w.text->setMinimumSize(400, 150);
     w.buttons = buttonFrame();
@@ -663,7 +765,7 @@ void FormMain::buildInputTab(QWidget *page)
     NAMED(buttonInputToPerforator, addButton(buttons, QStringLiteral("Вывести на перфоратор")));
     NAMED(buttonInputSaveAttach, addButton(buttons, QStringLiteral("Сохранить вложение")));
     buttonInputSaveAttach->setVisible(Options.enableAttachFiles);
-    static_cast<QHBoxLayout *>(buttons)->addStretch();
+    addStretch(buttons);
     NAMED(buttonInputForward, addButton(buttons, QStringLiteral("Переслать")));
     connect(buttonInputToEditor, &QAbstractButton::clicked, this, &FormMain::inputToEditor);
     connect(buttonInputPrint, &QAbstractButton::pressed, this, &FormMain::inputPrintText);
@@ -685,7 +787,7 @@ void FormMain::buildOutputTab(QWidget *page)
     QLayout *buttons = outputButtons->layout();
     NAMED(buttonOutputToEditor, addButton(buttons, QStringLiteral("В редактор")));
     NAMED(buttonOutputPrint, addButton(buttons, QStringLiteral("На печать")));
-    static_cast<QHBoxLayout *>(buttons)->addStretch();
+    addStretch(buttons);
     connect(buttonOutputToEditor, &QAbstractButton::pressed, this, &FormMain::outputToEditor);
     connect(buttonOutputPrint, &QAbstractButton::pressed, this, &FormMain::outputPrintText);
 }
@@ -749,7 +851,7 @@ void FormMain::buildSearchTab(QWidget *page)
     QLayout *buttons = searchButtons->layout();
     NAMED(buttonSearchToEditor, addButton(buttons, QStringLiteral("В редактор")));
     NAMED(buttonSearchPrint, addButton(buttons, QStringLiteral("На печать")));
-    static_cast<QHBoxLayout *>(buttons)->addStretch();
+    addStretch(buttons);
     connect(buttonSearchToEditor, &QAbstractButton::pressed, this, &FormMain::searchToEditor);
     connect(buttonSearchPrint, &QAbstractButton::pressed, this, &FormMain::searchPrintText);
     grid->addWidget(searchButtons, 2, 1);
@@ -948,7 +1050,7 @@ void FormMain::buildEditorTab(QWidget *page)
     // 12. Buttons.
     NAMED(editorButtons, panelFrame());
     expanding(editorButtons);
-    auto *b = new QHBoxLayout1;
+    auto *b = new QFlowLayout1;
     editorButtons->setLayout(b);
     NAMED(buttonEditorClear, addButton(b, QStringLiteral("Очистить")));
     NAMED(buttonEditorLoad, addButton(b, QStringLiteral("Загрузить")));

@@ -9,6 +9,11 @@
 #include "widgets/QLineEditBlocked.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -285,6 +290,75 @@ private slots:
         Options.geometryMainForm = QRect(-10, screen.height() + 1, 900, 700);
         FormMain w;
         QCOMPARE(w.geometry(), QRect(0, 0, 900, 700));
+    }
+
+    // Without a stored place the window is shown at 800 x 600 in every procedure, also with
+    // the largest font correction (+10 points): nothing in it asks for more.
+    void opensAt800x600_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("correction");
+        for (int mode = 0; mode < 3; ++mode)
+            for (int correction : {0, 10})
+                QTest::addRow("mode %d, font %+d", mode, correction) << mode << correction;
+    }
+    void opensAt800x600()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, correction);
+        env.reset(mode);
+        Options.saveWindowPos = false;
+        struct FontBack
+        {
+            QFont saved = QApplication::font();
+            ~FontBack() { QApplication::setFont(saved); }
+        } back;
+        QFont font = back.saved;
+        font.setPointSize(back.saved.pointSize() + correction);
+        QApplication::setFont(font);
+        {
+            FormMain w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            for (int tab = 0; tab < w.tabWidget->count(); ++tab) {
+                w.tabWidget->setCurrentIndex(tab);
+                QApplication::processEvents();
+                QCOMPARE(w.size(), QSize(800, 600));
+            }
+            QVERIFY(w.minimumSizeHint().width() <= 800);
+            QVERIFY(w.minimumSizeHint().height() <= 600);
+        }
+    }
+
+    // At 800 px the received telegram's text gets the room a 69-character line needs, the list
+    // what is left: the line shows without a scroll bar (a telegram font that leaves the list
+    // its 200 px beside such a line).
+    void telegramLineFitsAt800()
+    {
+        env.reset(0);
+        Options.saveWindowPos = false;
+        QFont mono(QStringLiteral("DejaVu Sans Mono"), 9);
+        Options.tlgFont = mono;
+        const QString dir = State.pathInp_forDate(Time.date);
+        QVERIFY(QDir().mkpath(dir));
+        const QString line = QStringLiteral("ЗЦЗЦ ") + QString(64, QChar(0x416));
+        QCOMPARE(line.size(), 69);
+        QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + QStringLiteral("u001"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write((line + QStringLiteral("\r\nНННН")).toUtf8());
+        f.close();
+        FormMain w;
+        w.tabWidget->setCurrentIndex(2);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.reloadTableView_Input();
+        w.inputSelection->select(w.inputModel.index(0, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+        QCOMPARE(w.size(), QSize(800, 600));
+        QVERIFY(w.inputText->toPlainText().startsWith(line));
+        QCOMPARE(w.inputText->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(w.inputView->width() >= 200);
     }
 
     // The protocol view starts with the stored filters.

@@ -1,12 +1,15 @@
 // Renders the program's windows offscreen to PNG files, for looking at them without a display:
 //
-//   screens OUTDIR [NAME-PREFIX]
+//   screens OUTDIR [NAME-PREFIX] [--font-correct N] [--check]
 //
 // Runs in a fresh temporary working directory with the built-in settings (as a first start).
 // Each shot below builds its widget, shows it at its own size, and saves OUTDIR/<name>.png;
-// with a prefix only the shots whose name begins with it. To add a window or dialog, append a
-// shot to the list in shots(): a name and a function that returns the widget (deleted after
-// it is saved) — set Options first when the picture depends on them.
+// with a prefix only the shots whose name begins with it. --font-correct N enlarges the
+// application font by N points, as the setting fontSizeCorrect does. --check shrinks each
+// window to an 800 x 600 screen where it is larger and lists every control out of reach or
+// cut (reach.h) on standard error; the exit code is then 1 when there is any. To add a window
+// or dialog, append a shot to the list in shots(): a name and a function that returns the
+// widget (deleted after it is saved) — set Options first when the picture depends on them.
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
@@ -38,6 +41,7 @@
 #include "widgets/CTlgLineEdit.h"
 #include "widgets/CTlgTextEdit.h"
 #include "platform/CPortEnumerator.h"
+#include "reach.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,10 +76,13 @@ struct Shot
     std::function<QWidget *()> make;
 };
 
+int fontCorrection = 0; // --font-correct
+
 // A fresh settings store for one shot: built-in values, then the caller's changes.
 void freshOptions(int processMode)
 {
     Options.Load();
+    Options.fontSizeCorrect = fontCorrection;
     Options.processMode = processMode;
     Options.usePrf = true;
     Options.enableAttachFiles = true;
@@ -121,7 +128,7 @@ QList<Shot> shots()
                              freshOptions(mode);
                              State.manual = true;
                              auto *w = new FormMain;
-                             w->resize(1000, 640);
+                             w->resize(800, 600);
                              w->setAutomaticInterface();
                              w->tabWidget->setCurrentIndex(tab);
                              return w;
@@ -133,7 +140,7 @@ QList<Shot> shots()
         freshOptions(0);
         sampleTelegrams();
         auto *w = new FormMain;
-        w->resize(1000, 640);
+        w->resize(800, 600);
         w->tabWidget->setCurrentIndex(2);
         w->reloadTableView_Input();
         w->inputSelection->select(w->inputModel.index(1, 0),
@@ -171,7 +178,7 @@ QList<Shot> shots()
                     f.write("ЗЦЗЦ КС КАЗАНЬ 15 20 1425\r\nНЕ ПРИНЯТА ЦЕНТРОМ\r\nНННН  ");
             }
             auto *w = new FormMain;
-            w->resize(1000, 640);
+            w->resize(800, 600);
             w->setAutomaticInterface();
             w->tabWidget->setCurrentIndex(1);
             w->scanDir();
@@ -185,7 +192,7 @@ QList<Shot> shots()
         freshOptions(0);
         sampleTelegrams();
         auto *w = new FormMain;
-        w->resize(1000, 640);
+        w->resize(800, 600);
         w->tabWidget->setCurrentIndex(4);
         w->searchCheckBoxInput->setChecked(true);
         w->searchCheckBoxOutput->setChecked(true);
@@ -349,7 +356,7 @@ QList<Shot> shots()
             Options.useOperators = true;
             Options.listOperators = QStringList{QStringLiteral("ИВАНОВ")};
             auto *w = new FormMain;
-            w->resize(1000, 640);
+            w->resize(800, 600);
             w->tabWidget->setCurrentIndex(5);
             w->editorIndex->setText(QStringLiteral("123456"));
             w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
@@ -443,9 +450,18 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("windows")));
     QCoreApplication::setApplicationName(QStringLiteral("LORVI"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2026.10.20"));
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    const bool check = args.removeAll(QStringLiteral("--check")) > 0;
+    const int fontAt = args.indexOf(QStringLiteral("--font-correct"));
+    if (fontAt > 0 && fontAt + 1 < args.size()) {
+        fontCorrection = args.at(fontAt + 1).toInt();
+        args.erase(args.begin() + fontAt, args.begin() + fontAt + 2);
+        QFont font = QApplication::font();
+        font.setPointSize(qMax(1, font.pointSize() + fontCorrection));
+        QApplication::setFont(font);
+    }
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX]\n");
+        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX] [--font-correct N] [--check]\n");
         return 2;
     }
     const QString out = QDir(args.at(1)).absolutePath();
@@ -460,12 +476,19 @@ int main(int argc, char *argv[])
     Log.Load();
 
     int saved = 0;
+    int problems = 0;
     for (const Shot &shot : shots()) {
         if (!shot.name.startsWith(prefix))
             continue;
         QWidget *w = shot.make();
         w->show();
         QTest::qWait(50);
+        if (check) {
+            const QStringList found = reachProblems(w, shot.name, QSize(800, 600));
+            for (const QString &line : found)
+                std::fprintf(stderr, "%s\n", qPrintable(line));
+            problems += found.size();
+        }
         const QString file = out + QLatin1Char('/') + shot.name + QStringLiteral(".png");
         if (!w->grab().save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
@@ -475,5 +498,5 @@ int main(int argc, char *argv[])
         delete w;
         ++saved;
     }
-    return saved > 0 ? 0 : 1;
+    return saved > 0 && problems == 0 ? 0 : 1;
 }

@@ -1,0 +1,270 @@
+#include "reach.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWidget>
+
+namespace {
+
+QString caption(const QWidget *w)
+{
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    if (const auto *l = qobject_cast<const QLabel *>(w))
+        return l->text();
+    if (const auto *g = qobject_cast<const QGroupBox *>(w))
+        return g->title();
+    if (const auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (const auto *c = qobject_cast<const QComboBox *>(w))
+        return c->currentText();
+    return QString();
+}
+
+QString describe(const QWidget *w)
+{
+    QString text = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                             : w->objectName();
+    const QString c = caption(w).simplified();
+    if (!c.isEmpty())
+        text += QStringLiteral(" \"") + c.left(40) + QLatin1Char('"');
+    return text;
+}
+
+// The scroll area whose contents widget w is, or null.
+QScrollArea *scrollAreaOf(const QWidget *w)
+{
+    const QWidget *viewport = w->parentWidget();
+    if (!viewport)
+        return nullptr;
+    auto *area = qobject_cast<QScrollArea *>(viewport->parentWidget());
+    return area && area->widget() == w ? area : nullptr;
+}
+
+// Part of a composite control (the field of a spin box or combo box, the scroll bars and
+// headers of a view, the arrows of a tab bar): checked as its whole.
+bool isPart(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p)
+            || qobject_cast<const QTabBar *>(p))
+            return true;
+        if (qobject_cast<const QAbstractScrollArea *>(p)) {
+            const auto *area = qobject_cast<const QScrollArea *>(p);
+            const QWidget *contents = area ? area->widget() : nullptr;
+            if (!contents || !(contents == w || contents->isAncestorOf(w)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isControl(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLabel *>(w)
+           || qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w)
+           || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractScrollArea *>(w)
+           || qobject_cast<const QGroupBox *>(w) || qobject_cast<const QTabBar *>(w)
+           || qobject_cast<const QProgressBar *>(w) || qobject_cast<const QMenuBar *>(w)
+           || qobject_cast<const QAbstractSlider *>(w);
+}
+
+// Why w is out of reach inside window, or empty.
+QString outOfReach(QWidget *w, QWidget *window)
+{
+    QWidget *inner = w;
+    QRect rect(QPoint(0, 0), w->size());
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        const QRect inParent(inner->mapTo(p, rect.topLeft()), rect.size());
+        if (QScrollArea *area = scrollAreaOf(p)) {
+            // Anywhere in the contents can be scrolled into view when the area scrolls that way.
+            const QSize view = area->viewport()->size();
+            if (view.width() < 16 || view.height() < 16)
+                return QStringLiteral("in a scroll area showing nothing");
+            if (p->width() > view.width() && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                return QStringLiteral("in a scroll area that cannot scroll sideways");
+            if (p->height() > view.height() && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                return QStringLiteral("in a scroll area that cannot scroll down");
+            inner = area;
+            rect = QRect(QPoint(0, 0), area->size());
+            p = area;
+            if (p == window)
+                break;
+            continue;
+        }
+        if (!p->rect().contains(inParent))
+            return QStringLiteral("at %1,%2 %3x%4 outside %5 (%6x%7)")
+                .arg(inParent.x())
+                .arg(inParent.y())
+                .arg(inParent.width())
+                .arg(inParent.height())
+                .arg(describe(p))
+                .arg(p->width())
+                .arg(p->height());
+        inner = p;
+        rect = QRect(QPoint(0, 0), p->size());
+        if (p == window)
+            break;
+    }
+    return QString();
+}
+
+int textWidth(const QWidget *w, const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('&'));
+    return w->fontMetrics().horizontalAdvance(t);
+}
+
+// Why w's caption or contents are cut, or empty.
+QString cut(const QWidget *w)
+{
+    const QSize size = w->size();
+    auto tooSmall = [&](const QSize &need) {
+        if (size.width() >= need.width() && size.height() >= need.height())
+            return QString();
+        return QStringLiteral("cut: %1x%2, needs %3x%4")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(need.width())
+            .arg(need.height());
+    };
+    if (const auto *b = qobject_cast<const QPushButton *>(w)) {
+        if (b->text().isEmpty())
+            return QString();
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        return tooSmall(QSize(textWidth(b, b->text()) + icon + 6, b->fontMetrics().height()));
+    }
+    if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
+        return static_cast<const QAbstractButton *>(w)->text().isEmpty() ? QString() : tooSmall(w->sizeHint());
+    if (const auto *l = qobject_cast<const QLabel *>(w)) {
+        if (l->text().isEmpty() || l->wordWrap())
+            return QString();
+        return tooSmall(l->minimumSizeHint());
+    }
+    if (const auto *g = qobject_cast<const QGroupBox *>(w)) {
+        if (g->title().isEmpty())
+            return QString();
+        return tooSmall(QSize(textWidth(g, g->title()) + 8, 0));
+    }
+    if (const auto *e = qobject_cast<const QLineEdit *>(w)) {
+        if (e->text().isEmpty() || e->echoMode() != QLineEdit::Normal)
+            return QString();
+        const QMargins m = e->textMargins();
+        return tooSmall(QSize(textWidth(e, e->text()) + m.left() + m.right() + 8, e->fontMetrics().height()));
+    }
+    if (const auto *c = qobject_cast<const QComboBox *>(w)) {
+        if (c->currentText().isEmpty())
+            return QString();
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = c->isEditable();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, c);
+        if (field.width() + 2 < textWidth(c, c->currentText()))
+            return QStringLiteral("cut: \"%1\" in a field %2 wide, needs %3")
+                .arg(c->currentText())
+                .arg(field.width())
+                .arg(textWidth(c, c->currentText()));
+        return QString();
+    }
+    if (qobject_cast<const QAbstractSpinBox *>(w))
+        return tooSmall(w->minimumSizeHint());
+    if (const auto *t = qobject_cast<const QTabBar *>(w)) {
+        if (t->usesScrollButtons() || t->count() == 0)
+            return QString();
+        const QRect last = t->tabRect(t->count() - 1);
+        if (last.right() >= t->width())
+            return QStringLiteral("tabs %1 wide in a bar %2 wide without scroll buttons")
+                .arg(last.right() + 1)
+                .arg(t->width());
+    }
+    return QString();
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    }
+}
+
+void checkShown(QWidget *window, const QString &name, QStringList &problems, QSet<QString> &seen)
+{
+    const QList<QWidget *> all = window->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!w->isVisible() || !isControl(w) || isPart(w, window))
+            continue;
+        QString fault = outOfReach(w, window);
+        if (fault.isEmpty())
+            fault = cut(w);
+        if (fault.isEmpty())
+            continue;
+        const QString line = name + QStringLiteral(": ") + describe(w) + QStringLiteral(" ") + fault;
+        if (!seen.contains(line)) {
+            seen.insert(line);
+            problems << line;
+        }
+    }
+}
+
+} // namespace
+
+QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen)
+{
+    QStringList problems;
+    QSet<QString> seen;
+    settle();
+    if (window->width() > screen.width() || window->height() > screen.height()) {
+        window->resize(qMin(window->width(), screen.width()), qMin(window->height(), screen.height()));
+        settle();
+    }
+    if (window->width() > screen.width() || window->height() > screen.height())
+        problems << QStringLiteral("%1: window %2x%3 (at least %4x%5) larger than the screen %6x%7")
+                        .arg(name)
+                        .arg(window->width())
+                        .arg(window->height())
+                        .arg(window->minimumSize().width())
+                        .arg(window->minimumSize().height())
+                        .arg(screen.width())
+                        .arg(screen.height());
+
+    checkShown(window, name, problems, seen);
+    const QList<QTabWidget *> tabs = window->findChildren<QTabWidget *>();
+    for (QTabWidget *t : tabs) {
+        if (!t->isVisible())
+            continue;
+        const int current = t->currentIndex();
+        for (int i = 0; i < t->count(); ++i) {
+            if (i == current)
+                continue;
+            t->setCurrentIndex(i);
+            settle();
+            checkShown(window, name + QStringLiteral(" [") + t->tabText(i).trimmed() + QLatin1Char(']'),
+                       problems, seen);
+        }
+        t->setCurrentIndex(current);
+        settle();
+    }
+    return problems;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+// A row of buttons that wraps: margin 1 and spacing 2 like QHBoxLayout1, each widget at its
+// size hint, stretches sharing the room left on their line. When the row is narrower than its
+// widgets they continue on the next line, so a row of buttons never makes its window wider.
+class QFlowLayout1 : public QLayout
+{
+public:
+    QFlowLayout1();
+    ~QFlowLayout1() override;
+
+    // A stretch: on its line it takes its share of the room the widgets leave.
+    void addStretch();
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    // Lays the items out in rect (or only measures when apply is false); the height used.
+    int arrange(const QRect &rect, bool apply) const;
+
+    QList<QLayoutItem *> items;
+};
