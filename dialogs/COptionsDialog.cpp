@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +27,20 @@ const std::array<QString, 3> COptionsDialog::SKK_timeFormats = {
 
 namespace {
 const char *const modeCaptions[] = {" ЦКС ", " СКК ", " ПС "};
+
+// A page scrolls inside its tab, so that the dialog keeps the size it was given with any font
+// correction; the area stays hidden until its page is added as a tab.
+QScrollArea *scrolledPage(QWidget *page, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    area->hide();
+    return area;
 }
+} // namespace
 
 COptionsDialog::MaintenanceOpeners &COptionsDialog::maintenance()
 {
@@ -54,15 +68,16 @@ COptionsDialog::COptionsDialog(bool fullAccess_, QWidget *parent)
     auto *outer = new QVBoxLayout0;
 
     tabWidget = new QTabWidget;
-    // Every tab caption stays on screen: the dialog grows to the tab bar instead of scrolling it.
-    tabWidget->setUsesScrollButtons(false);
+    // The tab bar scrolls when the dialog is narrower than its tabs; no caption is cut.
+    tabWidget->setUsesScrollButtons(true);
+    tabWidget->setElideMode(Qt::ElideNone);
     auto makePage = [this](bool plainLayout) {
-        auto *page = new QWidget(tabWidget);
+        auto *page = new QWidget;
         if (plainLayout)
             page->setLayout(new QVBoxLayout);
         else
             page->setLayout(newVBoxLayout());
-        page->hide();
+        scrolledPage(page, tabWidget);
         return page;
     };
     pageConnect = makePage(false);
@@ -79,23 +94,23 @@ COptionsDialog::COptionsDialog(bool fullAccess_, QWidget *parent)
 
     const int mode = Options.processMode;
     if (fullAccess) {
-        tabWidget->addTab(pageConnect, QStringLiteral("  Подключение  "));
+        tabWidget->addTab(tabOf(pageConnect), QStringLiteral("  Подключение  "));
         if (QWidget *page = modePage(mode)) {
-            modeTabIndex = tabWidget->addTab(page, QString::fromUtf8(modeCaptions[mode]));
+            modeTabIndex = tabWidget->addTab(tabOf(page), QString::fromUtf8(modeCaptions[mode]));
             shownModePage = page;
         } else {
             modeTabIndex = 1; // where a mode page goes once one is chosen
         }
     }
-    tabWidget->addTab(pagePaths, QStringLiteral(" Файлы "));
-    tabWidget->addTab(pagePrint, QStringLiteral(" Печать "));
+    tabWidget->addTab(tabOf(pagePaths), QStringLiteral(" Файлы "));
+    tabWidget->addTab(tabOf(pagePrint), QStringLiteral(" Печать "));
     if (fullAccess)
-        tabWidget->addTab(pageStart, QStringLiteral("  Запуск  "));
-    tabWidget->addTab(pageWindow, QStringLiteral("  Оформление  "));
-    tabWidget->addTab(pageSound, QStringLiteral(" Звуки "));
-    tabWidget->addTab(pageEditor, QStringLiteral("  Редактор  "));
+        tabWidget->addTab(tabOf(pageStart), QStringLiteral("  Запуск  "));
+    tabWidget->addTab(tabOf(pageWindow), QStringLiteral("  Оформление  "));
+    tabWidget->addTab(tabOf(pageSound), QStringLiteral(" Звуки "));
+    tabWidget->addTab(tabOf(pageEditor), QStringLiteral("  Редактор  "));
     if (fullAccess)
-        tabWidget->addTab(pageOther, QStringLiteral(" Разное "));
+        tabWidget->addTab(tabOf(pageOther), QStringLiteral(" Разное "));
 
     buildConnectPage();
     buildPathsPage();
@@ -139,6 +154,17 @@ COptionsDialog::~COptionsDialog()
     sound.stop();
 }
 
+QWidget *COptionsDialog::tabOf(QWidget *page)
+{
+    return page->parentWidget()->parentWidget(); // the scroll area around the page's viewport
+}
+
+QWidget *COptionsDialog::pageAt(int index) const
+{
+    auto *area = qobject_cast<QScrollArea *>(tabWidget->widget(index));
+    return area ? area->widget() : nullptr;
+}
+
 QWidget *COptionsDialog::modePage(int type) const
 {
     switch (type) {
@@ -172,11 +198,11 @@ void COptionsDialog::slotComboBox_ConnectTypeIndexChanged(int type)
         const int current = tabWidget->currentIndex();
         if (shownModePage) {
             tabWidget->removeTab(modeTabIndex);
-            shownModePage->hide();
+            tabOf(shownModePage)->hide();
             shownModePage = nullptr;
         }
         if (QWidget *page = modePage(type)) {
-            tabWidget->insertTab(modeTabIndex, page, QString::fromUtf8(modeCaptions[type]));
+            tabWidget->insertTab(modeTabIndex, tabOf(page), QString::fromUtf8(modeCaptions[type]));
             shownModePage = page;
         }
         if (current >= 0 && current < tabWidget->count())

@@ -71,7 +71,9 @@ public:
     bool prfParamsChanged = false;
     bool exitAfterApply = false;
     bool fullAccess;
-    QTabWidget *tabWidget = nullptr;
+    QTabWidget *tabWidget = nullptr;   // each tab a scroll area around its page
+    // The page shown by the tab at index (inside its scroll area), null for none.
+    QWidget *pageAt(int index) const;
     QWidget *pageCKS = nullptr;
     QWidget *pageSKK = nullptr;
     QWidget *pageDirect = nullptr;
@@ -328,6 +330,7 @@ private:
     QString lineAdapterToStore() const;
     QString perforatorToStore() const;
 
+    static QWidget *tabOf(QWidget *page); // the scroll area a page is shown in
     QWidget *modePage(int type) const;
     QWidget *shownModePage = nullptr; // the mode page now in the tab widget, if any
     QString pickedVD3SN;              // set when the operator picks a line adapter

@@ -128,7 +128,7 @@ void TestOptionsDialog::frame()
     if (full && mode <= 2) {
         QCOMPARE(d.modeTabIndex, 1);
         const QList<QWidget *> modePages = {d.pageCKS, d.pageSKK, d.pageDirect};
-        QCOMPARE(d.tabWidget->widget(1), modePages[mode]);
+        QCOMPARE(d.pageAt(1), modePages[mode]);
     }
     QCOMPARE(d.comboBox_ConnectType->currentIndex(), mode <= 2 ? mode : -1);
     QCOMPARE(!d.label_tlgBaud->isHidden(), speedRow);
@@ -239,13 +239,13 @@ void TestOptionsDialog::connectionTypeChange()
         d.comboBox_ConnectType->setCurrentIndex(1);
         QCOMPARE(d.tabWidget->count(), 9);
         QCOMPARE(d.tabWidget->tabText(1), QStringLiteral(" СКК "));
-        QCOMPARE(d.tabWidget->widget(1), d.pageSKK);
+        QCOMPARE(d.pageAt(1), d.pageSKK);
         QVERIFY(d.comboBox_tlgBaud->isHidden());
         QVERIFY(!d.comboBox_tlgSig->isHidden());
         QVERIFY(!d.label_tlgSig->isHidden());
         d.comboBox_ConnectType->setCurrentIndex(0);
         QCOMPARE(d.tabWidget->tabText(1), QStringLiteral(" ЦКС "));
-        QCOMPARE(d.tabWidget->widget(1), d.pageCKS);
+        QCOMPARE(d.pageAt(1), d.pageCKS);
         QCOMPARE(d.tabWidget->tabText(2), QStringLiteral(" Файлы "));
         QVERIFY(!d.comboBox_tlgBaud->isHidden());
         QVERIFY(d.comboBox_tlgSig->isHidden());
@@ -262,7 +262,7 @@ void TestOptionsDialog::connectionTypeChange()
         QCOMPARE(fx.prompt.calls[0].text,
                  QStringLiteral("Вы действительно хотите изменить тип подключения?\nБудет произведен выход из программы"));
         QCOMPARE(d.comboBox_ConnectType->currentIndex(), 0);
-        QCOMPARE(d.tabWidget->widget(1), d.pageCKS);
+        QCOMPARE(d.pageAt(1), d.pageCKS);
         QCOMPARE(d.spinBox_TimeOut->value(), 99);
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), 0);
@@ -299,12 +299,12 @@ void TestOptionsDialog::connectionTypeWithoutPage()
     QCOMPARE(d.tabWidget->count(), 8);
     d.comboBox_ConnectType->setCurrentIndex(2);
     QCOMPARE(d.tabWidget->count(), 9);
-    QCOMPARE(d.tabWidget->widget(0), d.pageConnect);
-    QCOMPARE(d.tabWidget->widget(1), d.pageDirect);
+    QCOMPARE(d.pageAt(0), d.pageConnect);
+    QCOMPARE(d.pageAt(1), d.pageDirect);
     d.comboBox_ConnectType->setCurrentIndex(0);
     QCOMPARE(d.tabWidget->count(), 9);
-    QCOMPARE(d.tabWidget->widget(0), d.pageConnect);
-    QCOMPARE(d.tabWidget->widget(1), d.pageCKS);
+    QCOMPARE(d.pageAt(0), d.pageConnect);
+    QCOMPARE(d.pageAt(1), d.pageCKS);
 
     // A type combo without a current item asks nothing and keeps the configured type.
     COptionsDialog e(true, nullptr);
