@@ -2,6 +2,7 @@
 
 #include "core/COptions.h"
 #include "core/CUtils.h"
+#include "widgets/screenRoom.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -33,7 +34,7 @@ CAbonentListsListDialog::CAbonentListsListDialog(QWidget *parent)
     const int widths[] = {15, 45, 15};
     for (int c = 0; c < 3; ++c)
         table->setColumnWidth(c, CUtils::txtGUIWidth(table, widths[c]));
-    resize(CUtils::txtGUIWidth(table, 80), 400);
+    resize(boundedToScreen(QSize(CUtils::txtGUIWidth(table, 80), 400), this));
 }
 
 CAbonentListsListDialog::~CAbonentListsListDialog() = default;

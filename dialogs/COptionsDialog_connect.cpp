@@ -8,6 +8,7 @@
 #include "widgets/QGroupBox1.h"
 #include "widgets/QLineEdit_Limits.h"
 #include "widgets/QSpinBox_Limits.h"
+#include "widgets/fieldWidth.h"
 #include "widgets/layouts.h"
 
 #include <QCheckBox>
@@ -217,7 +218,9 @@ void COptionsDialog::buildSKKPage()
     lineEdit_AOPrefix = new QLineEdit(QStringLiteral("#<>"));
     lineEdit_AOPrefix->setReadOnly(true);
     lineEdit_AOPrefix->setEnabled(false);
-    lineEdit_AOPrefix->setFixedWidth(CUtils::txtGUIWidth(lineEdit_AOPrefix, 4));
+    // 4 characters wide, and never narrower than the text it shows
+    lineEdit_AOPrefix->setFixedWidth(qMax(CUtils::txtGUIWidth(lineEdit_AOPrefix, 4),
+                                          fieldWidthFor(lineEdit_AOPrefix, lineEdit_AOPrefix->text())));
     r1->addWidget(lineEdit_AOPrefix);
     lineEdit_AO = new QLineEdit_Limits(Options.AO, 17);
     lineEdit_AO->setFixedWidth(CUtils::txtGUIWidth(lineEdit_AOPrefix, 20));

@@ -6,6 +6,7 @@
 #include "widgets/QGroupBox1.h"
 #include "widgets/QLineEdit_Limits.h"
 #include "widgets/QSpinBox_Limits.h"
+#include "widgets/fieldWidth.h"
 #include "widgets/layouts.h"
 
 #include <QCheckBox>
@@ -276,6 +277,7 @@ void COptionsDialog::makeSoundGroup(SoundGroup &g, QVBoxLayout *page, const QStr
     page->addWidget(g.group);
     connect(g.file, &QLineEdit::textChanged, this, textChanged);
     g.file->setText(file);
+    g.file->setMinimumWidth(fieldWidthFor(g.file, file)); // the stored file name shows whole
     connect(g.browse, &QPushButton::pressed, this, browse);
     connect(g.play, &QPushButton::pressed, this, playSlot);
 }

@@ -3,7 +3,9 @@
 #include "core/COptions.h"
 #include "core/CTime.h"
 #include "core/CUtils.h"
+#include "widgets/QFlowLayout1.h"
 #include "widgets/layouts.h"
+#include "widgets/screenRoom.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -24,7 +26,7 @@ CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
     textEdit->setMinimumWidth(QFontMetrics(Options.tlgFont).horizontalAdvance(QString(70, QLatin1Char('0'))));
     textEdit->setMinimumHeight(200);
 
-    auto *fields = new QHBoxLayout1;
+    auto *fields = new QFlowLayout1; // wraps where the dialog is narrower (a large font)
     comboBox_Number = new QComboBox;
     comboBox_Number->setEditable(true);
     comboBox_Number->setInsertPolicy(QComboBox::NoInsert);
@@ -70,7 +72,7 @@ CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
     if (Options.saveWindowPos && Options.geometryReSendTlg.width() != 0)
         setGeometry(Options.geometryReSendTlg);
     else
-        resize(CUtils::txtGUIWidth(this, 70), 500);
+        resize(boundedToScreen(QSize(CUtils::txtGUIWidth(this, 70), 500), this));
 }
 
 CReSendTlgDialog::~CReSendTlgDialog() = default;

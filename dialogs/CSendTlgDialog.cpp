@@ -7,7 +7,9 @@
 #include "core/CUtils.h"
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
+#include "widgets/QFlowLayout1.h"
 #include "widgets/layouts.h"
+#include "widgets/screenRoom.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,7 +29,7 @@ CSendTlgDialog::CSendTlgDialog(QWidget *parent) : QDialog(parent)
     if (Options.saveWindowPos && g.width() != 0)
         setGeometry(CUtils::makeGeometry(g.x(), g.y(), g.width(), g.height()));
     else
-        resize(CUtils::txtGUIWidth(this, 70), 500);
+        resize(boundedToScreen(QSize(CUtils::txtGUIWidth(this, 70), 500), this));
 
     auto *layout = new QVBoxLayout1;
     setLayout(layout);
@@ -56,7 +58,7 @@ CSendTlgDialog::CSendTlgDialog(QWidget *parent) : QDialog(parent)
                     &CSendTlgDialog::slotRadioButtonClicked);
         }
 
-        auto *numberRow = new QHBoxLayout1;
+        auto *numberRow = new QFlowLayout1; // wraps where the dialog is narrower (a large font)
         numberRow->addWidget(new QLabel(QStringLiteral("Номер:")));
         comboBox_Number = new QComboBox;
         comboBox_Number->setEditable(true);

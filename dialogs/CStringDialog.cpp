@@ -2,6 +2,7 @@
 
 #include "core/COptions.h"
 #include "core/CUtils.h"
+#include "widgets/screenRoom.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,7 +12,8 @@ CStringDialog::CStringDialog(QWidget *parent)
 {
     lineEdit = new QLineEdit;
     lineEdit->setMaxLength(maxLength);
-    lineEdit->setFixedWidth(CUtils::txtGUIWidth(lineEdit, maxLength));
+    // 80 characters wide, but never wider than the screen (the line then scrolls in it).
+    lineEdit->setFixedWidth(qMin(CUtils::txtGUIWidth(lineEdit, maxLength), screenRoom(this).width()));
     setEditor(lineEdit);
     connect(lineEdit, &QLineEdit::textChanged, this, &CStringDialog::slotChanged);
 }

@@ -2,6 +2,7 @@
 
 #include "core/CUtilsSKK.h"
 #include "platform/CPrompt.h"
+#include "widgets/QFlowLayout1.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -20,7 +21,7 @@ CTableBookDialog::CTableBookDialog(QWidget *parent, const Setup &s) : QDialog(pa
     auto *layout = new QVBoxLayout;
     setLayout(layout);
 
-    auto *top = new QHBoxLayout;
+    auto *top = new QFlowLayout1; // wraps where the dialog is narrower (a large font)
     checkBoxEditing = new QCheckBox(QStringLiteral("Разрешить редактирование"));
     top->addWidget(checkBoxEditing);
     top->addStretch();

@@ -9,6 +9,7 @@
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/Unprivileged.h"
+#include "widgets/screenRoom.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -415,7 +416,8 @@ private slots:
         CAbonentListsListDialog l(nullptr);
         l.show();
         QCOMPARE(l.windowTitle(), QStringLiteral("Списки Абонентов"));
-        QCOMPARE(l.width(), CUtils::txtGUIWidth(l.table, 80));
+        // 80 characters wide, as far as the screen allows
+        QCOMPARE(l.width(), qMin(CUtils::txtGUIWidth(l.table, 80), screenRoom(&l).width()));
         QCOMPARE(l.height(), 400);
         QCOMPARE(l.table->columnWidth(1), CUtils::txtGUIWidth(l.table, 45));
         l.checkBoxEditing->setChecked(true);

@@ -9,6 +9,7 @@
 #include "dialogs/CTextDialog.h"
 #include "tests/support/KeyTyping.h"
 #include "tests/support/ModalDriver.h"
+#include "widgets/screenRoom.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -285,7 +286,8 @@ void TestLinePrompts::textBuild()
     QCOMPARE(s.buttonApply->text(), QStringLiteral("Отправить"));
     QCOMPARE(s.buttonCancel->text(), QStringLiteral("Отменить"));
     QVERIFY(!s.buttonApply->isEnabled());
-    QCOMPARE(s.lineEdit->width(), CUtils::txtGUIWidth(s.lineEdit, 80));
+    // 80 characters wide, as far as the screen allows
+    QCOMPARE(s.lineEdit->width(), qMin(CUtils::txtGUIWidth(s.lineEdit, 80), screenRoom(&s).width()));
     CTextDialog t;
     QCOMPARE(t.windowTitle(), QStringLiteral("Строка"));
     QCOMPARE(t.buttonApply->text(), QStringLiteral("Отправить"));

@@ -7,12 +7,14 @@
 #include "tests/support/OptionsSnapshot.h"
 #include "widgets/QComboBoxKeySignal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QPasswordDigestor>
 #include <QTimer>
@@ -72,6 +74,8 @@ class TestOptionsDialog : public QObject
 private slots:
     void frame_data();
     void frame();
+    void shownAt680x400_data();
+    void shownAt680x400();
     void roundTrip_data();
     void roundTrip();
     void restricted();
@@ -142,6 +146,45 @@ void TestOptionsDialog::frame()
     QCOMPARE(d.size(), QSize(680, 400));
     QCOMPARE(d.pushButton_Save->text(), QStringLiteral("Сохранить"));
     QCOMPARE(d.pushButton_Cancel->text(), QStringLiteral("Отмена"));
+}
+
+void TestOptionsDialog::shownAt680x400_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("correction");
+    for (int mode = 0; mode < 3; ++mode)
+        for (int correction : {0, 10})
+            QTest::addRow("mode %d, font %+d", mode, correction) << mode << correction;
+}
+
+// Shown, the dialog keeps 680 x 400 on every page, also in SKK mode with the largest font
+// correction: the pages and the tab bar scroll, "Сохранить" and "Отмена" stay inside.
+void TestOptionsDialog::shownAt680x400()
+{
+    QFETCH(int, mode);
+    QFETCH(int, correction);
+    struct FontBack
+    {
+        QFont saved = QApplication::font();
+        ~FontBack() { QApplication::setFont(saved); }
+    } back;
+    QFont font = back.saved;
+    font.setPointSize(back.saved.pointSize() + correction);
+    QApplication::setFont(font);
+    OptionsDialogFixture fx;
+    fx.loadDefaults(mode);
+    Options.fontSizeCorrect = correction;
+    COptionsDialog d(true, nullptr);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(d.tabWidget->tabBar()->usesScrollButtons());
+    for (int i = 0; i < d.tabWidget->count(); ++i) {
+        d.tabWidget->setCurrentIndex(i);
+        QApplication::processEvents();
+        QCOMPARE(d.size(), QSize(680, 400));
+        for (QPushButton *b : {d.pushButton_Save, d.pushButton_Cancel})
+            QVERIFY(d.rect().contains(QRect(b->mapTo(&d, QPoint()), b->size())));
+    }
 }
 
 void TestOptionsDialog::roundTrip_data()

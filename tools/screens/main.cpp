@@ -7,9 +7,10 @@
 // with a prefix only the shots whose name begins with it. --font-correct N enlarges the
 // application font by N points, as the setting fontSizeCorrect does. --check shrinks each
 // window to an 800 x 600 screen where it is larger and lists every control out of reach or
-// cut (reach.h) on standard error; the exit code is then 1 when there is any. To add a window
-// or dialog, append a shot to the list in shots(): a name and a function that returns the
-// widget (deleted after it is saved) — set Options first when the picture depends on them.
+// cut (reach.h) on standard error, each line beginning "reach: "; the exit code is then 1 when
+// there is any. To add a window or dialog, append a shot to the list in shots(): a name and a
+// function that returns the widget (deleted after it is saved) — set Options first when the
+// picture depends on them.
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
@@ -486,7 +487,7 @@ int main(int argc, char *argv[])
         if (check) {
             const QStringList found = reachProblems(w, shot.name, QSize(800, 600));
             for (const QString &line : found)
-                std::fprintf(stderr, "%s\n", qPrintable(line));
+                std::fprintf(stderr, "reach: %s\n", qPrintable(line));
             problems += found.size();
         }
         const QString file = out + QLatin1Char('/') + shot.name + QStringLiteral(".png");

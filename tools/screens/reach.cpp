@@ -236,6 +236,12 @@ QStringList reachProblems(QWidget *window, const QString &name, const QSize &scr
     QSet<QString> seen;
     settle();
     if (window->width() > screen.width() || window->height() > screen.height()) {
+        problems << QStringLiteral("%1: opens at %2x%3, larger than the screen %4x%5")
+                        .arg(name)
+                        .arg(window->width())
+                        .arg(window->height())
+                        .arg(screen.width())
+                        .arg(screen.height());
         window->resize(qMin(window->width(), screen.width()), qMin(window->height(), screen.height()));
         settle();
     }

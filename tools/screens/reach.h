@@ -7,13 +7,14 @@ class QWidget;
 
 // What keeps a shown window's controls from the operator on a screen of the given size, each
 // as one line naming the window, the control (object name or class and caption) and the fault:
-// - the window cannot be made as small as the screen (its minimum size is larger);
+// - the window opens larger than the screen, or cannot be made as small as the screen (its
+//   minimum size is larger);
 // - a control lies outside the window, or outside a widget it sits in, where no scroll area
 //   can bring it into view (inside a scroll area it counts as reachable, as long as the area
 //   can scroll that way and shows some of its contents);
 // - a caption or a field is cut: a button, check box, label or group box narrower or lower
 //   than it needs, a field narrower than the text it shows, a tab bar without scroll buttons
 //   whose tabs do not fit.
-// Every page of every tab widget is shown in turn. The window is shrunk to the screen first
-// when it is larger.
+// Every page of every tab widget is shown in turn, with the window shrunk to the screen where
+// it opened larger.
 QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen);
