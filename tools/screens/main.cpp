@@ -39,6 +39,7 @@
 #include "core/CFileInfo.h"
 #include "core/CSearchWorker.h"
 #include "mainwindow/FormMain.h"
+#include "widgets/CLabelClickable.h"
 #include "widgets/CTlgLineEdit.h"
 #include "widgets/CTlgTextEdit.h"
 #include "platform/CPortEnumerator.h"
@@ -61,6 +62,7 @@
 #include <QTextEdit>
 #include <QDir>
 #include <QLocale>
+#include <QMessageBox>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -115,6 +117,35 @@ void sampleTelegrams()
                       + QStringLiteral("u119"));
 }
 
+// A morning's traffic in today's protocol: the start, the link, a telegram received and one
+// sent, and the centre's counts.
+void sampleProtocol()
+{
+    Log.addCacheServiceString(QStringLiteral("Запуск ------------ ЦКС ------------ V:2026.10.20 B:Oct 20 2026"),
+                              ProtocolInfo, false);
+    Log.addCacheServiceString(QStringLiteral("TCP (127.0.0.1:5674): Соединено "), ProtocolInfo, false);
+    Log.add(QStringLiteral("ЗЦЗЦ 0117 КС МОСКВА 12 20 1410\r\nПРОВЕРКА СВЯЗИ\r\nНННН\r\n"), ProtocolRX);
+    Log.addCacheServiceString(QStringLiteral("Принята телеграмма 20261020u117"), ProtocolInfo, false);
+    Log.add(QStringLiteral("ЗЦЗЦ 0042 КС КАЗАНЬ 15 20 1425\r\nПРОШУ ПОДТВЕРДИТЬ ПРИЕМ\r\nНННН\r\n"), ProtocolTX);
+    Log.add(QStringLiteral("ВХ 117 ИСХ 042\r\n"), ProtocolRX);
+}
+
+// The status panel as with the link up and a perforator not found.
+void sampleStatus(FormMain *w)
+{
+    w->labelConnectString->setText(QStringLiteral("TCP (127.0.0.1:5674): Соединено "));
+    w->labelConnectString->setPalette(w->paletteGreen);
+    w->labelPrfConnectString->setText(QStringLiteral("РН-3 (20000001):  Нет устройства"));
+    w->labelPrfConnectString->setPalette(w->paletteRed);
+}
+
+// The exit question and the second-instance question as the prompt asks them.
+QWidget *question(const QString &text)
+{
+    return new QMessageBox(QMessageBox::Question, QStringLiteral("ЛОРВИ"), text,
+                           QMessageBox::Yes | QMessageBox::No);
+}
+
 QList<Shot> shots()
 {
     QList<Shot> list;
@@ -132,6 +163,7 @@ QList<Shot> shots()
                              w->resize(800, 600);
                              w->setAutomaticInterface();
                              w->tabWidget->setCurrentIndex(tab);
+                             sampleStatus(w);
                              return w;
                          }};
         }
@@ -436,6 +468,11 @@ QList<Shot> shots()
         d->textEdit->setPlainText(QStringLiteral("ЗЦЗЦ\nПРОВЕРКА СВЯЗИ\nНННН"));
         return d;
     }};
+    list << Shot{QStringLiteral("question_exit"),
+                 []() { return question(QStringLiteral("Завершить приложение?")); }};
+    list << Shot{QStringLiteral("question_instance"), []() {
+                     return question(QStringLiteral("Приложение уже запущено. Остановить предыдущий экземпляр?"));
+                 }};
     return list;
 }
 
@@ -475,6 +512,7 @@ int main(int argc, char *argv[])
     Options.appDir = work.path() + QLatin1Char('/');
     Time.update();
     Log.Load();
+    sampleProtocol();
 
     int saved = 0;
     int problems = 0;
