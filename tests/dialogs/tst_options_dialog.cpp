@@ -4,6 +4,7 @@
 #include "dialogs/CAccessOptionDialog.h"
 #include "dialogs/COptionsDialog.h"
 #include "tests/dialogs/optionsDialogFixture.h"
+#include "tests/support/AppFontCorrection.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "widgets/QComboBoxKeySignal.h"
 
@@ -163,14 +164,7 @@ void TestOptionsDialog::shownAt680x400()
 {
     QFETCH(int, mode);
     QFETCH(int, correction);
-    struct FontBack
-    {
-        QFont saved = QApplication::font();
-        ~FontBack() { QApplication::setFont(saved); }
-    } back;
-    QFont font = back.saved;
-    font.setPointSize(back.saved.pointSize() + correction);
-    QApplication::setFont(font);
+    const AppFontCorrection font(correction);
     OptionsDialogFixture fx;
     fx.loadDefaults(mode);
     Options.fontSizeCorrect = correction;

@@ -4,6 +4,7 @@
 #include "core/CTableViewModelItem_Send.h"
 #include "core/CUtils.h"
 #include "mainwindow/CProtocolWidget.h"
+#include "tests/support/AppFontCorrection.h"
 #include "widgets/CLabelClickable.h"
 #include "widgets/CTlgTextEdit.h"
 #include "widgets/QLineEditBlocked.h"
@@ -308,14 +309,7 @@ private slots:
         QFETCH(int, correction);
         env.reset(mode);
         Options.saveWindowPos = false;
-        struct FontBack
-        {
-            QFont saved = QApplication::font();
-            ~FontBack() { QApplication::setFont(saved); }
-        } back;
-        QFont font = back.saved;
-        font.setPointSize(back.saved.pointSize() + correction);
-        QApplication::setFont(font);
+        const AppFontCorrection font(correction);
         {
             FormMain w;
             w.show();
