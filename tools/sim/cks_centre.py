@@ -41,7 +41,10 @@ Commands for the program's telegrams: "hold" leaves КГ0 unanswered until "rele
 answers once when the channel is open); "dropnext" cuts the link right after the next
 telegram is taken, "dropinside" while its text arrives (it is not taken); "distortnext N"
 answers the next one "ИСКАЖЕНИЯ N" instead of taking it; "receiptnext" takes it and answers
-"Р nnn ПРИНЯТА".
+"Р nnn ПРИНЯТА". --drop-inside P does what "dropinside" does, for each telegram of the
+program with probability P.
+
+A telegram sent again (after the program's КГ1 with a lower count) has the same text as before.
 """
 
 import hashlib
@@ -73,6 +76,7 @@ def add_arguments(p):
     g.add_argument('--vash', type=int, default=0, metavar='N', help="the program's telegrams taken before the start (ВАШ, default 0)")
     g.add_argument('--drop-after-tlg', type=float, default=0.0, metavar='P', help="probability that the link is cut right after a telegram of the program is taken")
     g.add_argument('--drop-counts', type=float, default=0.0, metavar='P', help='probability that an answer to КГ0 is cut off with the link')
+    g.add_argument('--drop-inside', type=float, default=0.0, metavar='P', help="probability that the link is cut while a telegram of the program arrives (it is not taken)")
 
 
 class CksProcedure:
@@ -99,6 +103,7 @@ class CksProcedure:
         self.next_action = None  # for the next telegram of the program
         self.discard = False     # text of this connection is not read any more
         self.drop_pending = False
+        self.rx_inside_decided = False  # --drop-inside asked for the telegram arriving now
 
     def say(self, line):
         self.c.say(line)
@@ -110,6 +115,7 @@ class CksProcedure:
     def on_connect(self, now):
         self.out = ''
         self.rx = ''
+        self.rx_inside_decided = False
         if self.a.open_on_connect:
             self.state = 'open'
             self.next_tlg_at = now + self.wait(self.a.gap)
@@ -122,6 +128,7 @@ class CksProcedure:
     def on_drop(self):
         self.out = ''
         self.rx = ''
+        self.rx_inside_decided = False
         self.state = 'closed'
         self.discard = False
         self.drop_pending = False
@@ -146,11 +153,13 @@ class CksProcedure:
             return 'ЦКС123=123 12 200' + suffix, 'u' + suffix
         return 'ТЕКСТ БЕЗ ЗАГОЛОВКА', 'u000'
 
-    def body(self):
+    def body(self, n):
+        # The same text each time telegram n goes out again, as a centre repeats a telegram.
+        rnd = random.Random('%s-%d' % (self.a.seed if self.a.seed is not None else 1, n))
         out = []
         line = 0
         while len(out) < self.a.size:
-            r = self.rnd.random()
+            r = rnd.random()
             if line >= 60:
                 out.append('\r\n')
                 line = 0
@@ -158,13 +167,13 @@ class CksProcedure:
                 out.append(' ')
                 line += 1
             else:
-                out.append(self.rnd.choice(ALPHABET))
+                out.append(rnd.choice(ALPHABET))
                 line += 1
         return ''.join(out)[:self.a.size].rstrip()
 
     def telegram_text(self, number_text, n):
         head, name = self.header(n)
-        message = START + number_text + ' ' + head + '\r\n' + self.body() + '\r\n' + END
+        message = START + number_text + ' ' + head + '\r\n' + self.body(n) + '\r\n' + END
         t = time.localtime()
         tg = '%02d%02d' % (t.tm_hour, t.tm_min)
         return message, tg, name
@@ -195,6 +204,14 @@ class CksProcedure:
         if self.discard:
             return
         self.rx += text
+        if self.next_action is None and self.a.drop_inside > 0 and self.rx.find(START) >= 0 \
+                and not self.rx_inside_decided:
+            # Decided once for each telegram of the program that begins to arrive.
+            z = self.rx.find(START)
+            if len(self.rx) - z > len(START) + 4 and self.rx[z + len(START):z + len(START) + 3].isdigit():
+                self.rx_inside_decided = True
+                if self.rnd.random() < self.a.drop_inside:
+                    self.next_action = 'inside'
         if self.next_action == 'inside':
             z = self.rx.find(START)
             if z >= 0 and self.rx.find('НННН', z) < 0 and len(self.rx) - z > len(START) + 4:
@@ -221,6 +238,7 @@ class CksProcedure:
                 return
             message = self.rx[z + len(START):e].strip()
             self.rx = self.rx[e + 4:]
+            self.rx_inside_decided = False
             self.on_message(message, now)
             if self.drop_pending:
                 return
