@@ -105,6 +105,8 @@ int main(int argc, char *argv[])
 
     stopWorkerThreads(TlgThread, [] { TlgThread.stopThread(); }, PrfThread,
                       [] { PrfThread.stopThread(); });
+    // Complete telegrams still in the buffers are filed before the counters are saved.
+    ProcessCKS.fileBeforeExit();
     // Nothing of the event loop may outlive the application object.
     Time.timer.stop();
     delete mainWindow;

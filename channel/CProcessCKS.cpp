@@ -2,6 +2,7 @@
 
 #include "channel/CCksDialogHooks.h"
 #include "channel/CTlgThread.h"
+#include "channel/channelEvents.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CSound.h"
@@ -12,8 +13,11 @@
 #include "core/mtk2.h"
 #include "core/telegramFiles.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QStringView>
+#include <QTimer>
 
 LORVI_GLOBAL(LORVI_ORDER_PROCESS_CKS) CProcessCKS ProcessCKS;
 
@@ -36,15 +40,18 @@ bool lineWorking()
     return TlgThread.connected && TlgThread.lineStatus == 0;
 }
 
+// The first of two signals at or after from; the second is looked for only up to the first,
+// so that a long buffer is not walked to its end for a signal it does not hold.
 int firstOf(const QString &text, const QString &a, const QString &b, int from)
 {
+    if (from >= text.size())
+        return -1;
     const int x = text.indexOf(a, from);
-    const int y = text.indexOf(b, from);
-    if (x < 0)
-        return y;
+    const int limit = x < 0 ? text.size() : qMin(text.size(), x + int(b.size()) - 1);
+    const int y = int(QStringView(text).mid(from, limit - from).indexOf(QStringView(b)));
     if (y < 0)
         return x;
-    return qMin(x, y);
+    return x < 0 ? from + y : qMin(x, from + y);
 }
 
 // Start signal "ЗЦЗЦ " / "ZCZC " and end signal "НННН  " / "NNNN  " from a position on.
@@ -57,6 +64,19 @@ int indexOfEnd(const QString &text, int from = 0)
 {
     return firstOf(text, QStringLiteral("НННН  "), QStringLiteral("NNNN  "), from);
 }
+
+// The last start signal in text[from, to), -1 when none.
+int lastStartIn(const QString &text, int from, int to)
+{
+    const QStringView range = QStringView(text).mid(from, to - from);
+    const int a = int(range.lastIndexOf(QStringView(u"ЗЦЗЦ ")));
+    const int b = int(range.lastIndexOf(QStringView(u"ZCZC ")));
+    const int last = qMax(a, b);
+    return last < 0 ? -1 : from + last;
+}
+
+// A check works this long at most before it lets the event loop run and goes on.
+constexpr int sliceMs = 5;
 
 bool isDecimal(QChar c)
 {
@@ -120,6 +140,50 @@ void headerOf(const QString &plain, QString &letters, QString &suffix)
     }
 }
 
+// The first characters of text without register marks: enough for every header form, which
+// all match at the beginning and end within the first few dozen characters.
+QString plainHead(const QString &text)
+{
+    constexpr int enough = 256;
+    QString out;
+    out.reserve(enough);
+    for (int i = 0; i < text.size() && out.size() < enough; ++i)
+        if (!CUtils::isRegister(text.at(i)))
+            out.append(text.at(i));
+    return out;
+}
+
+// A telegram file's text through its end signal: a repeat of a telegram may differ only in
+// the time group or the note after it.
+QString throughEndSignal(const QString &content)
+{
+    const int e = indexOfEnd(content);
+    return e < 0 ? content : content.left(e + 6);
+}
+
+// The file named name, or stepped ("-2", "-3", ...; with or without the new-file mark), in
+// dir that holds the same telegram as content; empty when there is none.
+QString sameTelegramFile(const QString &dir, const QString &name, const QString &content)
+{
+    const QString key = throughEndSignal(content);
+    for (int step = 1; step < 1000; ++step) {
+        const QString base = dir + QLatin1Char('/') + name
+                             + (step > 1 ? QLatin1Char('-') + QString::number(step) : QString());
+        bool any = false;
+        for (const QString &path : {base, base + Options.newFileMark}) {
+            QByteArray bytes;
+            if (!QFileInfo(path).isFile())
+                continue;
+            any = true;
+            if (readRegularFile(path, bytes) && throughEndSignal(QString::fromUtf8(bytes)) == key)
+                return path;
+        }
+        if (!any)
+            return QString();
+    }
+    return QString();
+}
+
 // The forwarded text without its header: from after the first ")" CR LF, white space skipped,
 // to the last character that is neither white space nor a register or line mark.
 QString withoutHeader(const QString &text)
@@ -176,47 +240,117 @@ void CProcessCKS::timeCheck1sec()
         }
     }
 
-    if (receiveCount != 0 || State.secondsSinceRx % 5 == 0) {
+    // A telegram that could not be saved is tried again at every tick.
+    if (receiveCount != 0 || State.secondsSinceRx % 5 == 0 || saveHeld) {
         receiveCount = 0;
         checkReceive();
     }
     watchAwaiting();
 }
 
+void CProcessCKS::clearWorkingState()
+{
+    receivedText.clear();
+    receiveCount = 0;
+    telegramGoingOut = false;
+    lineWasUp = false;
+    tlgModeBefore = 0;
+    secondsSinceKG0 = 0;
+    secondsWithoutCounts = 0;
+    kg0BeforeHandOver = 0;
+    kg0AfterHandOver = 0;
+    earlierLinkChars = 0;
+    messageFromEarlierLink = false;
+    saveHeld = false;
+}
+
+void CProcessCKS::cutFront(int n)
+{
+    if (n <= 0)
+        return;
+    receivedText.remove(0, n);
+    earlierLinkChars = qMax(0, earlierLinkChars - n);
+}
+
 void CProcessCKS::checkReceive()
 {
-    const int z = indexOfStart(receivedText);
-    if (z < 0) {
-        const int e = indexOfEnd(receivedText);
-        if (e >= 0 && e + 11 < receivedText.size()) {
-            checkTimeAfterNNNN(e + 6);
-            receivedText.remove(0, e + 6);
-        }
-        if (receivedText.size() > 256)
-            receivedText = receivedText.right(200);
-        return;
+    QElapsedTimer clock;
+    clock.start();
+    int pos = 0;
+    bool more = true;
+    while (more && clock.elapsed() < sliceMs)
+        more = handleNextMessage(pos, false);
+    cutFront(pos);
+    if (more && !continuationQueued) {
+        continuationQueued = true;
+        QTimer::singleShot(0, this, &CProcessCKS::continueReceive);
     }
-    receivedText.remove(0, z);
+}
 
-    const int e = indexOfEnd(receivedText);
+void CProcessCKS::continueReceive()
+{
+    continuationQueued = false;
+    checkReceive();
+}
+
+void CProcessCKS::fileBeforeExit()
+{
+    if (Options.processMode != ProcessModeCKS)
+        return;
+    takeReceivedText();
+    int pos = 0;
+    while (handleNextMessage(pos, true)) {
+    }
+    cutFront(pos);
+}
+
+bool CProcessCKS::handleNextMessage(int &pos, bool final)
+{
+    const int size = receivedText.size();
+    const int z = indexOfStart(receivedText, pos);
+    if (z < 0) {
+        // No start signal: end signals are cut with what stands before them, one at a time
+        // as separate checks would, keeping the buffer within its bound after each.
+        for (;;) {
+            const int e = indexOfEnd(receivedText, pos);
+            const bool endCut = e >= 0 && e + 11 < size;
+            if (endCut) {
+                checkTimeAfterNNNN(e + 6);
+                pos = e + 6;
+            }
+            if (size - pos > 256)
+                pos = size - 200;
+            if (!endCut)
+                return false;
+        }
+    }
+    pos = z;
+
+    const int e = indexOfEnd(receivedText, pos);
     if (e < 0) {
         // A start signal whose end never comes must not hold the buffer for ever.
+        cutFront(pos);
+        pos = 0;
+        const int before = receivedText.size();
         dropOverlongMessage(receivedText);
-        return;
+        earlierLinkChars = qMax(0, earlierLinkChars - (before - int(receivedText.size())));
+        return false;
     }
 
     // The tail: the end signal and what follows it up to the line end, but never into the next
     // message (a time group lost with the link must not pull its start in).
     const int afterEnd = e + 6;
-    const int cr = receivedText.indexOf(QLatin1Char('\r'), e);
     const int next = indexOfStart(receivedText, afterEnd);
+    const int crSearchEnd = next >= 0 ? next : size;
+    const int crAt = int(QStringView(receivedText).mid(e, crSearchEnd - e).indexOf(QLatin1Char('\r')));
+    const int cr = crAt < 0 ? -1 : e + crAt;
     QString tail;
     bool checkTime = true;
-    if (next >= 0 && (cr < 0 || next < cr)) {
+    if (next >= 0 && cr < 0) {
         tail = receivedText.mid(e, next - e);
     } else if (cr < 0) {
-        if (State.secondsSinceRx <= 4)
-            return;
+        if (State.secondsSinceRx <= 4 && !final)
+            return false;
         tail = receivedText.mid(e, 6);
         checkTime = false;
     } else {
@@ -224,12 +358,9 @@ void CProcessCKS::checkReceive()
     }
 
     // The message after its last start signal.
-    QString message = receivedText.left(e);
-    QString startPart;
-    for (int s = indexOfStart(message); s >= 0; s = indexOfStart(message)) {
-        startPart = message.mid(s, 5);
-        message.remove(0, s + 5);
-    }
+    const int last = lastStartIn(receivedText, pos, e);
+    const QString startPart = receivedText.mid(last, 5);
+    QString message = receivedText.mid(last + 5, e - last - 5);
 
     const int p = message.startsWith(QLatin1Char('#')) ? 1 : 0;
     const bool numbered = message.size() >= p + 4 && isDecimal(message.at(p))
@@ -238,24 +369,29 @@ void CProcessCKS::checkReceive()
     if (!numbered) {
         if (checkTime)
             checkTimeAfterNNNN(afterEnd);
+        messageFromEarlierLink = last < earlierLinkChars;
         ProcessKG(message);
+        messageFromEarlierLink = false;
     } else {
-        if (Options.waitNote != 0 && State.secondsSinceRx < Options.waitNoteTimeOut) {
+        if (Options.waitNote != 0 && State.secondsSinceRx < Options.waitNoteTimeOut && !final) {
             const QString rest = receivedText.mid(e, next >= 0 ? next - e : -1);
             const int end = noteEnd(rest);
             if (end >= 0)
                 tail = rest.left(end);
             else if (next < 0)
-                return; // wait for the note, the buffer unchanged
+                return false; // wait for the note, the buffer unchanged
         }
         if (checkTime)
             checkTimeAfterNNNN(afterEnd);
         const int number = message.mid(p, 3).toInt();
         const QString head = startPart + message.left(p + 4);
         message.remove(0, p + 4);
-        ProcessTlg(number, message, head, tail);
+        // Not saved: it stays at the head of the buffer, and what follows waits behind it.
+        if (!ProcessTlg(number, message, head, tail))
+            return false;
     }
-    receivedText.remove(0, afterEnd);
+    pos = afterEnd;
+    return true;
 }
 
 void CProcessCKS::checkTimeAfterNNNN(int position)
@@ -279,47 +415,74 @@ void CProcessCKS::checkTimeAfterNNNN(int position)
         info(QStringLiteral("Расхождение времени c ЦКС более 1 мин"));
 }
 
-void CProcessCKS::ProcessTlg(int number, QString text, QString head, QString tail)
+bool CProcessCKS::ProcessTlg(int number, QString text, QString head, QString tail)
 {
+    const bool retry = saveHeld;
+    saveHeld = false;
     if (number != (State.PK_in + 1) % 1000) {
         error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ"));
         if (!State.manual)
             SendTlgText(kg2Text);
-        return;
+        return true;
     }
 
     QString letters, suffix;
-    headerOf(CUtils::removeRegisters(text), letters, suffix);
+    headerOf(plainHead(text), letters, suffix);
     const QString letter = CUtils::categoryLetter(letters);
 
-    if (Options.soundOTlgType != 0 && sound.playingFileName().isEmpty())
+    if (!retry && Options.soundOTlgType != 0 && sound.playingFileName().isEmpty())
         sound.play(Options.soundOTlgFile, Options.soundOTlgType);
 
     const QString dir = State.pathInp() + QLatin1Char('/') + Time.strYYYYMMDD;
-    QString name = Time.strYYYYMMDD + letter + suffix + QLatin1Char('.') + CUtils::StringNNN(number);
+    const QString name = Time.strYYYYMMDD + letter + suffix + QLatin1Char('.') + CUtils::StringNNN(number);
     QString content = head + text + tail;
     if (Options.removeRegisterInInputFiles)
         content = CUtils::removeRegistersAndCheck4(content);
 
-    // A telegram of the same number (sent again after a restart) replaces the old file.
-    QString path = writeTelegramFile(dir, name, content.toUtf8(), TakenName::Replace,
-                                     Options.markNewFilesInInp);
-    if (path.isEmpty()) {
-        path = dir + QLatin1Char('/') + name
-               + (Options.markNewFilesInInp ? Options.newFileMark : QString());
-        error(QStringLiteral("Не получилось сохранить файл:") + path);
+    // The same telegram again (sent once more after a restart) replaces its file; another one
+    // under a taken name (a renumbering, a corrected counter, no header) gets a name of its own.
+    const QString same = sameTelegramFile(dir, name, content);
+    QString path;
+    bool stepped = false;
+    if (!same.isEmpty()) {
+        const QString sameName = QFileInfo(same).fileName();
+        path = writeTelegramFile(dir, sameName, content.toUtf8(), TakenName::Replace,
+                                 Options.markNewFilesInInp && sameName.endsWith(Options.newFileMark));
     } else {
-        State.incInp();
-        QString savedLine = QStringLiteral("Файл сохранен:") + path;
-        if (Options.redirectInputTlg.size() == 6)
-            writeForwardCopy(letter, text, savedLine);
-        info(savedLine);
+        path = writeTelegramFile(dir, name, content.toUtf8(), TakenName::Step, Options.markNewFilesInInp);
+        const QString plain = dir + QLatin1Char('/') + name;
+        stepped = !path.isEmpty() && path != plain && path != plain + Options.newFileMark;
+    }
+    const bool print = Options.CKS_autoPrintMode == 1 || Options.CKS_autoPrintMode == 3;
+    if (path.isEmpty()) {
+        // Held: neither counted nor dropped. Said and printed once; tried again at each check.
+        saveHeld = true;
+        if (!retry) {
+            path = dir + QLatin1Char('/') + name
+                   + (Options.markNewFilesInInp ? Options.newFileMark : QString());
+            error(QStringLiteral("Не получилось сохранить файл:") + path);
+            if (print) {
+                info(QStringLiteral("Автоматическая печать файла ") + path);
+                CUtils::printClearText(head + text + tail);
+            }
+        }
+        return false;
     }
 
-    if (Options.CKS_autoPrintMode == 1 || Options.CKS_autoPrintMode == 3) {
+    if (stepped)
+        info(QStringLiteral("Файл ") + dir + QLatin1Char('/') + name
+             + QStringLiteral(" уже есть с другой телеграммой, эта сохранена под другим именем"));
+    State.incInp();
+    QString savedLine = QStringLiteral("Файл сохранен:") + path;
+    if (Options.redirectInputTlg.size() == 6)
+        writeForwardCopy(letter, text, savedLine);
+    info(savedLine);
+
+    if (print && !retry) {
         info(QStringLiteral("Автоматическая печать файла ") + path);
         CUtils::printClearText(head + text + tail);
     }
+    return true;
 }
 
 void CProcessCKS::writeForwardCopy(const QString &letter, const QString &text, QString &savedLine)
@@ -369,12 +532,18 @@ void CProcessCKS::ProcessKG(QString text)
         const int n = CUtils::testTemplate(QStringLiteral("ВАШ %3d НАШ %3d ПОСЛЕДНИЕ %s %s %s"), msg, &v,
                                            &w, &s1, &s2, &s3);
         State.KG0AnswerPending = false;
-        countsAnswered();
+        // Counts asked for before the awaiting telegram was handed over say nothing about it.
+        const Counts answer = countsAnswered(n >= 2 && State.sendInProgress && v == State.PK_out);
+        const bool fresh = answer != Counts::Stale;
         if (n < 2)
             return;
-        State.CKS_in = v;
+        // An older count of our telegrams is no count any more, and the КГ0 it did not
+        // answer is still to go.
+        if (fresh) {
+            State.CKS_in = v;
+            State.KG0Countdown = 0;
+        }
         State.CKS_out = w;
-        State.KG0Countdown = 0;
         State.Save();
         if (n >= 4) {
             if (s1 == QStringLiteral("ОТКРОЙТЕ"))
@@ -390,12 +559,20 @@ void CProcessCKS::ProcessKG(QString text)
         if (n == 5)
             State.setChannelName(s3);
 
-        if (State.PK_out == State.CKS_in) {
+        if (!fresh) {
+            // Neither settles nor fails; the telegram's own counts are still to come.
+        } else if (State.PK_out == State.CKS_in) {
             if (State.sendInProgress)
                 settleAwaitingSent(v);
             State.scanDirsCountdown = 0;
             State.sendInProgress = false;
             State.sendFileName.clear();
+        } else if (!grace && State.sendInProgress && (State.CKS_in + 1) % 1000 == State.PK_out) {
+            // One short: the centre has not got the awaiting telegram. Counts it was asked for
+            // after the hand-over prove it, and it goes again under its number; counts nobody
+            // asked for may have crossed it on the line and wait for those.
+            if (answer == Counts::Asked)
+                giveNumberBack(v);
         } else if (!grace) {
             State.setAutomatic(false);
             if (State.sendInProgress)

@@ -35,13 +35,22 @@ public:
     // The centre asks to confirm receipt n.
     void confirmR(int n);
 
-    // Cuts the next complete message out of receivedText and hands it on.
+    // Cuts the complete messages out of receivedText and hands them on, in order. One call
+    // works for a few milliseconds at most: a longer backlog goes on at once from the event
+    // loop, in the same order.
     void checkReceive();
+    // At the program's end: the text the line thread still holds is taken, and every complete
+    // message is handled (without waiting for a line end or a note), in one go.
+    void fileBeforeExit();
+    // Back to the state of a fresh start: nothing received, no count asked for, nothing held.
+    void clearWorkingState();
     // Compares the time group at position of receivedText with the clock.
     void checkTimeAfterNNNN(int position);
     // Files a numbered telegram: head is the start signal and the number part as received,
-    // tail the end signal and what followed it.
-    void ProcessTlg(int number, QString text, QString head, QString tail);
+    // tail the end signal and what followed it. False when it could not be saved: it is then
+    // neither counted nor dropped, and the next check tries again (the error line, sound and
+    // printing only at the first try).
+    bool ProcessTlg(int number, QString text, QString head, QString tail);
     // Acts on a service message of the centre.
     void ProcessKG(QString text);
 
@@ -70,14 +79,36 @@ private:
     void endAwaiting();
     bool awaitingThere(const QString &from);
     void markAwaitingBad(const QString &path);
-    void countsAnswered();
+    // What counts of the centre answer: a КГ0 sent before the awaiting telegram was handed
+    // over or over an earlier link (Stale: they neither settle nor fail it), one sent after
+    // (Asked), or none the program knows of (Unasked).
+    enum class Counts { Stale, Asked, Unasked };
+    // The centre's counts came (awaitingCounted: they count the awaiting telegram).
+    Counts countsAnswered(bool awaitingCounted);
     void kg0Sent();
+    void giveNumberBack(int number);
+    void linkLost();
+    // One message at pos of receivedText handled (pos moves past it); false when nothing more
+    // can be handled now.
+    bool handleNextMessage(int &pos, bool final);
+    void cutFront(int n);
+    void continueReceive();
 
     CCksDialogHooks *dialogHooks = nullptr;
     bool lineWasUp = false;
     int tlgModeBefore = 0;
     int secondsSinceKG0 = 0;
     int secondsWithoutCounts = 0;
+    // КГ0 sent and not answered yet, in the order sent: those sent before the awaiting
+    // telegram was handed over are answered first.
+    int kg0BeforeHandOver = 0;
+    int kg0AfterHandOver = 0;
+    // The first characters of receivedText that came over an earlier link.
+    int earlierLinkChars = 0;
+    bool messageFromEarlierLink = false;
+    // A telegram that could not be saved waits at the head of receivedText.
+    bool saveHeld = false;
+    bool continuationQueued = false;
 };
 
 extern CProcessCKS ProcessCKS;

@@ -12,6 +12,7 @@
 #include "core/telegramFiles.h"
 
 #include <QFileInfo>
+#include <QMutexLocker>
 
 namespace {
 
@@ -82,6 +83,9 @@ void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
     State.sendInProgress = true;
     telegramGoingOut = true;
     secondsWithoutCounts = 0;
+    // Counts asked for so far answer for the telegrams before this one.
+    kg0BeforeHandOver += kg0AfterHandOver;
+    kg0AfterHandOver = 0;
     if (Options.CKS_autoPrintMode == 2 || Options.CKS_autoPrintMode == 3) {
         info(QStringLiteral("Автоматическая печать файла"));
         CUtils::printClearText(telegram);
@@ -96,6 +100,8 @@ void CProcessCKS::watchAwaiting()
     if (!up) {
         // Whatever was asked went with the link.
         State.KG0Unanswered = 0;
+        if (lineWasUp)
+            linkLost();
     } else if ((!lineWasUp || (State.tlgMode == 3 && tlgModeBefore != 3)) && State.sendInProgress
                && bufferEmpty) {
         // The line or the channel is back: the text may have been lost with the link, and then
@@ -130,17 +136,62 @@ void CProcessCKS::sendBufferEmptied()
     State.KG0Countdown = 2;
 }
 
-void CProcessCKS::countsAnswered()
+void CProcessCKS::linkLost()
 {
+    // What came over this link and waits in the buffers answers nothing asked later.
+    int waiting = 0;
+    {
+        QMutexLocker lock(&TlgThread.receiveBuffer.mutex);
+        waiting = TlgThread.receiveBuffer.text.size();
+    }
+    earlierLinkChars = receivedText.size() + waiting;
+    // A КГ0 sent after the hand-over and lost with the link is answered never; one still in
+    // the send buffer goes out over the next link, and its answer arrives unasked for, which
+    // counts as fresh. One sent before the hand-over that may still be in the send buffer
+    // stays counted, so that its answer settles nothing.
+    kg0AfterHandOver = 0;
+    if (sendBufferLength() == 0)
+        kg0BeforeHandOver = 0;
+}
+
+CProcessCKS::Counts CProcessCKS::countsAnswered(bool awaitingCounted)
+{
+    // Counts in which the centre has the awaiting telegram were made after it took it: they
+    // answer a КГ0 sent after the hand-over, whichever link they came over.
+    if (messageFromEarlierLink)
+        return awaitingCounted ? Counts::Asked : Counts::Stale;
     if (State.KG0Unanswered > 0)
         --State.KG0Unanswered;
     secondsWithoutCounts = 0;
+    if (kg0BeforeHandOver > 0) {
+        if (!awaitingCounted) {
+            --kg0BeforeHandOver;
+            return Counts::Stale;
+        }
+        // Those asked before it are answered already, or never will be (a centre that ignored
+        // a КГ0 while the channel was not yet open).
+        kg0BeforeHandOver = 0;
+    }
+    if (kg0AfterHandOver == 0)
+        return Counts::Unasked;
+    --kg0AfterHandOver;
+    return Counts::Asked;
 }
 
 void CProcessCKS::kg0Sent()
 {
     ++State.KG0Unanswered;
+    ++kg0AfterHandOver;
     secondsSinceKG0 = 0;
+}
+
+void CProcessCKS::giveNumberBack(int number)
+{
+    info(QStringLiteral("Телеграмма ") + CUtils::StringNNN(State.PK_out)
+         + QStringLiteral(" не получена ЦКС, номер возвращен, файл ") + State.sendFileName
+         + QStringLiteral(" будет отправлен повторно"));
+    State.PK_out = number;
+    endAwaiting(); // the file stays queued; the state file is saved with the number
 }
 
 bool CProcessCKS::awaitingThere(const QString &from)

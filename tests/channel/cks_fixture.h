@@ -78,8 +78,7 @@ public:
         State.scanDirsCountdown = 5;
         State.YYYYMMDD = day;
 
-        ProcessCKS.receivedText.clear();
-        ProcessCKS.receiveCount = 0;
+        ProcessCKS.clearWorkingState();
         hooks.calls.clear();
         ProcessCKS.setDialogHooks(&hooks);
 

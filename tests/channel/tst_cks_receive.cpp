@@ -3,6 +3,7 @@
 #include "cks_fixture.h"
 
 #include "core/CFileAttr.h"
+#include "core/CUtils.h"
 
 #include <QProcess>
 
@@ -21,6 +22,7 @@ private slots:
     void receive_data();
     void receive();
     void twoInOnePiece();
+    void backlog();
     void noteForms_data();
     void noteForms();
     void noteWaitEnds();
@@ -30,6 +32,7 @@ private slots:
     void forwardCopy();
     void forwardCopyFails();
     void fileOptions();
+    void renumbering();
     void soundOnlyWhenQuiet();
     void printing_data();
     void printing();
@@ -125,9 +128,9 @@ void TestCksReceive::receive_data()
     }
 
     QTest::newRow("tail ends before the next start")
-        << QStringLiteral("ЗЦЗЦ 017 А\r\nНННН  1530ЗЦЗЦ 018 Б\r\nНННН  \r\n") << 16 << 1 << t1530 << f017
+        << QStringLiteral("ЗЦЗЦ 017 А\r\nНННН  1530ЗЦЗЦ 018 Б\r\n") << 16 << 1 << t1530 << f017
         << QStringLiteral("ЗЦЗЦ 017 А\r\nНННН  1530") << 17 << QStringList{s017} << QString()
-        << QStringLiteral("1530ЗЦЗЦ 018 Б\r\nНННН  \r\n");
+        << QStringLiteral("ЗЦЗЦ 018 Б\r\n");
     QTest::newRow("300 without start cut to 200") << QString(300, QChar(0x0425)) << 16 << 1 << t1530 << QString()
                                                   << QString() << 16 << QStringList{} << QString()
                                                   << QString(200, QChar(0x0425));
@@ -170,28 +173,52 @@ void TestCksReceive::receive()
     QCOMPARE(ProcessCKS.receivedText, rest);
 }
 
-// Two telegrams in one piece: one per check, the second at the next check.
+// Every complete message of the buffer at one check, in order; what is not complete waits.
 void TestCksReceive::twoInOnePiece()
 {
     State.PK_in = 16;
-    const QString two = QStringLiteral("ЗЦЗЦ 017 А\r\nНННН  1530\r\nЗЦЗЦ 018 Б\r\nНННН  1530\r\n");
-    CksFixture::feed(two);
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 А\r\nНННН  1530\r\nЗЦЗЦ ССС\r\nНННН  \r\nЗЦЗЦ 018 Б\r\nНННН  1530\r\n"
+                                    "ЗЦЗЦ 019 В\r\nНННН  1530"));
     CksFixture::tick();
-    QCOMPARE(State.PK_in, 17);
-    CksFixture::tick(3); // quiet seconds 2, 3, 4: no check
-    QCOMPARE(State.PK_in, 17);
-    CksFixture::tick(); // fifth second of quiet
     QCOMPARE(State.PK_in, 18);
-    QCOMPARE(readWholeFile(inpPath(QStringLiteral("20261218u000.018"))),
-             QByteArray("ЗЦЗЦ 018 Б\r\nНННН  1530"));
-
-    // New text brings the next check at once.
-    CksFixture::feed(QStringLiteral("ЗЦЗЦ 019 В\r\nНННН  \r\nЗЦЗЦ 020 Г\r\nНННН  \r\n"));
+    QCOMPARE(readWholeFile(inpPath(QStringLiteral("20261218u000.018"))), QByteArray("ЗЦЗЦ 018 Б\r\nНННН  1530"));
+    QCOMPARE(CksFixture::serviceLines(),
+             (QStringList{saved(QStringLiteral("20261218u000.017")), saved(QStringLiteral("20261218u000.018"))}));
+    QCOMPARE(ProcessCKS.receivedText, QStringLiteral("ЗЦЗЦ 019 В\r\nНННН  1530"));
+    CksFixture::feed(QStringLiteral("\r\n"));
     CksFixture::tick();
     QCOMPARE(State.PK_in, 19);
-    CksFixture::feed(QStringLiteral("ССС"));
+}
+
+// A backlog longer than one check can take goes on at once from the event loop, in order and
+// without waiting for the next tick; a stop files what is left in one go.
+void TestCksReceive::backlog()
+{
+    State.PK_in = 0;
+    QString burst;
+    for (int n = 1; n <= 500; ++n)
+        burst += QStringLiteral("ЗЦЗЦ ") + CUtils::StringNNN(n) + QStringLiteral(" ТЕКСТ ") + QString::number(n)
+                 + QStringLiteral("\r\nНННН  1530\r\nЗЦЗЦ ССС ЗАНЯТО\r\nНННН  \r\n");
+    CksFixture::feed(burst);
     CksFixture::tick();
-    QCOMPARE(State.PK_in, 20);
+    QVERIFY2(State.PK_in < 500, "a 500-telegram backlog in one call");
+    QVERIFY(State.PK_in > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(State.PK_in, 500, 60000);
+    QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")).size(), 500);
+    QCOMPARE(readWholeFile(inpPath(QStringLiteral("20261218u000.377"))), QByteArray("ЗЦЗЦ 377 ТЕКСТ 377\r\nНННН  1530"));
+    QCOMPARE(protocolLines({ProtocolError}), QStringList());
+
+    // At the end of the run nothing waits for the event loop, the line end or the note.
+    Options.waitNote = 1;
+    burst.clear();
+    for (int n = 501; n <= 700; ++n)
+        burst += QStringLiteral("ЗЦЗЦ ") + CUtils::StringNNN(n % 1000) + QStringLiteral(" Т\r\nНННН  1530\r\n");
+    State.PK_in = 500;
+    CksFixture::feed(burst + QStringLiteral("ЗЦЗЦ 701 ПОСЛЕДНЯЯ\r\nНННН  15"));
+    ProcessCKS.fileBeforeExit();
+    QCOMPARE(State.PK_in, 701);
+    QCOMPARE(readWholeFile(inpPath(QStringLiteral("20261218u000.701"))), QByteArray("ЗЦЗЦ 701 ПОСЛЕДНЯЯ\r\nНННН  "));
+    QCOMPARE(ProcessCKS.receivedText, QStringLiteral("15"));
 }
 
 void TestCksReceive::noteForms_data()
@@ -279,8 +306,9 @@ void TestCksReceive::overLongMessage()
     QCOMPARE(CksFixture::serviceLines(), (QStringList{line, line, saved(QStringLiteral("20261218u000.017"))}));
 }
 
-// A file where the day's directory should be: the error line names the telegram file, nothing
-// is counted and no temporary file stays.
+// A telegram that cannot be saved is held at the head of the buffer with one error line and
+// nothing counted; what came after it waits behind it (the centre's counts too, so they do
+// not disagree). Once it can be written, it and the rest are filed at the next tick.
 void TestCksReceive::failedSave()
 {
     QFile blocker(QStringLiteral("inp/") + f.day);
@@ -288,13 +316,29 @@ void TestCksReceive::failedSave()
     blocker.close();
     State.PK_in = 16;
     Options.markNewFilesInInp = true;
-    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  \r\n"));
+    const QString input = QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  \r\nЗЦЗЦ ВАШ 000 НАШ 017\r\nНННН  \r\n"
+                                         "ЗЦЗЦ 018 ЕЩЕ\r\nНННН  \r\n");
+    const QString failed = QStringLiteral("Не получилось сохранить файл:") + inpPath(QStringLiteral("20261218u000.017_"));
+    CksFixture::feed(input);
     CksFixture::tick();
     QCOMPARE(State.PK_in, 16);
-    QCOMPARE(CksFixture::serviceLines(),
-             QStringList{QStringLiteral("Не получилось сохранить файл:") + inpPath(QStringLiteral("20261218u000.017_"))});
-    QVERIFY(CksFixture::errorLinesJoined().startsWith(QStringLiteral("Не получилось")));
+    QCOMPARE(CksFixture::serviceLines(), QStringList{failed});
     QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), QStringList{QStringLiteral("inp/") + f.day});
+    QCOMPARE(ProcessCKS.receivedText, input);
+
+    // Tried again at every tick, quiet or not, without another line.
+    CksFixture::tick(12);
+    QCOMPARE(State.PK_in, 16);
+    QCOMPARE(CksFixture::serviceLines(), QStringList{failed});
+    QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), QStringList{QStringLiteral("inp/") + f.day});
+
+    QVERIFY(QFile::remove(QStringLiteral("inp/") + f.day));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 18);
+    QCOMPARE(State.CKS_out, 17);
+    QVERIFY(!State.manual);
+    QCOMPARE(CksFixture::serviceLines(),
+             (QStringList{failed, saved(QStringLiteral("20261218u000.017_")), saved(QStringLiteral("20261218u000.018_"))}));
     QCOMPARE(ProcessCKS.receivedText, QStringLiteral("\r\n"));
 }
 
@@ -373,7 +417,8 @@ void TestCksReceive::forwardCopyFails()
                           saved(QStringLiteral("20261218u000.017"))}));
 }
 
-// New mark, register removal and the overwrite of a same-numbered file.
+// New mark and register removal; a file of the same name is replaced only by the same
+// telegram (a repeat), another one takes a name of its own with an information line.
 void TestCksReceive::fileOptions()
 {
     Options.markNewFilesInInp = true;
@@ -381,19 +426,57 @@ void TestCksReceive::fileOptions()
     State.PK_in = 16;
     const QString path = inpPath(QStringLiteral("20261218u000.017_"));
     QVERIFY(QDir().mkpath(QStringLiteral("inp/") + f.day));
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("an older telegram of the same number, longer than the new one");
-    old.close();
+    QVERIFY(writeWholeFile(path, "an older telegram of the same number, longer than the new one"));
 
     CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 |ТЕКСТ #12 ДНЯ|\r\nНННН  \r\n"));
     CksFixture::tick();
-    QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), QStringList{path});
-    QCOMPARE(QString::fromUtf8(readWholeFile(path)), QStringLiteral("ЗЦЗЦ 017 ТЕКСТ 12 ДНЯ\r\nНННН  "));
+    const QString second = inpPath(QStringLiteral("20261218u000.017-2_"));
+    QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), (QStringList{second, path}));
+    QCOMPARE(readWholeFile(path), QByteArray("an older telegram of the same number, longer than the new one"));
+    QCOMPARE(QString::fromUtf8(readWholeFile(second)), QStringLiteral("ЗЦЗЦ 017 ТЕКСТ 12 ДНЯ\r\nНННН  "));
     QCOMPARE(State.PK_in, 17);
-    QCOMPARE(CksFixture::serviceLines(), QStringList{QStringLiteral("Файл сохранен:") + path});
-    if (!CFileAttr::checkNew(path))
+    const QString taken = QStringLiteral("Файл inp/") + f.day
+                          + QStringLiteral("/20261218u000.017 уже есть с другой телеграммой, эта сохранена под другим именем");
+    QCOMPARE(CksFixture::serviceLines(), (QStringList{taken, QStringLiteral("Файл сохранен:") + second}));
+    if (CFileAttr::checkNew(second)) {
+        // The same telegram once more, with another time group: it replaces its own file.
+        State.PK_in = 16;
+        CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 |ТЕКСТ #12 ДНЯ|\r\nНННН  1530\r\n"));
+        CksFixture::tick();
+        QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), (QStringList{second, path}));
+        QCOMPARE(QString::fromUtf8(readWholeFile(second)), QStringLiteral("ЗЦЗЦ 017 ТЕКСТ 12 ДНЯ\r\nНННН  1530"));
+        QCOMPARE(State.PK_in, 17);
+        QVERIFY(CFileAttr::checkNew(second));
+    } else {
         QSKIP("the file system keeps no new mark");
+    }
+}
+
+// Two different telegrams 001 of one day around a renumbering are both kept; the repeat of one
+// after a restart is not.
+void TestCksReceive::renumbering()
+{
+    State.prevPK_in = 5;
+    State.prevPK_out = 0;
+    const QString first = QStringLiteral("ЗЦЗЦ 001 КС12 100037 5\r\nПЕРВАЯ\r\nНННН  1530\r\n");
+    const QString other = QStringLiteral("ЗЦЗЦ 001 КС12 100037 5\r\nДРУГАЯ\r\nНННН  1530\r\n");
+    CksFixture::feed(first + QStringLiteral("ЗЦЗЦ СМЕНА НУМЕРАЦИИ ПРИН 0000 ПЕР 0005 ОТКРОЙТЕ СВЯЗЬ\r\nНННН  \r\n")
+                     + other);
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 1);
+    const QString name = inpPath(QStringLiteral("20261218u037.001"));
+    QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")), (QStringList{name, name + QStringLiteral("-2")}));
+    QVERIFY(readWholeFile(name).contains("ПЕРВАЯ"));
+    QVERIFY(readWholeFile(name + QStringLiteral("-2")).contains("ДРУГАЯ"));
+
+    // Each again as a repeat of itself: no third file.
+    for (const QString &again : {first, other}) {
+        State.PK_in = 0;
+        CksFixture::feed(again);
+        CksFixture::tick();
+        QCOMPARE(State.PK_in, 1);
+    }
+    QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")).size(), 2);
 }
 
 void TestCksReceive::soundOnlyWhenQuiet()

@@ -250,6 +250,102 @@ private slots:
         QCOMPARE(State.KG0Unanswered, 0);
     }
 
+    // A КГ0 left unanswered for 20 s no longer holds the next telegram back, but its late
+    // answer still settles nothing: neither failed nor given back, only the telegram's own
+    // counts file it.
+    void lateAnswerSettlesNothing()
+    {
+        State.PK_out = State.CKS_in = 4;
+        queue(fileName, "ТЕКСТ");
+        State.secondsSinceRx = 0;
+        ProcessCKS.SendKG(0);
+        ProcessCKS.SendKG(0);
+        CksFixture::tick(20);
+        QCOMPARE(State.KG0Unanswered, 0);
+        CksFixture::sendBuffer().clear();
+        handOver();
+        QVERIFY(State.sendInProgress);
+        QCOMPARE(State.PK_out, 5);
+        ProcessCKS.SendKG(0); // the telegram's own
+
+        for (int late = 0; late < 2; ++late) {
+            ProcessCKS.ProcessKG(QStringLiteral("ВАШ 004 НАШ 000"));
+            QVERIFY(State.sendInProgress);
+            QVERIFY(!State.manual);
+            QCOMPARE(State.PK_out, 5);
+            QVERIFY(QFile::exists(QStringLiteral("out/") + fileName));
+        }
+        ProcessCKS.ProcessKG(QStringLiteral("ВАШ 005 НАШ 000"));
+        QVERIFY(!State.sendInProgress);
+        QVERIFY(!State.manual);
+        QVERIFY(QFile::exists(QStringLiteral("out/20261218/") + fileName + QStringLiteral(".005")));
+        QCOMPARE(CksFixture::errorLinesJoined(), QString());
+    }
+
+    // Counts that came over a link now gone answer nothing asked over the next one.
+    void answerOfEarlierLink()
+    {
+        State.PK_out = State.CKS_in = 4;
+        queue(fileName, "ТЕКСТ");
+        handOver();
+        CksFixture::sendBuffer().clear();
+        ProcessCKS.SendKG(0);
+        CksFixture::sendBuffer().clear();
+        CksFixture::tick();
+        // The answer is in, the link goes before the tick has cut it out.
+        CksFixture::feed(QStringLiteral("ЗЦЗЦ ВАШ 004 НАШ 000\r\nНННН  "));
+        TlgThread.connected = false;
+        CksFixture::tick();
+        TlgThread.connected = true;
+        CksFixture::tick(5);
+        QVERIFY(State.sendInProgress);
+        QVERIFY(!State.manual);
+        QCOMPARE(State.PK_out, 5);
+    }
+
+    // The number was taken and saved, the text never reached the centre (killed, or the link
+    // went): the centre's count is one short, so the number is given back with one line and
+    // the same file goes again under it; the next one follows.
+    void numberGivenBack()
+    {
+        State.PK_out = State.CKS_in = 6;
+        queue(fileName, "ТЕКСТ");
+        queue(QStringLiteral("20261218u002"), "ВТОРАЯ");
+        handOver();
+        QCOMPARE(savedState("PK_out").toInt(), 7);
+
+        // Started again: the first counts say 006.
+        State.sendInProgress = false;
+        State.sendFileName.clear();
+        State.Load();
+        ProcessCKS.clearWorkingState();
+        QVERIFY(State.sendInProgress);
+        CksFixture::sendBuffer().clear();
+        ProcessCKS.SendKG(0);
+        ProcessCKS.ProcessKG(QStringLiteral("ВАШ 006 НАШ 000"));
+        QVERIFY(!State.sendInProgress);
+        QVERIFY(!State.manual);
+        QCOMPARE(State.PK_out, 6);
+        QCOMPARE(savedState("PK_out").toInt(), 6);
+        QCOMPARE(savedState("sendFileName"), QString());
+        QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")),
+                 (QStringList{QStringLiteral("out/") + fileName, QStringLiteral("out/20261218u002")}));
+        QCOMPARE(CksFixture::serviceLines().last(),
+                 QStringLiteral("Телеграмма 007 не получена ЦКС, номер возвращен, файл ") + fileName
+                     + QStringLiteral(" будет отправлен повторно"));
+
+        CksFixture::sendBuffer().clear();
+        handOver();
+        QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 007 ТЕКСТ НННН  "));
+        ProcessCKS.SendKG(0);
+        ProcessCKS.ProcessKG(QStringLiteral("ВАШ 007 НАШ 000"));
+        QVERIFY(QFile::exists(QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")));
+        CksFixture::sendBuffer().clear();
+        handOver(QStringLiteral("20261218u002"));
+        QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 008 ВТОРАЯ НННН  "));
+        QCOMPARE(CksFixture::errorLinesJoined(), QString());
+    }
+
     // An unanswered КГ0 is forgotten after 20 s and with the line.
     void unansweredForgotten()
     {

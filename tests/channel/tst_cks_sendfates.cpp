@@ -1,4 +1,4 @@
-// One queued telegram to the simulated centre: cut by the link, distorted, received by receipt,
+// One queued telegram to the simulated centre: cut by the link (and sent again), distorted, received by receipt,
 // numbered after 999, filed beside a taken name.
 #include "cks_sendroad_fixture.h"
 
@@ -28,9 +28,10 @@ void TestCksSendFates::oneTelegram_data()
 
     const QString d = Time.strYYYYMMDD;
     const QString name = d + QStringLiteral("u001");
+    // Not taken: the centre's counts give its number back and it goes again whole.
     QTest::newRow("the link goes inside the telegram")
         << QStringList{} << QStringList{QStringLiteral("dropinside")} << 0 << QString()
-        << name + QStringLiteral(".b001") << true << -1;
+        << d + QLatin1Char('/') + name + QStringLiteral(".001") << false << 1;
     QTest::newRow("distortion") << QStringList{} << QStringList{QStringLiteral("distortnext 7")} << 0 << QString()
                                 << name + QStringLiteral(".b07") << true << -1;
     // With every КГ0 left unanswered only the receipt can file it.

@@ -216,24 +216,35 @@ void TestCksService::serviceMessage_data()
                                     << none << QStringLiteral("CKS_in=5 CKS_out=7 KG0=0 pending=0 send=0 scan=0 manual=0")
                                     << QStringList{day + QStringLiteral(".005")}
                                     << QStringList{renamed(day + QStringLiteral(".005"))} << QString() << none;
-    QTest::newRow("2 out-count differs") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 PK_in=7 send=1")
-                                         << none << QStringLiteral("manual=1 send=0 scan=0")
-                                         << QStringList{a + QStringLiteral(".b006")}
-                                         << QStringList{manualLine, renamed(a + QStringLiteral(".b006"))} << QString() << none;
-    QTest::newRow("2 failure name taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 PK_in=7 send=1")
-                                          << QStringList{awaiting + QStringLiteral(".b006")} << QStringLiteral("manual=1 send=0")
-                                          << QStringList{a + QStringLiteral(".b006"), a + QStringLiteral(".b006_0")}
-                                          << QStringList{manualLine, renameError, renamed(a + QStringLiteral(".b006_0"))}
+    // One short: the centre never got the awaiting telegram; it goes again under its number.
+    // Counts nobody asked for may have crossed it on the line: they wait for the asked ones.
+    QTest::newRow("2 one short, unasked") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 PK_in=7 send=1")
+                                          << none << QStringLiteral("PK_out=6 CKS_in=5 manual=0 send=1")
+                                          << QStringList{a} << none << QString() << none;
+    QTest::newRow("2 awaiting not taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 PK_in=7 send=1 asked=1")
+                                          << none << QStringLiteral("PK_out=5 CKS_in=5 manual=0 send=0 scan=0")
+                                          << QStringList{a}
+                                          << QStringList{QStringLiteral("Телеграмма 006 не получена ЦКС, номер возвращен, файл ")
+                                                         + awaiting + QStringLiteral(" будет отправлен повторно")}
                                           << QString() << none;
-    QStringList allTaken{awaiting + QStringLiteral(".b006")};
+    QTest::newRow("2 out-count differs") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1")
+                                         << none << QStringLiteral("manual=1 send=0 scan=0")
+                                         << QStringList{a + QStringLiteral(".b007")}
+                                         << QStringList{manualLine, renamed(a + QStringLiteral(".b007"))} << QString() << none;
+    QTest::newRow("2 failure name taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1")
+                                          << QStringList{awaiting + QStringLiteral(".b007")} << QStringLiteral("manual=1 send=0")
+                                          << QStringList{a + QStringLiteral(".b007"), a + QStringLiteral(".b007_0")}
+                                          << QStringList{manualLine, renameError, renamed(a + QStringLiteral(".b007_0"))}
+                                          << QString() << none;
+    QStringList allTaken{awaiting + QStringLiteral(".b007")};
     for (int i = 0; i < 10; ++i)
-        allTaken << awaiting + QStringLiteral(".b006_") + QString::number(i);
+        allTaken << awaiting + QStringLiteral(".b007_") + QString::number(i);
     QStringList allTakenFiles{a, a + QStringLiteral(".dat")};
     for (const QString &t : allTaken)
         allTakenFiles << QStringLiteral("out/") + t;
     allTakenFiles.sort();
     // Left under its name, its record keeps it from going out again.
-    QTest::newRow("2 all eleven names taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 PK_in=7 send=1")
+    QTest::newRow("2 all eleven names taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1")
                                               << allTaken << QStringLiteral("manual=1 send=0 record=B") << allTakenFiles
                                               << QStringList{manualLine, renameError,
                                                              QStringLiteral("Файл ") + a + QStringLiteral(" не переименован, отмечен как неудачный")}
@@ -386,6 +397,10 @@ void TestCksService::serviceMessage()
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("ТЕКСТ");
         }
+    }
+    if (setup.contains(QLatin1String("asked=1"))) {
+        ProcessCKS.SendKG(0);
+        CksFixture::sendBuffer().clear();
     }
     for (const QString &t : taken) {
         QVERIFY(QDir().mkpath(QFileInfo(QStringLiteral("out/") + t).path()));
