@@ -1,6 +1,8 @@
 // The program itself in CKS mode, offscreen in a working directory of its own, against the
-// simulated centre: a queued telegram goes out, the program is killed while the centre holds
-// back its counts, and after a restart the first counts file it; the centre has it once.
+// simulated centre, killed while a queued telegram is on its way: after the centre took it
+// (the counts held back), the first counts after a restart file it; before the centre got it
+// whole, it goes again under its number. The centre has each once.
+#include "cks_program.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/SimPeer.h"
 #include "tests/support/TestFiles.h"
@@ -83,6 +85,58 @@ private slots:
         QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_out")).toInt(), 1);
         QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/CKS_in")).toInt(), 1);
         QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/sendFileName")).toString(), QString());
+        centre.stop();
+    }
+
+    // Killed after the telegram took its number (saved with the file) while the centre lets
+    // nothing through, so it never got the telegram. Started again, the centre's
+    // count gives the number back: the telegram is taken once under it, and the next file
+    // goes out after it.
+    void killedBeforeTaken()
+    {
+        cksprogram::CentreAndDir run(
+            {QStringLiteral("--open-on-connect"), QStringLiteral("--time-limit"), QStringLiteral("150")});
+        const QString failed = run.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        SimPeer &centre = run.centre;
+        const QString dir = run.dir();
+        QHash<QByteArray, QString> queued;
+        QVERIFY(cksprogram::queueFiles(dir, {QStringLiteral("ТЕЛЕГРАММА, КОТОРАЯ НЕ ДОШЛА ДО ЦЕНТРА С ПЕРВОГО РАЗА"),
+                                             QStringLiteral("СЛЕДУЮЩАЯ ЗА НЕЙ")},
+                                       &queued));
+        const QString first = cksprogram::today() + QStringLiteral("u001");
+
+        // The centre allows the program nothing to send.
+        centre.command(QStringLiteral("autoallow 0"));
+        centre.pump(200);
+        RealProgram lorvi(dir);
+        QVERIFY(lorvi.start());
+        QVERIFY(centre.pumpUntil(
+            [&] { return stateFileValue(dir, QStringLiteral("STATE/sendFileName")).toString() == first; }, 30000));
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_out")).toInt(), 1);
+        centre.pump(500);
+        QVERIFY(lorvi.kill());
+        QVERIFY(!centre.waitLine(QStringLiteral("CLOSED"), 5000).isEmpty());
+        QVERIFY(centreTaken(centre).isEmpty());
+        centre.command(QStringLiteral("autoallow 30"));
+
+        RealProgram again(dir);
+        QVERIFY(again.start());
+        const QString sent = dir + QStringLiteral("/out/") + cksprogram::today();
+        QVERIFY2(centre.pumpUntil([&] { return QDir(sent).entryList(QDir::Files).size() == 2; }, 60000),
+                 qPrintable(protocolFilesText(dir).right(3000)));
+        QVERIFY(again.stop());
+        QCOMPARE(again.process().exitCode(), 0);
+
+        const QString wrong = takenOnceInTurn(centre, queued, 2, sent);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(QFile::exists(sent + QLatin1Char('/') + first + QStringLiteral(".001")));
+        QCOMPARE(cksprogram::leftInOut(dir), QStringList());
+        const QString protocol = protocolFilesText(dir);
+        QCOMPARE(protocol.count(QStringLiteral("не получена ЦКС, номер возвращен")), 1);
+        QVERIFY(!protocol.contains(QStringLiteral("Расхождение счетчиков")));
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_out")).toInt(), 2);
+        QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/CKS_in")).toInt(), 2);
         centre.stop();
     }
 };

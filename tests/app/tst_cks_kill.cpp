@@ -1,81 +1,22 @@
 // The program itself with the simulated centre, killed while 64 KB telegrams come in and
 // started again: every telegram file on disk is whole, none is missing or doubled, and the
 // counters of both sides agree at the end.
+#include "cks_program.h"
 #include "tests/support/RealProgram.h"
-#include "tests/support/SimPeer.h"
-#include "tests/support/TestFiles.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QHash>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
 
-namespace {
-
-struct Sent
-{
-    int length = 0;
-    QByteArray sha;
-    QString timeGroup;
-};
-
-} // namespace
+using namespace cksprogram;
 
 class TestCksKill : public QObject
 {
     Q_OBJECT
 
     QString dir;
-    QMultiHash<int, Sent> sent; // every version the centre sent of each number
-
-    void readSent(SimPeer &centre)
-    {
-        sent.clear();
-        for (const QString &line : centre.lines()) {
-            const QStringList w = line.split(QLatin1Char(' '));
-            if (w.size() == 6 && w.first() == QLatin1String("TLG-SENT"))
-                sent.insert(w.at(1).toInt(), Sent{w.at(3).toInt(), w.at(4).toLatin1(), w.at(5)});
-        }
-    }
 
     int statePkIn() const { return stateFileValue(dir, QStringLiteral("STATE/PK_in")).toInt(); }
-
-    // The numbers filed; each file must be one whole version the centre sent.
-    QList<int> checkFiles(SimPeer &centre)
-    {
-        readSent(centre);
-        QList<int> numbers;
-        QDir inp(dir + QStringLiteral("/inp"));
-        for (const QString &day : inp.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QDir d(inp.filePath(day));
-            for (const QString &name : d.entryList(QDir::Files)) {
-                const int n = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toInt();
-                QFile f(d.filePath(name));
-                if (!f.open(QIODevice::ReadOnly))
-                    return {-1};
-                const QString content = QString::fromUtf8(f.readAll());
-                bool whole = false;
-                for (const Sent &s : sent.values(n)) {
-                    const QByteArray head = content.left(s.length).toUtf8();
-                    if (QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex() == s.sha
-                        && s.timeGroup.startsWith(content.mid(s.length)))
-                        whole = true;
-                }
-                if (!whole) {
-                    qWarning("not whole: %s (%lld characters)", qPrintable(name), static_cast<long long>(content.size()));
-                    return {-1};
-                }
-                numbers << n;
-            }
-        }
-        std::sort(numbers.begin(), numbers.end());
-        return numbers;
-    }
 
 private slots:
     void killedAndRestarted()
@@ -114,7 +55,7 @@ private slots:
             QVERIFY(lorvi.kill());
             QVERIFY(centre.waitLine(QStringLiteral("CLOSED"), 5000).startsWith(QStringLiteral("CLOSED")));
 
-            const QList<int> numbers = checkFiles(centre);
+            const QList<int> numbers = receivedNumbers(dir, centre);
             QVERIFY(numbers != QList<int>{-1});
             for (int i = 0; i < numbers.size(); ++i)
                 QCOMPARE(numbers.at(i), i + 1); // one file per number, none skipped
@@ -137,7 +78,7 @@ private slots:
         QVERIFY(lorvi.stop());
         QCOMPARE(lorvi.process().exitCode(), 0);
 
-        const QList<int> numbers = checkFiles(centre);
+        const QList<int> numbers = receivedNumbers(dir, centre);
         QCOMPARE(numbers.size(), total);
         for (int i = 0; i < total; ++i)
             QCOMPARE(numbers.at(i), i + 1);

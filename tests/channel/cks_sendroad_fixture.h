@@ -10,6 +10,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "core/telegramFiles.h"
+#include "tests/support/CentreLines.h"
 #include "tests/support/ProcedureRig.h"
 #include "tests/support/SimPeer.h"
 #include "tests/support/StateAtRest.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSettings>
 #include <QtTest>
 
@@ -30,9 +32,9 @@ constexpr int K = 40; // time scale of the line thread, the heartbeat and the ce
 // Letters that make no start or end signal and no control group.
 const QString letters = QStringLiteral("АБВГДЕЖИКЛМОПРСТУФХЧШЩЫЬЭЮЯ0123456789");
 
-QByteArray sha(const QString &text)
+inline QByteArray sha(const QString &text)
 {
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return textSha(text);
 }
 
 // A queued telegram file, written long enough ago to be taken at once.
@@ -84,16 +86,31 @@ public:
             qInfo("CENTRE %s", qPrintable(l.left(160)));
     }
 
-    // "TLG-RX nnn LEN SHA" lines of the centre: number and hash of each telegram it took.
-    static QList<QPair<int, QByteArray>> taken(SimPeer &centre)
+    // Number and text hash of each telegram the centre took (centreTaken).
+    static QList<QPair<int, QByteArray>> taken(SimPeer &centre) { return centreTaken(centre); }
+
+    // Link cuts the centre made ("DROP" lines), and the kinds it named ("DROP-..." lines).
+    static int linkCuts(SimPeer &centre, QSet<QString> *kinds)
     {
-        QList<QPair<int, QByteArray>> r;
+        int cuts = 0;
         for (const QString &l : centre.lines()) {
-            const QStringList w = l.split(QLatin1Char(' '));
-            if (w.first() == QLatin1String("TLG-RX") && w.size() == 4)
-                r << qMakePair(w.at(1).toInt(), w.at(3).toLatin1());
+            if (l == QLatin1String("DROP"))
+                ++cuts;
+            else if (l.startsWith(QLatin1String("DROP-")) && kinds)
+                kinds->insert(l.section(QLatin1Char(' '), 0, 0));
         }
-        return r;
+        return cuts;
+    }
+
+    // Asks for the centre's counts until an answer came (a cut link may swallow one).
+    static bool askCounts(SimPeer &centre)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ProcessCKS.SendKG(0);
+            if (centre.pumpUntil([] { return !State.KG0AnswerPending; }, 3000))
+                return true;
+        }
+        return false;
     }
 
     static QStringList filesIn(const QString &d)
@@ -135,8 +152,7 @@ public:
         putStateAtRest();
         State.KG0Countdown = 5; // as the window's first tick sets it
         State.YYYYMMDD = Time.strYYYYMMDD;
-        ProcessCKS.receivedText.clear();
-        ProcessCKS.receiveCount = 0;
+        ProcessCKS.clearWorkingState();
         Log.lines.clear();
         Log.cachedType = 0;
         Log.Load();

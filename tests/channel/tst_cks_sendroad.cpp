@@ -77,20 +77,9 @@ void TestCksSendRoad::road()
     rig.stop();
     centre->pump(50);
 
-    // The centre took each text once, numbered 1 to 30 in turn.
-    const QList<QPair<int, QByteArray>> atCentre = CksSendRoadFixture::taken(*centre);
-    QCOMPARE(atCentre.size(), total);
-    QSet<QByteArray> seen;
-    for (int i = 0; i < total; ++i) {
-        QCOMPARE(atCentre.at(i).first, i + 1);
-        QVERIFY2(byHash.contains(atCentre.at(i).second), "a text the queue did not hold");
-        QVERIFY2(!seen.contains(atCentre.at(i).second), "a text taken twice");
-        seen.insert(atCentre.at(i).second);
-        // Filed under the number it went under.
-        const QString filed = day + QLatin1Char('/') + byHash.value(atCentre.at(i).second) + QLatin1Char('.')
-                              + CUtils::StringNNN(i + 1);
-        QVERIFY2(QFile::exists(filed), qPrintable(filed));
-    }
+    // The centre took each text once, numbered 1 to 30 in turn, each filed under its number.
+    const QString wrong = takenOnceInTurn(*centre, byHash, total, day);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QCOMPARE(CksSendRoadFixture::filesIn(QStringLiteral("out")), QStringList{});
     QCOMPARE(State.PK_out, total);
     QCOMPARE(State.CKS_in, total);
@@ -98,14 +87,8 @@ void TestCksSendRoad::road()
     QSettings saved(Options.stateFileName, QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("STATE/PK_out")).toInt(), total);
     QCOMPARE(saved.value(QStringLiteral("STATE/sendFileName")).toString(), QString());
-    int cuts = 0;
     QSet<QString> kinds;
-    for (const QString &l : centre->lines()) {
-        if (l == QLatin1String("DROP"))
-            ++cuts;
-        else if (l.startsWith(QLatin1String("DROP-")))
-            kinds.insert(l.section(QLatin1Char(' '), 0, 0));
-    }
+    const int cuts = CksSendRoadFixture::linkCuts(*centre, &kinds);
     qInfo("%d drops, %d ticks", cuts, rig.ticks);
     for (const QString &kind : drops)
         QVERIFY2(kinds.contains(kind), qPrintable(kind));

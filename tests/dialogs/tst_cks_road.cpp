@@ -31,17 +31,6 @@ class TestCksRoad : public QObject
 
     static QStringList errorLines() { return protocolLines({ProtocolError}); }
 
-    // Asks for the centre's counts until an answer came (a cut link may swallow one).
-    static bool countsAnswered(SimPeer &peer)
-    {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            ProcessCKS.SendKG(0);
-            if (peer.pumpUntil([] { return !State.KG0AnswerPending; }, 3000))
-                return true;
-        }
-        return false;
-    }
-
 private slots:
     void init()
     {
@@ -101,7 +90,7 @@ void TestCksRoad::road()
     if (!landed)
         CksSendRoadFixture::dump(*centre);
     QVERIFY2(landed, qPrintable(QStringLiteral("PK_in %1").arg(State.PK_in)));
-    QVERIFY(countsAnswered(*centre));
+    QVERIFY(CksSendRoadFixture::askCounts(*centre));
     rig.stop();
     centre->pump(50);
 
@@ -174,7 +163,7 @@ void TestCksRoad::badInput()
         centre->command(QString::fromUtf8(command));
     centre->command(QStringLiteral("telegram"));
     QVERIFY2(centre->pumpUntil([] { return State.PK_in == 1; }, 20000), "the next telegram lands");
-    QVERIFY(countsAnswered(*centre));
+    QVERIFY(CksSendRoadFixture::askCounts(*centre));
     rig.stop();
 
     QCOMPARE(State.CKS_out, 1);

@@ -1,0 +1,75 @@
+// The program itself in CKS mode while no large file can be written (its file size limit set
+// low, as a full disk refuses a write): the centre's telegrams are held, said once, neither
+// counted nor lost; when writing works again they are filed by themselves, in order, without a
+// restart, and the counts agree with the centre's.
+#include "cks_program.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/RealProgram.h"
+
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
+using namespace cksprogram;
+
+class TestCksFullDisk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void heldUntilWritable();
+};
+
+void TestCksFullDisk::heldUntilWritable()
+{
+    const int total = 4;
+    CentreAndDir run({QStringLiteral("--telegrams"), QString::number(total), QStringLiteral("--size"), QStringLiteral("60000"),
+                      QStringLiteral("--piece-max"), QStringLiteral("8192"), QStringLiteral("--gap"), QStringLiteral("1"),
+                      QStringLiteral("--open-on-connect"), QStringLiteral("--seed"), QStringLiteral("9"),
+                      QStringLiteral("--time-limit"), QStringLiteral("150")});
+    const QString failed = run.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    SimPeer &centre = run.centre;
+    const QString dir = run.dir();
+
+    RealProgram lorvi(dir);
+    {
+        // The program keeps the limit it started with; a telegram is larger than it.
+        FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.ok());
+        QVERIFY(lorvi.start());
+    }
+    const pid_t pid = static_cast<pid_t>(lorvi.process().processId());
+    QVERIFY(!centre.waitLine(QStringLiteral("ALL-SENT"), 60000).isEmpty());
+    centre.pump(8000);
+    QCOMPARE(lorvi.process().state(), QProcess::Running);
+    QCOMPARE(receivedNumbers(dir, centre), QList<int>());
+    QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_in")).toInt(), 0);
+
+    // Room again.
+    rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    QCOMPARE(::prlimit(pid, RLIMIT_FSIZE, &unlimited, nullptr), 0);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(centre.pumpUntil([&] { return stateFileValue(dir, QStringLiteral("STATE/PK_in")).toInt() == total; }, 30000));
+    qInfo("all filed %lld ms after the limit went", static_cast<long long>(t.elapsed()));
+    QCOMPARE(receivedNumbers(dir, centre), oneTo(total));
+
+    // The centre's counts agree with the program's.
+    const QString last = QStringLiteral("ПОСЛЕДНИЕ");
+    const int before = protocolFilesText(dir).count(last);
+    centre.command(QStringLiteral("counts"));
+    QVERIFY(centre.pumpUntil([&] { return protocolFilesText(dir).count(last) > before; }, 15000));
+    QVERIFY(lorvi.stop());
+    QCOMPARE(lorvi.process().exitCode(), 0);
+    const QString protocol = protocolFilesText(dir);
+    // One error line for the whole time, no other.
+    QCOMPARE(protocol.count(QChar(4)), 1);
+    QCOMPARE(protocol.count(QStringLiteral("Не получилось сохранить файл:")), 1);
+    QVERIFY(!protocol.contains(QStringLiteral("РАСХОЖДЕНИЕ")));
+    QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/CKS_out")).toInt(), total);
+    centre.stop();
+}
+
+QTEST_GUILESS_MAIN(TestCksFullDisk)
+#include "tst_cks_fulldisk.moc"
