@@ -39,6 +39,8 @@ public:
     // works for a few milliseconds at most: a longer backlog goes on at once from the event
     // loop, in the same order.
     void checkReceive();
+    // A check goes on from the event loop.
+    bool checkContinues() const { return continuationQueued; }
     // At the program's end: the text the line thread still holds is taken, and every complete
     // message is handled (without waiting for a line end or a note), in one go.
     void fileBeforeExit();

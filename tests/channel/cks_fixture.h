@@ -117,12 +117,15 @@ public:
         ProcessCKS.processReceive(text);
     }
 
-    // n heartbeat seconds: the quiet counter grows, then the procedure ticks.
+    // n heartbeat seconds: the quiet counter grows, then the procedure ticks; a check that
+    // goes on from the event loop is let finish.
     static void tick(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
             ++State.secondsSinceRx;
             ProcessCKS.timeCheck1sec();
+            while (ProcessCKS.checkContinues())
+                QCoreApplication::processEvents();
         }
     }
 

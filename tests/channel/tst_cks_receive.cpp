@@ -200,9 +200,11 @@ void TestCksReceive::backlog()
         burst += QStringLiteral("ЗЦЗЦ ") + CUtils::StringNNN(n) + QStringLiteral(" ТЕКСТ ") + QString::number(n)
                  + QStringLiteral("\r\nНННН  1530\r\nЗЦЗЦ ССС ЗАНЯТО\r\nНННН  \r\n");
     CksFixture::feed(burst);
-    CksFixture::tick();
+    ++State.secondsSinceRx;
+    ProcessCKS.timeCheck1sec();
     QVERIFY2(State.PK_in < 500, "a 500-telegram backlog in one call");
     QVERIFY(State.PK_in > 0);
+    QVERIFY(ProcessCKS.checkContinues());
     QTRY_COMPARE_WITH_TIMEOUT(State.PK_in, 500, 60000);
     QCOMPARE(CksFixture::filesBelow(QStringLiteral("inp")).size(), 500);
     QCOMPARE(readWholeFile(inpPath(QStringLiteral("20261218u000.377"))), QByteArray("ЗЦЗЦ 377 ТЕКСТ 377\r\nНННН  1530"));
