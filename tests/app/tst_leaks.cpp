@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,9 +66,31 @@ private slots:
         }
     }
 
-    // The program itself, started as from a shell and stopped through its stop file.
+    // The program itself, started as from a shell and stopped through its stop file, offscreen
+    // and on an X server (Xvfb, where it is installed).
+    void programExitsCleanly_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("offscreen") << QStringLiteral("offscreen");
+        QTest::newRow("X server") << QStringLiteral("xcb");
+    }
     void programExitsCleanly()
     {
+        QFETCH(QString, platform);
+        QProcess xserver;
+        QString display;
+        if (platform == QLatin1String("xcb")) {
+            const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+            if (xvfb.isEmpty())
+                QSKIP("no Xvfb");
+            // Xvfb picks a free display and writes its number.
+            xserver.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                 QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp")});
+            QVERIFY(xserver.waitForStarted(5000));
+            QVERIFY(QTest::qWaitFor([&] { return xserver.canReadLine(); }, 10000));
+            display = QStringLiteral(":") + QString::fromLatin1(xserver.readLine()).trimmed();
+        }
         QTemporaryDir work;
         QVERIFY(work.isValid());
         QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")),
@@ -76,10 +99,17 @@ private slots:
         RealProgram lorvi(work.path());
         lorvi.setEnv(QStringLiteral("ASAN_OPTIONS"), QString());
         lorvi.setEnv(QStringLiteral("LSAN_OPTIONS"), QString());
+        lorvi.setEnv(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        if (!display.isEmpty())
+            lorvi.setEnv(QStringLiteral("DISPLAY"), display);
         QVERIFY(lorvi.start());
-        QTest::qWait(1500);
+        QTest::qWait(3000);
         QVERIFY(lorvi.stop());
         QCOMPARE(lorvi.process().exitCode(), 0);
+        if (xserver.state() != QProcess::NotRunning) {
+            xserver.terminate();
+            xserver.waitForFinished(5000);
+        }
     }
 };
 
