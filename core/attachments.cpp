@@ -48,11 +48,16 @@ QList<ReceivedAttachment> receivedAttachments(const QString &text)
     const QString ends[] = {kReceivedEnd, kSentEnd.chopped(2)};
     QList<ReceivedAttachment> found;
     int from = 0;
+    // The next start marker of each form, looked for again only once the search has passed it
+    // (-1: none left), so that a text of many blocks of one form is walked once.
+    int next[2] = {-2, -2};
     for (;;) {
         int s = -1;
         int form = 0;
         for (int f = 0; f < 2; ++f) {
-            const int at = text.indexOf(starts[f], from);
+            if (next[f] != -1 && next[f] < from)
+                next[f] = text.indexOf(starts[f], from);
+            const int at = next[f];
             if (at >= 0 && (s < 0 || at < s)) {
                 s = at;
                 form = f;

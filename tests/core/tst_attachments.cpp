@@ -211,6 +211,10 @@ void TestAttachments::decoder_data()
     QTest::newRow("editor form then line form")
         << "ЗЦЗЦ" + attachmentBlock("c.dat", "12") + good + "\r\nНННН"
         << QStringList{"c.dat", "a.txt"} << QList<bool>{true, true} << QList<QByteArray>{"12", "Hi"};
+    QTest::newRow("line, editor and line form in turn")
+        << good + attachmentBlock("c.dat", "12") + lineBlock("d.dat", "34") + attachmentBlock("e.dat", "56")
+        << QStringList{"a.txt", "c.dat", "d.dat", "e.dat"} << QList<bool>{true, true, true, true}
+        << QList<QByteArray>{"Hi", "12", "34", "56"};
     // Each start marker is closed only by the end marker of its own form.
     QTest::newRow("forms not mixed") << "-&FILE-###612.747874#48690+###-&FILE#-" << QStringList{}
                                      << QList<bool>{} << QList<QByteArray>{};
