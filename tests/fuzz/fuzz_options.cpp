@@ -1,0 +1,90 @@
+// The settings file on arbitrary bytes: Load does not fail, a file the ini reader finds
+// damaged gets the error line, and what Load made of the file saves and loads back the same
+// (the access codes apart: Save stores them hashed).
+
+#include "tests/fuzz/FuzzHarness.h"
+
+#include "core/COptions.h"
+#include "tests/support/OptionsSnapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+namespace {
+
+QString ini;
+
+void init()
+{
+    Options.appDir = fuzzScratch() + QLatin1Char('/');
+}
+
+// Load makes the three data directories when missing; relative to the fuzzer's directory they
+// would land anywhere, so inputs naming another directory than one in the scratch are left.
+bool pathsStayHere()
+{
+    QSettings s(ini, QSettings::IniFormat);
+    for (const char *key : {"PATH/pathInp", "PATH/pathOut", "PATH/pathPrt"}) {
+        const QString v = s.value(QLatin1String(key), QStringLiteral("x")).toString();
+        if (v.contains(QLatin1Char('/')) || v.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void one(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    // A new name each time: the ini reader keeps what it read of a name while its size and
+    // time look the same.
+    static int run = 0;
+    QFile::remove(ini);
+    Options.iniFileName = QStringLiteral("lorvi-%1.ini").arg(run++);
+    ini = Options.appDir + Options.iniFileName;
+    {
+        QFile f(ini);
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), ini);
+    }
+    if (!pathsStayHere())
+        return;
+    const bool damaged = QSettings(ini, QSettings::IniFormat).status() != QSettings::NoError;
+    // The data directories are made in the current directory.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(fuzzScratch());
+    fuzzResetLog();
+    Options.Load();
+    if (damaged)
+        FUZZ_CHECK(fuzzLogHas(QStringLiteral("Не удалось прочитать файл настроек")), fuzzShow(bytes));
+
+    // Hashing the access codes is slow and makes them differ: left out.
+    Options.accessCodeUser.clear();
+    Options.accessCodeAdmin.clear();
+    const QMap<QString, QVariant> loaded = optionsSnapshot(Options);
+    Options.Save();
+    Options.Load();
+    Options.accessCodeUser.clear();
+    Options.accessCodeAdmin.clear();
+    const QMap<QString, QVariant> again = optionsSnapshot(Options);
+    QDir::setCurrent(before);
+    const QStringList changed = changedOptions(loaded, again);
+    QString detail = fuzzShow(bytes);
+    for (const QString &name : changed)
+        detail += QStringLiteral("\n  ") + name + QStringLiteral(": ") + loaded.value(name).toString()
+                  + QStringLiteral(" -> ") + again.value(name).toString();
+    FUZZ_CHECK(changed.isEmpty(), detail);
+}
+
+QByteArray worst(int size)
+{
+    // A long address book, each entry on its own key.
+    QByteArray b("[ABONENTS]\n");
+    for (int i = 0; b.size() < size; ++i)
+        b.append("A_" + QByteArray::number(i) + "=ИВАНОВ|1234567|П|" + QByteArray::number(i) + "\n");
+    b.truncate(size);
+    return b;
+}
+
+} // namespace
+
+LORVI_FUZZ_TARGET("options", init, one, worst)
