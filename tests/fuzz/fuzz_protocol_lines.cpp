@@ -5,92 +5,10 @@
 
 #include "tests/fuzz/FuzzHarness.h"
 
-#include "core/CUtils.h"
 #include "mainwindow/CProtocolDisplayList.h"
-
-#include <vector>
+#include "tests/support/ProtocolDisplayReference.h"
 
 namespace {
-
-struct Built
-{
-    QStringList filtered, rx;
-    std::vector<bool> filteredFeeds, rxFeeds;
-};
-
-// The build rules, from the joined text.
-Built reference(const QStringList &lines, CProtocolDisplayList::Form form, int width)
-{
-    Built b;
-    const QString text = lines.join(QLatin1Char('\n'));
-    ushort kind = 0;
-    bool info = false;
-    QString cur, rx;
-    int count = 0, rxCount = 0;
-    const auto traffic = [width](QChar c, ushort k, QString &line, int &n, QStringList &out, std::vector<bool> &feeds) {
-        if (c == QLatin1Char('>')) {
-            out << line;
-            feeds.push_back(true);
-            line = QString(QChar(k));
-            n = 0;
-        } else if (c != QLatin1Char('\n')) {
-            line += c;
-            if (width > 0 && !CUtils::isRegister(c) && ++n == width) {
-                out << line;
-                feeds.push_back(false);
-                line = QString(QChar(k));
-                n = 0;
-            }
-        }
-    };
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (form == CProtocolDisplayList::Filtered) {
-            if (info) {
-                if (u != 3 && u <= 5) {
-                    info = false;
-                    kind = u;
-                    cur += c;
-                }
-            } else if (u == 3) {
-                info = true;
-            } else if (u <= 5) {
-                kind = u;
-                cur += c;
-            } else {
-                traffic(c, kind, cur, count, b.filtered, b.filteredFeeds);
-            }
-            continue;
-        }
-        if (info) {
-            if (u == 3 || u > 5)
-                continue;
-            info = false;
-            kind = u;
-            if (u == 1)
-                rx += c;
-            else if (u == 2)
-                cur += c;
-        } else if (u == 3) {
-            info = true;
-        } else if (u <= 5) {
-            kind = u;
-        } else if (kind == 1) {
-            traffic(c, 1, rx, rxCount, b.rx, b.rxFeeds);
-        } else if (kind == 2) {
-            traffic(c, 2, cur, count, b.filtered, b.filteredFeeds);
-        }
-    }
-    if (!rx.isEmpty()) {
-        b.rx << rx;
-        b.rxFeeds.push_back(false);
-    }
-    if (!cur.isEmpty()) {
-        b.filtered << cur;
-        b.filteredFeeds.push_back(false);
-    }
-    return b;
-}
 
 // Kind marks 0 to 5, traffic, line and register marks.
 const QString chars = QString(QChar(0)) + QStringLiteral("\x01\x02\x03\x04\x05") + QStringLiteral("AБ 9<>|#&\"");
@@ -103,14 +21,15 @@ QString describe(const QStringList &l)
     return s;
 }
 
-void compare(const CProtocolDisplayList &got, const Built &want, const QStringList &lines, const char *what)
+void compare(const CProtocolDisplayList &got, const ProtocolDisplayReference &want, const QStringList &lines,
+             const char *what)
 {
     const QString detail = QLatin1String(what) + QStringLiteral(" of ") + describe(lines) + QStringLiteral(": ")
                            + describe(got.filteredLines) + QStringLiteral("| ") + describe(got.splitRxLines)
-                           + QStringLiteral(" expected ") + describe(want.filtered) + QStringLiteral("| ")
-                           + describe(want.rx);
-    FUZZ_CHECK(got.filteredLines == want.filtered && got.splitRxLines == want.rx, detail);
-    FUZZ_CHECK(got.filteredFeeds == want.filteredFeeds && got.splitRxFeeds == want.rxFeeds, detail);
+                           + QStringLiteral(" expected ") + describe(want.lines) + QStringLiteral("| ")
+                           + describe(want.rxLines);
+    FUZZ_CHECK(got.filteredLines == want.lines && got.splitRxLines == want.rxLines, detail);
+    FUZZ_CHECK(got.filteredFeeds == want.feeds && got.splitRxFeeds == want.rxFeeds, detail);
 }
 
 void one(const uint8_t *data, size_t size)
@@ -139,13 +58,13 @@ void one(const uint8_t *data, size_t size)
         if (fuzzCheckpoint(++step)) {
             CProtocolDisplayList fresh;
             fresh.update(&lines, 1, form, width);
-            compare(stepwise, reference(lines, form, width), lines, "step by step");
-            compare(fresh, reference(lines, form, width), lines, "fresh");
+            compare(stepwise, referenceBuild(lines, form == CProtocolDisplayList::Split, width), lines, "step by step");
+            compare(fresh, referenceBuild(lines, form == CProtocolDisplayList::Split, width), lines, "fresh");
         }
     }
     CProtocolDisplayList fresh;
     fresh.update(&lines, 1, form, width);
-    const Built want = reference(lines, form, width);
+    const ProtocolDisplayReference want = referenceBuild(lines, form == CProtocolDisplayList::Split, width);
     compare(stepwise, want, lines, "step by step");
     compare(fresh, want, lines, "fresh");
 }

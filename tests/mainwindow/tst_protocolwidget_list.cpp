@@ -7,6 +7,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "mainwindow/CProtocolDisplayList.h"
+#include "tests/support/ProtocolDisplayReference.h"
 #include "tests/support/ProtocolMarks.h"
 #include "tests/support/WorkDir.h"
 
@@ -31,91 +32,7 @@ QStringList fixtureDay()
     return CProtocol::parseDayFile(f.readAll());
 }
 
-// The two builds as written over the whole day joined with "\n", one character at a time.
-struct Reference
-{
-    QStringList lines, rxLines;
-    Feeds feeds, rxFeeds;
-};
-
-Reference referenceBuild(const QStringList &source, Form form, int width)
-{
-    Reference out;
-    const QString text = source.join(QLatin1Char('\n'));
-    int kind = 0;
-    bool info = false;
-    QString tx, rx;
-    int txCount = 0, rxCount = 0;
-    auto put = [&](QChar c, QString &line, int &count, QStringList &lines, Feeds &feeds,
-                   int mark) {
-        if (c == QLatin1Char('>')) {
-            lines << line;
-            feeds.push_back(true);
-            line = QString(QChar(mark));
-            count = 0;
-        } else if (c != QLatin1Char('\n')) {
-            line += c;
-            if (width > 0 && !CUtils::isRegister(c)) {
-                ++count;
-                if (count == width) {
-                    lines << line;
-                    feeds.push_back(false);
-                    line = QString(QChar(mark));
-                    count = 0;
-                }
-            }
-        }
-    };
-    for (const QChar c : text) {
-        const int u = c.unicode();
-        if (form == Form::Filtered) {
-            if (info) {
-                if (u != 3 && u <= 5) {
-                    info = false;
-                    kind = u;
-                    tx += c;
-                }
-            } else if (u == 3) {
-                info = true;
-            } else if (u <= 5) {
-                kind = u;
-                tx += c;
-            } else {
-                put(c, tx, txCount, out.lines, out.feeds, kind);
-            }
-        } else {
-            if (info) {
-                if (u == 3 || u > 5)
-                    continue;
-                info = false;
-                kind = u;
-                if (u == 1)
-                    rx += c;
-                if (u == 2)
-                    tx += c;
-            } else if (u == 3) {
-                info = true;
-            } else if (u <= 5) {
-                kind = u;
-            } else if (kind == 1) {
-                put(c, rx, rxCount, out.rxLines, out.rxFeeds, 1);
-            } else if (kind == 2) {
-                put(c, tx, txCount, out.lines, out.feeds, 2);
-            }
-        }
-    }
-    if (!rx.isEmpty()) {
-        out.rxLines << rx;
-        out.rxFeeds.push_back(false);
-    }
-    if (!tx.isEmpty()) {
-        out.lines << tx;
-        out.feeds.push_back(false);
-    }
-    return out;
-}
-
-bool sameAsReference(const CProtocolDisplayList &d, const Reference &ref)
+bool sameAsReference(const CProtocolDisplayList &d, const ProtocolDisplayReference &ref)
 {
     if (d.filteredLines != ref.lines || d.filteredFeeds != ref.feeds)
         return false;
@@ -204,7 +121,7 @@ private slots:
         QVERIFY2(d.filteredLines == lines, qPrintable(shown(d.filteredLines)));
         QTEST(d.filteredFeeds, "feeds");
         QVERIFY2(d.splitRxLines == rxLines, qPrintable(shown(d.splitRxLines)));
-        QVERIFY(sameAsReference(d, referenceBuild(day, Form(form), 0)));
+        QVERIFY(sameAsReference(d, referenceBuild(day, Form(form) == Form::Split, 0)));
     }
 
     // Width cuts: register characters are not counted, the count restarts after ">", a cut line
@@ -236,7 +153,7 @@ private slots:
         d.update(&Log.lines, Log.generation(), Form::Filtered, 69);
         QCOMPARE(d.filteredLines, (QStringList{s({RX, QString(69, 'A')}), s({RX, "A", RX, QString(68, 'A')}),
                                                s({RX, "AA", RX, QString(10, 'A')})}));
-        QVERIFY(sameAsReference(d, referenceBuild(Log.lines, Form::Filtered, 69)));
+        QVERIFY(sameAsReference(d, referenceBuild(Log.lines, false, 69)));
     }
 
     // After every step of random traffic and service lines the lists kept up to date equal a
@@ -264,7 +181,7 @@ private slots:
             const quint64 gen = Log.generation();
             for (Case &c : cases) {
                 c.list.update(&Log.lines, gen, c.form, c.width);
-                if (!sameAsReference(c.list, referenceBuild(Log.lines, c.form, c.width)))
+                if (!sameAsReference(c.list, referenceBuild(Log.lines, c.form == Form::Split, c.width)))
                     return QString::asprintf("%s, step %d, form %d, width %d: %s", when, step,
                                              int(c.form), c.width,
                                              qPrintable(shown(c.list.filteredLines)));
