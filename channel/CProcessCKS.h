@@ -26,6 +26,10 @@ public:
     // after the hand-over its text is out, and the centre's counts are asked for 2 s later.
     // Later control groups going out do not ask again.
     void sendBufferEmptied();
+    // The line state reports the link gone: a telegram cut off before its end signal was out
+    // leaves the send buffer at once (what was queued behind it stays), so that no headless
+    // rest of it reaches the centre over the next link. It still awaits the centre's counts.
+    void linkLostWhileSending();
     bool telegramGoingOut = false; // handed over, its text not yet all transmitted
 
     // Control group n (0, 1, 2, 5) to the centre; other values queue nothing.

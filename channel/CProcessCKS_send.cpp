@@ -30,6 +30,9 @@ void error(const QString &text)
 // which a telegram on its way without any counts asks for them again.
 constexpr int countsWaitSeconds = 20;
 
+// A telegram ends " НННН  ": the blanks after its end signal.
+constexpr int blanksAfterEnd = 2;
+
 } // namespace
 
 void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
@@ -134,6 +137,19 @@ void CProcessCKS::sendBufferEmptied()
         return;
     telegramGoingOut = false;
     State.KG0Countdown = 2;
+}
+
+void CProcessCKS::linkLostWhileSending()
+{
+    // With its end signal out the centre may have counted it: the counts decide, as ever.
+    if (!State.sendInProgress || fileTextQueued() <= blanksAfterEnd)
+        return;
+    dropFileText();
+    // What was queued behind it asks for the counts once it has gone; with nothing behind,
+    // the line's return does.
+    telegramGoingOut = sendBufferLength() > 0;
+    error(QStringLiteral("Связь потеряна, отправка файла прервана, телеграмма ") + CUtils::StringNNN(State.PK_out)
+          + QStringLiteral(" ждет счетчиков ЦКС: ") + State.sendFileName);
 }
 
 void CProcessCKS::linkLost()

@@ -197,6 +197,8 @@ QString takeLineState()
     Log.addCacheServiceString(text, ProtocolInfo, false);
     if (Options.processMode == ProcessModeSKK && !lineIsUp() && State.callActive)
         ProcessSKK.clearSKKConnection();
+    if (Options.processMode == ProcessModeCKS && !TlgThread.connected)
+        ProcessCKS.linkLostWhileSending();
     if (Options.processMode == ProcessModeDirect && !TlgThread.connected)
         ProcessDirect.linkLost();
     return text;

@@ -49,8 +49,10 @@ void shortTestReceive(CTlgString &buffer);
 void takeTransmittedText();
 
 // Line state (TlgThread.stateText): the text copied, logged as an information line and
-// returned; in SKK mode a call still up when the line is lost is cleared; in direct mode a file
-// on its way when the link is gone is taken back (CProcessDirect::linkLost).
+// returned; in SKK mode a call still up when the line is lost is cleared; when the link is gone,
+// in CKS mode the rest of a telegram going out is taken out of the send buffer
+// (CProcessCKS::linkLostWhileSending), in direct mode a file on its way is taken back
+// (CProcessDirect::linkLost).
 QString takeLineState();
 
 // The line is up: the line thread is connected and the line status is normal.

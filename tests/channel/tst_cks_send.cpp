@@ -3,6 +3,7 @@
 // when a telegram on its way gets no answer.
 #include "cks_fixture.h"
 
+#include "channel/channelEvents.h"
 #include "core/CFileInfo.h"
 #include "core/CUtils.h"
 #include "core/telegramFiles.h"
@@ -344,6 +345,66 @@ private slots:
         handOver(QStringLiteral("20261218u002"));
         QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 008 ВТОРАЯ НННН  "));
         QCOMPARE(CksFixture::errorLinesJoined(), QString());
+    }
+
+    void cutByLink_data()
+    {
+        QTest::addColumn<int>("gone");    // characters of "|ЗЦЗЦ 007 ТЕКСТ НННН  " out when the link went
+        QTest::addColumn<bool>("behind"); // a КГ1 queued behind it
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("inside its text, КГ1 behind") << 9 << true << true;
+        QTest::newRow("nothing out yet") << 0 << false << true;
+        QTest::newRow("only the blanks after the end signal left") << 20 << true << false;
+        QTest::newRow("all out") << 22 << false << false;
+    }
+    // The link goes while a telegram is going out: at the line state report, before any tick,
+    // the rest of its text leaves the send buffer (what was queued behind it stays) with one
+    // error line, and it awaits the counts under its number; the counts one short give the
+    // number back and it goes again whole. Once its end signal is out nothing changes.
+    void cutByLink()
+    {
+        QFETCH(int, gone);
+        QFETCH(bool, behind);
+        QFETCH(bool, cut);
+        State.PK_out = State.CKS_in = 6;
+        queue(fileName, "ТЕКСТ");
+        handOver();
+        const QString telegram = CksFixture::sendBuffer();
+        QCOMPARE(telegram.size(), 22);
+        {
+            QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+            TlgThread.sendBuffer.getDataAndClear(gone);
+        }
+        if (behind)
+            ProcessCKS.SendKG(1);
+        const QString queued = CksFixture::sendBuffer();
+        const QString kg1 = queued.mid(telegram.size() - gone);
+
+        TlgThread.connected = false;
+        takeLineState();
+        TlgThread.connected = true;
+        QCOMPARE(CksFixture::sendBuffer(), cut ? kg1 : queued);
+        QVERIFY(State.sendInProgress);
+        QCOMPARE(State.sendFileName, fileName);
+        QCOMPARE(State.PK_out, 7);
+        QCOMPARE(CksFixture::errorLinesJoined(),
+                 cut ? QStringLiteral("Связь потеряна, отправка файла прервана, телеграмма 007 ждет счетчиков ЦКС: ")
+                           + fileName
+                     : QString());
+
+        CksFixture::sendBuffer().clear();
+        ProcessCKS.SendKG(0);
+        ProcessCKS.ProcessKG(cut ? QStringLiteral("ВАШ 006 НАШ 000") : QStringLiteral("ВАШ 007 НАШ 000"));
+        QVERIFY(!State.sendInProgress);
+        QVERIFY(!State.manual);
+        if (cut) {
+            CksFixture::sendBuffer().clear();
+            handOver();
+            QCOMPARE(CksFixture::sendBuffer(), telegram);
+        } else {
+            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")),
+                     QStringList{QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")});
+        }
     }
 
     // An unanswered КГ0 is forgotten after 20 s and with the line.

@@ -14,6 +14,7 @@ private slots:
     void cleanup() { f.tearDown(); }
     void oneTelegram_data();
     void oneTelegram();
+    void cutInside();
 };
 
 void TestCksSendFates::oneTelegram_data()
@@ -98,6 +99,67 @@ void TestCksSendFates::oneTelegram()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("taken"));
     }
+    centre->stop();
+}
+
+// The link goes while the first of two telegrams arrives at the centre: nothing of it goes over
+// the next link before it goes again whole under its number, and the second follows under the
+// next one.
+void TestCksSendFates::cutInside()
+{
+    const QString d = Time.strYYYYMMDD;
+    const QString first = d + QStringLiteral("u001");
+    const QString second = d + QStringLiteral("u002");
+    const QString text = QStringLiteral("ОДНА ТЕЛЕГРАММА\r\nВТОРАЯ СТРОКА ДЛИННЕЕ ТРИДЦАТИ БУКВ");
+    const QString next = QStringLiteral("ДРУГАЯ ТЕЛЕГРАММА ИДЕТ СЛЕДОМ");
+    QScopedPointer<SimPeer> centre(f.startCentre({}));
+    QVERIFY(centre);
+    ProcedureRig rig;
+    rig.afterTick = [] { Time.update(); };
+    rig.start(1000 / K);
+    QVERIFY(!centre->waitLine(QStringLiteral("OPENED"), 20000).isEmpty());
+    centre->command(QStringLiteral("dropinside"));
+    centre->pump(100);
+    QVERIFY(!queueFile(first, text).isEmpty());
+    QVERIFY(!queueFile(second, next).isEmpty());
+
+    const QString sent = QStringLiteral("out/") + d + QLatin1Char('/');
+    const bool done = centre->pumpUntil(
+        [&] { return QFile::exists(sent + second + QStringLiteral(".002")) || State.manual; }, 60000);
+    if (!done || State.manual)
+        CksSendRoadFixture::dump(*centre);
+    QVERIFY(done);
+    centre->pump(200);
+    rig.stop();
+
+    // What the centre got over the link after the cut, up to the repeat's start signal.
+    const QStringList lines = centre->lines();
+    const int cut = lines.indexOf(QStringLiteral("DROP-INSIDE"));
+    QVERIFY(cut >= 0);
+    int i = cut;
+    while (i < lines.size() && !lines.at(i).startsWith(QLatin1String("CONNECTED ")))
+        ++i;
+    QString newLink;
+    for (; i < lines.size(); ++i)
+        if (lines.at(i).startsWith(QLatin1String("TEXT ")))
+            newLink += lines.at(i).mid(5);
+    const int repeat = newLink.indexOf(QStringLiteral("ЗЦЗЦ 001 "));
+    QVERIFY2(repeat >= 0, qPrintable(newLink));
+    const QString before = newLink.left(repeat);
+    const QString wire = SimPeer::escaped(text);
+    for (int k = 0; k + 6 <= wire.size(); ++k)
+        QVERIFY2(!before.contains(wire.mid(k, 6)), qPrintable(before));
+
+    const QList<QPair<int, QByteArray>> taken = CksSendRoadFixture::taken(*centre);
+    QCOMPARE(taken, (QList<QPair<int, QByteArray>>{{1, sha(text)}, {2, sha(next)}}));
+    QVERIFY(QFile::exists(sent + first + QStringLiteral(".001")));
+    QCOMPARE(CksSendRoadFixture::filesIn(QStringLiteral("out")), QStringList{});
+    QVERIFY(!State.manual);
+    QCOMPARE(State.PK_out, 2);
+    QCOMPARE(State.CKS_in, 2);
+    QCOMPARE(protocolLines({ProtocolError}),
+             QStringList{QStringLiteral("Связь потеряна, отправка файла прервана, телеграмма 001 ждет счетчиков ЦКС: ")
+                         + first});
     centre->stop();
 }
 

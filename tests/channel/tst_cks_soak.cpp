@@ -88,9 +88,13 @@ void TestCksSoak::bothWays()
     QCOMPARE(saved.value(QStringLiteral("STATE/PK_in")).toInt(), total);
     QCOMPARE(saved.value(QStringLiteral("STATE/PK_out")).toInt(), total);
     QCOMPARE(saved.value(QStringLiteral("STATE/sendFileName")).toString(), QString());
-    QCOMPARE(protocolLines({ProtocolError}), QStringList());
-    qInfo("%d each way, seed %s: %d link cuts (%s), %d ticks", total, qPrintable(seed), drops, qPrintable(QStringList(kinds.values()).join(' ')),
-          rig.ticks);
+    // A telegram cut off by the link says so; nothing else is an error.
+    QStringList errors = protocolLines({ProtocolError});
+    const int cutOff = errors.size();
+    errors = errors.filter(QRegularExpression(QStringLiteral("^(?!Связь потеряна, отправка файла прервана, телеграмма )")));
+    QCOMPARE(errors, QStringList());
+    qInfo("%d each way, seed %s: %d link cuts (%s), %d telegrams cut off, %d ticks", total, qPrintable(seed), drops,
+          qPrintable(QStringList(kinds.values()).join(' ')), cutOff - int(errors.size()), rig.ticks);
     centre->stop();
 }
 
