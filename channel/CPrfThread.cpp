@@ -1,6 +1,7 @@
 #include "channel/CPrfThread.h"
 #include "channel/waitInput.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QSerialPort>
 
@@ -61,6 +62,7 @@ bool CPrfThread::setRN3(const QString& serialNumber, int speedIndex_, bool autod
     restartPending = true;
     retryCountdown = 0;
     paused = false;
+    wakeUp.signal();
     return true;
 }
 
@@ -69,6 +71,7 @@ void CPrfThread::Activate()
     restartPending = true;
     retryCountdown = 0;
     paused = false;
+    wakeUp.signal();
 }
 
 void CPrfThread::restartThread()
@@ -80,6 +83,7 @@ void CPrfThread::Deactivate()
 {
     paused = true;
     restartPending = true;
+    wakeUp.signal();
 }
 
 void CPrfThread::pauseThread()
@@ -90,30 +94,43 @@ void CPrfThread::pauseThread()
 void CPrfThread::stopThread()
 {
     stopRequest = true;
+    wakeUp.signal();
 }
 
 void CPrfThread::Send(const QString& text)
 {
-    QMutexLocker lock(&sendMutex);
-    sendBuffer += text;
+    {
+        QMutexLocker lock(&sendMutex);
+        sendBuffer += text;
+    }
+    wakeUp.signal();
 }
 
 void CPrfThread::clearSend()
 {
-    QMutexLocker lock(&sendMutex);
-    sendBuffer.clear();
+    {
+        QMutexLocker lock(&sendMutex);
+        sendBuffer.clear();
+    }
+    wakeUp.signal(); // a pause waiting for the punch to finish may go on now
 }
 
 void CPrfThread::startRead()
 {
-    QMutexLocker lock(&sendMutex);
-    commandBytes.append(kStartRead);
+    {
+        QMutexLocker lock(&sendMutex);
+        commandBytes.append(kStartRead);
+    }
+    wakeUp.signal();
 }
 
 void CPrfThread::stopRead()
 {
-    QMutexLocker lock(&sendMutex);
-    commandBytes.append(kStopRead);
+    {
+        QMutexLocker lock(&sendMutex);
+        commandBytes.append(kStopRead);
+    }
+    wakeUp.signal();
 }
 
 QString CPrfThread::getAndClearReceive()
@@ -153,12 +170,14 @@ void CPrfThread::run()
     stopRequest = false;
     retryCountdown = 0;
 
-    // Sleeps about a second in short slices; ends early when wake() says so.
-    auto sleepSecond = [this](auto wake) {
-        for (int i = 0; i < 20; ++i) {
-            if (stopRequest || wake())
+    // Sleeps about a second; ends early when done() says so once woken.
+    auto sleepSecond = [this](auto done) {
+        QElapsedTimer second;
+        second.start();
+        for (qint64 left = 1000; left > 0; left = 1000 - second.elapsed()) {
+            if (stopRequest || done())
                 return;
-            msleep(50);
+            wakeUp.wait(int(left));
         }
     };
 
@@ -235,6 +254,15 @@ void CPrfThread::run()
     connected = false;
 }
 
+int CPrfThread::inputWaitMs(QSerialPort& port)
+{
+    if (port.bytesToWrite() > 0)
+        return 10;
+    QMutexLocker lock(&sendMutex);
+    // Nothing to punch or to command: until the adapter or the window says something.
+    return sendBuffer.isEmpty() && commandBytes.isEmpty() ? 1000 : 10;
+}
+
 void CPrfThread::holdConnection(QSerialPort& port)
 {
     for (;;) {
@@ -255,7 +283,7 @@ void CPrfThread::holdConnection(QSerialPort& port)
         }
 
         const WaitResult wait =
-            port.bytesAvailable() > 0 ? WaitResult::Input : waitInput(port, 10);
+            port.bytesAvailable() > 0 ? WaitResult::Input : waitInput(port, inputWaitMs(port), &wakeUp);
         if (wait == WaitResult::Input) {
             if (!handleInput(port))
                 return;

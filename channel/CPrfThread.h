@@ -67,6 +67,10 @@ public:
 
     mutable QMutex paramMutex;  // guards portName and adapterSN
 
+    // Ends the thread's waits: signalled by the control operations and when text or a command
+    // is queued.
+    CWakeUp wakeUp;
+
 signals:
     void signalOnReceived();
     void signalOnSended();
@@ -81,6 +85,9 @@ private:
     bool handleInput(QSerialPort& port);
     void punchNext(QSerialPort& port);
     void writePoll(QSerialPort& port);
+    // How long a pass waits for input: 10 ms while something is to go out, else until woken
+    // (at most a second).
+    int inputWaitMs(QSerialPort& port);
 
     QString m_label;
     int m_freeSlots = 0;

@@ -43,6 +43,7 @@ void CMutexString::mSet(const QString &s)
 CTlgThread::CTlgThread(QObject *parent)
     : QThread(parent)
 {
+    sendBuffer.text.setWakeUp(&wakeUp);
 }
 
 CTlgThread::~CTlgThread()
@@ -65,6 +66,7 @@ bool CTlgThread::setTcp(const QString &host, int port, bool server)
     retryCountdown = 0;
     restartPending = true;
     paused = false;
+    wakeUp.signal();
     return true;
 }
 
@@ -88,6 +90,7 @@ bool CTlgThread::setVD3(const QString &serialNumber, int speed, bool autodetect)
     retryCountdown = 0;
     restartPending = true;
     paused = false;
+    wakeUp.signal();
     return true;
 }
 
@@ -95,6 +98,7 @@ void CTlgThread::pauseThread()
 {
     paused = true;
     restartPending = true;
+    wakeUp.signal();
 }
 
 void CTlgThread::restartThread()
@@ -103,16 +107,19 @@ void CTlgThread::restartThread()
     retryCountdown = 0;
     restartPending = true;
     paused = false;
+    wakeUp.signal();
 }
 
 void CTlgThread::stopThread()
 {
     stopRequest = true;
+    wakeUp.signal();
 }
 
 void CTlgThread::slotOnSec()
 {
     secondTick = true;
+    wakeUp.signal();
 }
 
 void CTlgThread::setChannelKey(const QString &key)
@@ -185,6 +192,14 @@ void CTlgThread::emitPendingSignals()
         sentPending = 0;
         emit signalOnSended();
     }
+}
+
+int CTlgThread::inputWaitMs(qint64 queuedOnDevice)
+{
+    if (queuedOnDevice > 0)
+        return 10;
+    QMutexLocker lock(&sendBuffer.mutex);
+    return sendBuffer.text.isEmpty() ? 1000 : 10;
 }
 
 int CTlgThread::scaledMs(int ms) const

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "channel/CWakeUp.h"
 #include "core/globals.h"
 #include "core/mtk2.h"
 
@@ -14,12 +15,52 @@ class QSerialPort;
 class QTcpSocket;
 class QTcpServer;
 
+// The text of a buffer whose reader waits for it: text added to it (appended or assigned)
+// signals the reader's wake-up, when one is set.
+class CWakingText : public QString
+{
+public:
+    CWakingText() = default;
+    CWakingText(const CWakingText &) = delete;
+    CWakingText &operator=(const CWakingText &o) { return assign(o); }
+    CWakingText &operator=(const QString &s) { return assign(s); }
+    template <typename T>
+    CWakingText &operator+=(const T &t)
+    {
+        static_cast<QString &>(*this) += t;
+        notify();
+        return *this;
+    }
+    template <typename T>
+    CWakingText &append(const T &t)
+    {
+        QString::append(t);
+        notify();
+        return *this;
+    }
+    void setWakeUp(CWakeUp *w) { wake = w; }
+
+private:
+    CWakingText &assign(const QString &s)
+    {
+        QString::operator=(s);
+        notify();
+        return *this;
+    }
+    void notify() const
+    {
+        if (wake && !isEmpty())
+            wake->signal();
+    }
+    CWakeUp *wake = nullptr;
+};
+
 // Text buffer that one side appends to and the other cuts from the front.
 // Every user holds `mutex` for each access.
 class CTlgString
 {
 public:
-    QString text;
+    CWakingText text;
     QMutex mutex;
 
     // First n characters of text, removed from it. The caller holds mutex.
@@ -135,6 +176,13 @@ public:
     // Divides every wait of the thread (the one-second turn, the adapter's open and
     // handshake waits, the TCP link's sleeps); 1 in the program, larger in tests only.
     std::atomic<int> timeDivisor{1};
+
+    // Ends the connection loop's wait for input: signalled when text is queued, by the
+    // control operations and by the heartbeat's second.
+    CWakeUp wakeUp;
+    // How long a pass of a connection loop waits for input: 10 ms while something waits to
+    // go out, else until woken (at most a second).
+    int inputWaitMs(qint64 queuedOnDevice);
 
     // --- used by the connection routines and tests (line thread) ---
     // The one way received text enters receiveBuffer (frame search in protected mode).

@@ -382,10 +382,14 @@ void CTlgThread::PortThread()
             ++session.silenceSeconds;
             secondTick = false;
         }
-        serial.clearError();
-        const WaitResult wait = waitInput(serial, 10);
+        // Clearing costs a translated text and a signal each time: only when there is an error.
+        if (serial.error() != QSerialPort::NoError)
+            serial.clearError();
+        QByteArray input;
+        const WaitResult wait =
+            readInput(serial, inputWaitMs(serial.bytesToWrite()), &wakeUp, input);
         if (wait == WaitResult::Input) {
-            const QString text = handleAdapterBytes(session, serial.readAll());
+            const QString text = handleAdapterBytes(session, input);
             if (!text.isEmpty())
                 addToReceive(text);
             session.silenceSeconds = 0;

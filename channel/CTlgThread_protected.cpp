@@ -31,6 +31,9 @@ void CTlgThread::stopProtectedMode()
     const QString held = protectedPending;
     protectedPending.clear();
     moveToReceive(held);
+    // Called by the window: the thread reports what was moved at its next pass.
+    if (!held.isEmpty())
+        wakeUp.signal();
 }
 
 void CTlgThread::moveToReceive(const QString &text)

@@ -308,8 +308,9 @@ void CTlgThread::tcpSessionLoop(QTcpSocket &sock, TcpLink &link)
             }
             secondTick = false;
         }
-        const WaitResult wait =
-            sock.bytesAvailable() > 0 ? WaitResult::Input : waitInput(sock, 10);
+        const WaitResult wait = sock.bytesAvailable() > 0
+                                    ? WaitResult::Input
+                                    : waitInput(sock, inputWaitMs(sock.bytesToWrite()), &wakeUp);
         if (wait == WaitResult::Input) {
             const QByteArray bytes = sock.readAll();
             if (!bytes.isEmpty())

@@ -12,6 +12,7 @@
 #include "platform/CPortEnumerator.h"
 #include "tests/support/Rn3Peer.h"
 #include "tests/support/ShiftMarks.h"
+#include "tests/support/ThreadWakeUps.h"
 
 namespace {
 
@@ -324,6 +325,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(t.getStateText(), QStringLiteral("РН-3 (20000001):  Нет устройства"), 3000);
         QVERIFY(t.retryCountdown > 50);
         QVERIFY(!t.connected);
+    }
+
+    // Paused (no dialog open) the thread sleeps until it is asked for something: about one
+    // wake-up a second, where it used to look twenty times; a request is taken at once.
+    void pausedIdle()
+    {
+        QVERIFY(startPeer({}));
+        CPrfThread t;
+        t.start();
+        QTest::qWait(300);
+        const long long before = threadWakeUps(QStringLiteral("CPrfThread"));
+        QTest::qWait(2000);
+        const long long idle = threadWakeUps(QStringLiteral("CPrfThread")) - before;
+        QVERIFY2(idle >= 0 && idle <= 6, qPrintable(QString::number(idle)));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(t.setRN3(kSN, 0, false));
+        QTRY_VERIFY_WITH_TIMEOUT(t.connected.load(), 3000);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        t.stopThread();
+        QVERIFY(t.wait(3000));
     }
 };
 
