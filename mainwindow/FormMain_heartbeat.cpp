@@ -26,6 +26,25 @@ const CTableViewModelItem_Send *FormMain::sendQueueFirst() const
     return rows.isEmpty() ? nullptr : &rows.first();
 }
 
+namespace {
+
+// The heartbeat shows each value again every second: a label is touched only when its text
+// changes, and a lamp only while it is lit.
+void showText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void darken(QLabel *lamp, const QPalette &black)
+{
+    // A lamp is lit by a palette that differs from the dark one in its text colour only.
+    if (lamp->palette().color(QPalette::WindowText) != black.color(QPalette::WindowText))
+        lamp->setPalette(black);
+}
+
+} // namespace
+
 void FormMain::setTrayIcon(int index)
 {
     if (index == prevIconN)
@@ -88,10 +107,10 @@ void FormMain::slot_on_1sec()
     countQuietSeconds();
 
     // 7. Status panel.
-    labelFreeSlots->setText(QString::number(TlgThread.reportedFreeSlots));
-    labelTime->setText(Time.strHH_MM_SS);
-    labelTxLamp->setPalette(paletteBlack);
-    labelRxLamp->setPalette(paletteBlack);
+    showText(labelFreeSlots, QString::number(TlgThread.reportedFreeSlots));
+    showText(labelTime, Time.strHH_MM_SS);
+    darken(labelTxLamp, paletteBlack);
+    darken(labelRxLamp, paletteBlack);
 
     // 8. Closing countdown.
     if (State.stopCountdown != 0) {
@@ -136,16 +155,16 @@ void FormMain::slot_on_1sec()
     procedureTick();
     if (mode == ProcessModeCKS || mode == ProcessModeSKK) {
         const bool cks = mode == ProcessModeCKS;
-        labelLineIn->setText(CUtils::StringNNN(cks ? State.CKS_in : State.SKK_in));
-        labelLineOut->setText(CUtils::StringNNN(cks ? State.CKS_out : State.SKK_out));
-        labelPKin->setText(CUtils::StringNNN(State.PK_in));
-        labelPKout->setText(CUtils::StringNNN(State.PK_out));
+        showText(labelLineIn, CUtils::StringNNN(cks ? State.CKS_in : State.SKK_in));
+        showText(labelLineOut, CUtils::StringNNN(cks ? State.CKS_out : State.SKK_out));
+        showText(labelPKin, CUtils::StringNNN(State.PK_in));
+        showText(labelPKout, CUtils::StringNNN(State.PK_out));
     }
 
     // 11. Output directory rescan.
     if (rescanStep([this] { scanDir(); }))
-        labelFilesFound->setText(CUtils::StringNNN(State.scanDirsFound));
-    labelScanDirsTimeout->setText(CUtils::StringNNN(State.scanDirsCountdown));
+        showText(labelFilesFound, CUtils::StringNNN(State.scanDirsFound));
+    showText(labelScanDirsTimeout, CUtils::StringNNN(State.scanDirsCountdown));
 
     // 12. SKK idle hang-up; 13. age of the channel mode.
     idleHangUpStep([this](const QString &text) { TlgSend(text); });
@@ -170,7 +189,7 @@ void FormMain::slot_on_1sec()
                              + QString::number(State.shortTestErrors) + QStringLiteral(" TX=")
                              + QString::number(State.shortTestTx) + QStringLiteral(" RX=")
                              + QString::number(State.shortTestRx);
-        labelPrfConnectString->setText(text);
+        showText(labelPrfConnectString, text);
         shortTestShown = true;
         if (Time.time.second() == 0 && Time.time.minute() % 5 == 0) {
             Log.addCacheServiceString(QStringLiteral("---"), ProtocolInfo, false);
