@@ -110,6 +110,7 @@ bool CProcessDirect::takeMessages()
     // The messages are taken from a front that moves on; the text is cut once at the end.
     int front = 0;
     bool done = true;
+    bool tookOne = false;
     for (;;) {
         const int size = receivedText.size();
         const int z = indexOfStart(receivedText, front);
@@ -138,6 +139,13 @@ bool CProcessDirect::takeMessages()
             }
             break;
         }
+        // Another complete message waits: it goes to the next slice when this one has had its
+        // time.
+        if (tookOne && backlog.timeUp()) {
+            done = false;
+            break;
+        }
+        tookOne = true;
         // The message begins at its last start signal.
         int from = front;
         for (int s = indexOfStart(receivedText, front + 1, e); s >= 0;
@@ -149,10 +157,6 @@ bool CProcessDirect::takeMessages()
         // A message without a line break (a confirmation coming back) is not filed.
         if (hasLineBreak(message))
             handleMessage(message);
-        if (backlog.timeUp()) {
-            done = false;
-            break;
-        }
     }
     receivedText.remove(0, front);
     seen.set(receivedText);

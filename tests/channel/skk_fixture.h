@@ -131,11 +131,14 @@ public:
         return text;
     }
 
-    // Text from the line.
+    // Text from the line; a scan that goes on from the event loop (a loaded machine may split
+    // even a short one) is let finish.
     static void rx(const QString &text)
     {
         State.secondsSinceRx = 0;
         ProcessSKK.processReceive(text);
+        while (ProcessSKK.receiveBacklog())
+            QCoreApplication::processEvents();
     }
 
     // One second as the heartbeat runs it for the procedure: the tick, then the automatic

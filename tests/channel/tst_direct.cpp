@@ -63,6 +63,15 @@ QString &sendBuffer()
     return TlgThread.sendBuffer.text;
 }
 
+// Received text; what goes on from the event loop (a loaded machine may split even a short
+// backlog) is let finish.
+void fromLine(const QString &text)
+{
+    ProcessDirect.processReceive(text);
+    while (ProcessDirect.receiveBacklog())
+        QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestDirect : public QObject
@@ -232,7 +241,7 @@ void TestDirect::receive()
     QFETCH(QString, rest);
 
     for (const QString &p : pieces)
-        ProcessDirect.processReceive(p);
+        fromLine(p);
 
     QStringList expected;
     QStringList lines;
@@ -255,7 +264,7 @@ void TestDirect::newMarkAndRegisters()
 {
     Options.markNewFilesInInp = true;
     Options.removeRegisterInInputFiles = true;
-    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ |ТЕСТ #12\r\nНННН  ЗЦЗЦ ДВА\r\nНННН  "));
+    fromLine(QStringLiteral("ЗЦЗЦ |ТЕСТ #12\r\nНННН  ЗЦЗЦ ДВА\r\nНННН  "));
     const QString d = QStringLiteral("inp/") + day + QLatin1Char('/');
     QCOMPARE(filesBelow(QStringLiteral("inp")),
              (QStringList{day + QStringLiteral("/20261218_140509-2_"), day + QStringLiteral("/20261218_140509_")}));
@@ -274,7 +283,7 @@ void TestDirect::failedSave()
         QFile blocker(QStringLiteral("inp/") + day);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
-    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ ТЕСТ\r\nНННН  "));
+    fromLine(QStringLiteral("ЗЦЗЦ ТЕСТ\r\nНННН  "));
     QCOMPARE(serviceLines(), (QStringList{QStringLiteral("!Не получилось сохранить файл:inp/20261218/20261218_140509"),
                                           QStringLiteral("Печать файла")}));
     QCOMPARE(State.PK_in, 0);
@@ -286,7 +295,7 @@ void TestDirect::failedSave()
 void TestDirect::noConfirmation()
 {
     Options.SendConfirmation = false;
-    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ ТЕСТ\r\nНННН  "));
+    fromLine(QStringLiteral("ЗЦЗЦ ТЕСТ\r\nНННН  "));
     QCOMPARE(State.PK_in, 1);
     QCOMPARE(sendBuffer(), QString());
 }
@@ -295,18 +304,18 @@ void TestDirect::noConfirmation()
 void TestDirect::overLong()
 {
     const QString line = QStringLiteral("!Слишком длинное сообщение отброшено");
-    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ ") + QString(CProcess::maxMessageLength, QLatin1Char('A')));
+    fromLine(QStringLiteral("ЗЦЗЦ ") + QString(CProcess::maxMessageLength, QLatin1Char('A')));
     QCOMPARE(serviceLines(), QStringList{});
-    ProcessDirect.processReceive(QStringLiteral("A"));
+    fromLine(QStringLiteral("A"));
     QCOMPARE(serviceLines(), QStringList{line});
     QCOMPARE(ProcessDirect.receivedText, QString(200, QLatin1Char('A')));
-    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ Б\r\nНННН  "));
+    fromLine(QStringLiteral("ЗЦЗЦ Б\r\nНННН  "));
     QCOMPARE(State.PK_in, 1);
 
     // A later start signal inside the over-long text is kept, and its message handled at once.
-    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ ") + QString(CProcess::maxMessageLength, QLatin1Char('A'))
+    fromLine(QStringLiteral("ЗЦЗЦ ") + QString(CProcess::maxMessageLength, QLatin1Char('A'))
                                  + QStringLiteral("ЗЦЗЦ В\r\n"));
-    ProcessDirect.processReceive(QStringLiteral("НННН  "));
+    fromLine(QStringLiteral("НННН  "));
     QCOMPARE(State.PK_in, 2);
     QCOMPARE(QString::fromUtf8(readWholeFile(QStringLiteral("inp/20261218/20261218_140509-2"))),
              QStringLiteral("ЗЦЗЦ В\r\nНННН  "));
@@ -330,7 +339,7 @@ void TestDirect::printing()
     QFETCH(bool, received);
     QFETCH(bool, sent);
     Options.Direct_autoPrintMode = mode;
-    ProcessDirect.processReceive(QStringLiteral("ЗЦЗЦ |ПРИШЛО\r\nНННН  "));
+    fromLine(QStringLiteral("ЗЦЗЦ |ПРИШЛО\r\nНННН  "));
     QCOMPARE(readWholeFile(printerFile()), received ? QByteArray("ЗЦЗЦ ПРИШЛО\r\nНННН  ") : QByteArray("<missing>"));
     QFile::remove(printerFile());
     queue(QStringLiteral("20261218u001.261218_140000"), "ЗЦЗЦ \r\nУШЛО\r\nНННН  ");

@@ -4,10 +4,13 @@
 // for random ones, in one read, split at every character and in reads of random sizes, with
 // and without one-second ticks between the reads, and worked through in the shortest slices,
 // both must leave the same files, counters, state, protocol lines and text queued for the line.
+// The centre procedure, which cuts its messages at its checks, must leave the same in reads of
+// any size, each followed by a check, as the whole text read at once.
 
 #include "channel/CProcessDirect.h"
 #include "channel/CReceiveBacklog.h"
 #include "core/CUtils.h"
+#include "tests/channel/cks_fixture.h"
 #include "tests/channel/skk_fixture.h"
 
 #include <QDirIterator>
@@ -807,19 +810,27 @@ class TestReceiveEquivalence : public QObject
         ReferenceSKK ref;
         const QString expected = runSkk(ref, s, pieces, ticks);
         const QString got = runSkk(ProcessSKK, s, pieces, ticks);
-        if (got != expected) {
-            const QStringList e = expected.split(QLatin1Char('\n'));
-            const QStringList g = got.split(QLatin1Char('\n'));
-            for (int k = 0; k < qMax(e.size(), g.size()); ++k) {
-                if (e.value(k) != g.value(k)) {
-                    qWarning("input: %s", qPrintable(pieces.join(QStringLiteral("|")).replace(QLatin1Char('\r'), QLatin1Char('<')).replace(QLatin1Char('\n'), QLatin1Char('>'))));
-                    qWarning("first difference, line %d:\n  reference: %s\n  mended:    %s", k,
-                             qPrintable(e.value(k)), qPrintable(g.value(k)));
-                    break;
-                }
+        reportDifference(expected, got, pieces);
+        QCOMPARE(got, expected);
+    }
+
+    // The input and the first line in which two outcomes differ, for the log.
+    static void reportDifference(const QString &expected, const QString &got, const QStringList &pieces)
+    {
+        if (got == expected)
+            return;
+        const QStringList e = expected.split(QLatin1Char('\n'));
+        const QStringList g = got.split(QLatin1Char('\n'));
+        for (int k = 0; k < qMax(e.size(), g.size()); ++k) {
+            if (e.value(k) != g.value(k)) {
+                QString input = pieces.join(QStringLiteral("|"));
+                input.replace(QLatin1Char('\r'), QLatin1Char('<')).replace(QLatin1Char('\n'), QLatin1Char('>'));
+                qWarning("input: %s", qPrintable(input));
+                qWarning("first difference, line %d:\n  reference: %s\n  mended:    %s", k,
+                         qPrintable(e.value(k)), qPrintable(g.value(k)));
+                return;
             }
         }
-        QCOMPARE(got, expected);
     }
 
     void compareDirect(const QStringList &pieces, bool confirm = true)
@@ -1034,7 +1045,59 @@ private slots:
         QCOMPARE(ProcessDirect.receivedText, QStringLiteral("ЗЦЗЦ Б"));
     }
 
+    void cksTable_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString t17 = QStringLiteral("ЗЦЗЦ 017 МСК 12 123456 5\r\nТЕКСТ ТЕЛЕГРАММЫ\r\nНННН  1530\r\n");
+        const QString t18 = QStringLiteral("ZCZC #018 ТЕКСТ\r\nNNNN  1531\r\n");
+        const QString service = QStringLiteral("ЗЦЗЦ ПРОВЕРКА СВЯЗИ НННН  1530\r\n");
+        QTest::newRow("telegrams") << t17 + t18;
+        QTest::newRow("service messages glued") << service + service + t17 + service;
+        QTest::newRow("repeated start signals") << QStringLiteral("ЗЦЗЦ ЗЦЗЦ ") + t17 + QStringLiteral("ЗЦЗЦ ZCZC ") + t18;
+        // (An end signal between two messages is looked at only when the next start has not
+        // come by the check: that one depends on how the text arrives.)
+        QTest::newRow("text around") << QString(300, QLatin1Char('X')) + t17 + QStringLiteral("ШУМ\r\n") + t18;
+        QTest::newRow("time groups off") << QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  1200\r\nЗЦЗЦ 018 А\r\nНННН  #1532 \r\n");
+        QTest::newRow("wrong number") << QStringLiteral("ЗЦЗЦ 019 ТЕКСТ\r\nНННН  1530\r\n") + t17;
+        QTest::newRow("no line end after the end signal") << t17 + QStringLiteral("ЗЦЗЦ 018 ТЕКСТ\r\nНННН  1530");
+    }
+
+    void cksTable()
+    {
+        QFETCH(QString, text);
+        const QString expected = runCks(reads(text, 0));
+        for (quint32 mode : {1u, 11u, 12u, 13u}) {
+            const QStringList pieces = reads(text, mode);
+            const QString got = runCks(pieces);
+            reportDifference(expected, got, pieces);
+            QCOMPARE(got, expected);
+        }
+        QDir::setCurrent(fx.dir.path());
+    }
+
 private:
+    // The centre procedure fed pieces, a check (one second) after each, then the seconds of
+    // quiet until it has nothing more to do.
+    QString runCks(const QStringList &pieces)
+    {
+        CksFixture cks;
+        cks.setUp();
+        State.PK_in = 16;
+        for (const QString &piece : pieces) {
+            CksFixture::feed(piece);
+            CksFixture::tick();
+        }
+        CksFixture::tick(12);
+        QStringList o;
+        o << QStringLiteral("rest=") + ProcessCKS.receivedText
+          << QStringLiteral("counters=%1 %2").arg(State.PK_in).arg(State.PK_out)
+          << QStringLiteral("sendBuffer=") + sendBufferText()
+          << CksFixture::serviceLines();
+        o << filesAndContents();
+        cks.tearDown();
+        return o.join(QLatin1Char('\n'));
+    }
+
     QString runDirect(CProcessDirect &p, const QStringList &pieces, bool confirm)
     {
         fx.reset();
