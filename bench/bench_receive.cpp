@@ -332,6 +332,14 @@ MakeRun skkStationTimeNoCR()
     };
 }
 
+// Beyond the table: texts every position of which a test acts on.
+MakeRun skkActions(bool inCall, const QString &unit)
+{
+    return [inCall, unit](int size) {
+        return ProcRun{inCall ? skkInCall : resetSKK, {repeatText(unit, size)}, nullptr};
+    };
+}
+
 void resetDirect()
 {
     ProcessDirect.receivedText.clear();
@@ -418,6 +426,8 @@ void procedures()
     procReport("SKK in a call", "ZCZC repeated, 64-char rd", skkStartsWithoutEnd());
     procReport("SKK centre's long answerback", "text, 64-char reads", skkLongAnswerbackWait());
     procReport("SKK set-up, call phase 5", "no CR, one read", skkStationTimeNoCR());
+    procReport("SKK, no call (worst)", "\"@H\" dense, one read", skkActions(false, QStringLiteral("@H")));
+    procReport("SKK in a call (worst)", "\"#*\" dense, one read", skkActions(true, QStringLiteral("#*")));
     procReport("Direct", "no line break, one read", directNoLineBreak());
     procReport("Direct", "open message, 64-char rd", directOpenMessage());
     procReport("CKS", "service msgs, one read, drained", cksServiceDrained());
