@@ -162,6 +162,8 @@ void TestPortSharing::updateDialogList()
         offered(FW_VD3E_DATA, QStringLiteral("30000001"));
         d.comboBox_Device->setCurrentIndex(1);
         offered(FW_RN3_DATA, QStringLiteral("20000002"));
+        // The threads look for their ports again as the dialog closes: the real ones.
+        CPortEnumerator::setCurrent(nullptr);
     }
     CFixedPortEnumerator none({});
     CPortEnumerator::setCurrent(&none);
@@ -172,8 +174,8 @@ void TestPortSharing::updateDialogList()
         QTest::mouseClick(d.pushButton_Update, Qt::LeftButton);
         QCOMPARE(d.pushButton_Cancel->text(), QStringLiteral("Закрыть"));
         QCOMPARE(serviceLines(from), QStringList());
+        CPortEnumerator::setCurrent(nullptr);
     }
-    CPortEnumerator::setCurrent(nullptr);
 }
 
 // The override port gets the test image whatever is chosen, once the threads let go.
