@@ -165,13 +165,15 @@ void drain(Timing &t)
     }
 }
 
-// One run of a procedure row: set-up, then the reads (each followed by a drain), then the
-// work after the reads (a drain of a backlog the procedure keeps for its tick).
+// One run of a procedure row: set-up, then the reads (each followed by a drain and, where
+// given, by the procedure's check, timed as a call of its own), then the work after the reads
+// (a drain of a backlog the procedure keeps for its tick).
 struct ProcRun
 {
     std::function<void()> setUp;
     QStringList reads;
     std::function<void(Timing &)> after;
+    std::function<void()> afterRead = nullptr;
 };
 using MakeRun = std::function<ProcRun(int size)>;
 
@@ -186,6 +188,13 @@ Timing runOnce(const ProcRun &run)
         CProcess::active()->processReceive(r);
         t.add(c.nsecsElapsed());
         drain(t);
+        if (run.afterRead) {
+            QElapsedTimer k;
+            k.start();
+            run.afterRead();
+            t.add(k.nsecsElapsed());
+            drain(t);
+        }
     }
     if (run.after)
         run.after(t);
@@ -393,6 +402,23 @@ MakeRun cksServiceDrained()
     };
 }
 
+// A telegram that has begun, in 64-character reads with a check after each: it never ends, or
+// its end signal and line end come last and it is filed.
+MakeRun cksLongTelegram(bool ends)
+{
+    return [ends](int size) {
+        const auto setUp = [] {
+            ProcessCKS.clearWorkingState();
+            Options.processMode = ProcessModeCKS;
+            State.secondsSinceRx = 0;
+            State.PK_in = 16;
+        };
+        const QString end = ends ? QStringLiteral("НННН  1200\r\n") : QString();
+        const QString t = QStringLiteral("ЗЦЗЦ 017 ") + repeatText(telegramLine, size - 9 - end.size()) + end;
+        return ProcRun{setUp, cut(t, 64), nullptr, [] { ProcessCKS.checkReceive(); }};
+    };
+}
+
 void procedures()
 {
     static QTemporaryDir dir;
@@ -431,6 +457,8 @@ void procedures()
     procReport("Direct", "no line break, one read", directNoLineBreak());
     procReport("Direct", "open message, 64-char rd", directOpenMessage());
     procReport("CKS", "service msgs, one read, drained", cksServiceDrained());
+    procReport("CKS, a check after each read", "open message, 64-char rd", cksLongTelegram(false));
+    procReport("CKS, a check after each read", "telegram, 64-char rd, filed", cksLongTelegram(true));
 }
 
 } // namespace

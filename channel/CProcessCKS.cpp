@@ -219,7 +219,9 @@ void CProcessCKS::releaseDialogs()
 
 void CProcessCKS::processReceive(QString text)
 {
+    forgetEndSearchIfChanged();
     receivedText += text;
+    seen.set(receivedText);
     ++receiveCount;
 }
 
@@ -262,6 +264,32 @@ void CProcessCKS::clearWorkingState()
     earlierLinkChars = 0;
     messageFromEarlierLink = false;
     saveHeld = false;
+    forgetEndSearch();
+}
+
+void CProcessCKS::forgetEndSearch()
+{
+    endFrom = -1;
+    endChecked = 0;
+}
+
+void CProcessCKS::forgetEndSearchIfChanged()
+{
+    // What was learnt about an open message holds only for the text as it was left.
+    if (!seen.unchanged(receivedText))
+        forgetEndSearch();
+}
+
+int CProcessCKS::endAfterStart(int z)
+{
+    if (z != endFrom) {
+        endFrom = z;
+        endChecked = z;
+    }
+    const int e = indexOfEnd(receivedText, endChecked);
+    // None: an end signal may still begin in the last five characters, once more text comes.
+    endChecked = e >= 0 ? e : qMax(z, int(receivedText.size()) - 5);
+    return e;
 }
 
 void CProcessCKS::cutFront(int n)
@@ -270,17 +298,25 @@ void CProcessCKS::cutFront(int n)
         return;
     receivedText.remove(0, n);
     earlierLinkChars = qMax(0, earlierLinkChars - n);
+    if (endFrom >= n) {
+        endFrom -= n;
+        endChecked -= n;
+    } else {
+        forgetEndSearch();
+    }
 }
 
 void CProcessCKS::checkReceive()
 {
     QElapsedTimer clock;
     clock.start();
+    forgetEndSearchIfChanged();
     int pos = 0;
     bool more = true;
     while (more && clock.elapsed() < sliceMs)
         more = handleNextMessage(pos, false);
     cutFront(pos);
+    seen.set(receivedText);
     if (more && !continuationQueued) {
         continuationQueued = true;
         QTimer::singleShot(0, this, &CProcessCKS::continueReceive);
@@ -298,10 +334,12 @@ void CProcessCKS::fileBeforeExit()
     if (Options.processMode != ProcessModeCKS)
         return;
     takeReceivedText();
+    forgetEndSearchIfChanged();
     int pos = 0;
     while (handleNextMessage(pos, true)) {
     }
     cutFront(pos);
+    seen.set(receivedText);
 }
 
 bool CProcessCKS::handleNextMessage(int &pos, bool final)
@@ -326,13 +364,14 @@ bool CProcessCKS::handleNextMessage(int &pos, bool final)
     }
     pos = z;
 
-    const int e = indexOfEnd(receivedText, pos);
+    const int e = endAfterStart(pos);
     if (e < 0) {
         // A start signal whose end never comes must not hold the buffer for ever.
         cutFront(pos);
         pos = 0;
         const int before = receivedText.size();
-        dropOverlongMessage(receivedText);
+        if (dropOverlongMessage(receivedText))
+            forgetEndSearch();
         earlierLinkChars = qMax(0, earlierLinkChars - (before - int(receivedText.size())));
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel/CProcess.h"
+#include "channel/CTextMark.h"
 #include "core/CTableViewModelItem_Send.h"
 
 class CCksDialogHooks;
@@ -97,6 +98,12 @@ private:
     // One message at pos of receivedText handled (pos moves past it); false when nothing more
     // can be handled now.
     bool handleNextMessage(int &pos, bool final);
+    // The first end signal after the start signal at z, searched from where the last search
+    // for that start signal stopped.
+    int endAfterStart(int z);
+    void forgetEndSearch();
+    // Someone else changed receivedText since this procedure last left it.
+    void forgetEndSearchIfChanged();
     void cutFront(int n);
     void continueReceive();
 
@@ -115,6 +122,11 @@ private:
     // A telegram that could not be saved waits at the head of receivedText.
     bool saveHeld = false;
     bool continuationQueued = false;
+    // With a start signal at endFrom of receivedText, no end signal begins between it and
+    // endChecked. Valid for the text as the last call left it (seen).
+    int endFrom = -1;
+    int endChecked = 0;
+    CTextMark seen;
 };
 
 extern CProcessCKS ProcessCKS;

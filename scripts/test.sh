@@ -12,7 +12,6 @@ for s in "$root"/scripts/services/*.sh; do
 done
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
-# The fuzz targets for 15 s each on their seeds, then their growth check (scripts/fuzz.sh). The
-# growth row of the CKS procedure's receive joins once that path is linear.
+# The fuzz targets for 15 s each on their seeds, then their growth check (scripts/fuzz.sh).
 cd "$root"
-LORVI_FUZZ_GROWTH_SKIP=${LORVI_FUZZ_GROWTH_SKIP-"receive_cks"} bash "$root/scripts/fuzz.sh" 15
+bash "$root/scripts/fuzz.sh" 15

@@ -1048,49 +1048,100 @@ private slots:
     void cksTable_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("waitNote");
         const QString t17 = QStringLiteral("ЗЦЗЦ 017 МСК 12 123456 5\r\nТЕКСТ ТЕЛЕГРАММЫ\r\nНННН  1530\r\n");
         const QString t18 = QStringLiteral("ZCZC #018 ТЕКСТ\r\nNNNN  1531\r\n");
         const QString service = QStringLiteral("ЗЦЗЦ ПРОВЕРКА СВЯЗИ НННН  1530\r\n");
-        QTest::newRow("telegrams") << t17 + t18;
-        QTest::newRow("service messages glued") << service + service + t17 + service;
-        QTest::newRow("repeated start signals") << QStringLiteral("ЗЦЗЦ ЗЦЗЦ ") + t17 + QStringLiteral("ЗЦЗЦ ZCZC ") + t18;
+        const QString line = QStringLiteral("ТЕКСТ ТЕЛЕГРАММЫ 12345 СЛОВО СЛОВО\r\n");
+        QTest::newRow("telegrams") << t17 + t18 << 0;
+        QTest::newRow("service messages glued") << service + service + t17 + service << 0;
+        QTest::newRow("repeated start signals") << QStringLiteral("ЗЦЗЦ ЗЦЗЦ ") + t17 + QStringLiteral("ЗЦЗЦ ZCZC ") + t18 << 0;
         // (An end signal between two messages is looked at only when the next start has not
         // come by the check: that one depends on how the text arrives.)
-        QTest::newRow("text around") << QString(300, QLatin1Char('X')) + t17 + QStringLiteral("ШУМ\r\n") + t18;
-        QTest::newRow("time groups off") << QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  1200\r\nЗЦЗЦ 018 А\r\nНННН  #1532 \r\n");
-        QTest::newRow("wrong number") << QStringLiteral("ЗЦЗЦ 019 ТЕКСТ\r\nНННН  1530\r\n") + t17;
-        QTest::newRow("no line end after the end signal") << t17 + QStringLiteral("ЗЦЗЦ 018 ТЕКСТ\r\nНННН  1530");
+        QTest::newRow("text around") << QString(300, QLatin1Char('X')) + t17 + QStringLiteral("ШУМ\r\n") + t18 << 0;
+        QTest::newRow("time groups off") << QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  1200\r\nЗЦЗЦ 018 А\r\nНННН  #1532 \r\n") << 0;
+        QTest::newRow("wrong number") << QStringLiteral("ЗЦЗЦ 019 ТЕКСТ\r\nНННН  1530\r\n") + t17 << 0;
+        QTest::newRow("no line end after the end signal") << t17 + QStringLiteral("ЗЦЗЦ 018 ТЕКСТ\r\nНННН  1530") << 0;
+        // A long message's end is looked for from where the last check stopped, also when it
+        // straddles two reads.
+        QTest::newRow("long telegram") << QStringLiteral("ЗЦЗЦ 017 ") + line.repeated(150) + QStringLiteral("НННН  1532\r\n") + t18 << 0;
+        QTest::newRow("end signal nearly, then whole") << QStringLiteral("ЗЦЗЦ 017 НННН НННННН ННН  NNNN Т\r\nНННН  \r\n") << 0;
+        QTest::newRow("open message") << QStringLiteral("ШУМ ЗЦЗЦ 017 ") + line.repeated(40) << 0;
+        QTest::newRow("open message, then another") << QStringLiteral("ЗЦЗЦ ") + line.repeated(20) + t17 << 0;
+        QTest::newRow("counts after") << t17 + QStringLiteral("ЗЦЗЦ ВАШ 000 НАШ 017\r\nНННН  \r\n") << 0;
+        QTest::newRow("notes") << t17 + QStringLiteral("....МИН....05 ----\r\nЗЦЗЦ 018 ") + line.repeated(10)
+                                      + QStringLiteral("НННН  1530\r\n....|МИН#.\r\n\n\n\n")
+                               << 1;
+        QTest::newRow("note after a long telegram")
+            << QStringLiteral("ЗЦЗЦ 017 ") + line.repeated(80) + QStringLiteral("НННН  1530\r\n....МИН.\r\n\n\n\n") << 2;
     }
 
     void cksTable()
     {
         QFETCH(QString, text);
-        const QString expected = runCks(reads(text, 0));
+        QFETCH(int, waitNote);
+        const QString expected = runCks(reads(text, 0), waitNote);
         for (quint32 mode : {1u, 11u, 12u, 13u}) {
             const QStringList pieces = reads(text, mode);
-            const QString got = runCks(pieces);
+            const QString got = runCks(pieces, waitNote);
             reportDifference(expected, got, pieces);
             QCOMPARE(got, expected);
         }
         QDir::setCurrent(fx.dir.path());
     }
 
+    // Random texts of the signals, their parts, numbers, notes and plain text.
+    void cksRandom()
+    {
+        static const QStringList words = {
+            QStringLiteral("ЗЦЗЦ "), QStringLiteral("ZCZC "), QStringLiteral("НННН  "), QStringLiteral("NNNN  "),
+            QStringLiteral("НННН "), QStringLiteral("ЗЦЗЦ"), QStringLiteral("НН"), QStringLiteral("017 "),
+            QStringLiteral("018 "), QStringLiteral("#019 "), QStringLiteral("\r\n"), QStringLiteral("1530"),
+            QStringLiteral("ТЕКСТ"), QStringLiteral(" "), QStringLiteral("ССС"),
+            QStringLiteral("....МИН....05 ----\r\n"), QString(120, QLatin1Char('X')),
+        };
+        QRandomGenerator r(3312);
+        for (int n = 0; n < 150; ++n) {
+            QString text;
+            const int count = 3 + int(r.bounded(40));
+            for (int k = 0; k < count; ++k)
+                text += words.at(int(r.bounded(words.size())));
+            const int waitNote = n % 3;
+            // Text without a start signal is kept within its bound wherever the checks come:
+            // only the open message left must be the same.
+            const QString expected = runCks(reads(text, 0), waitNote, false);
+            for (quint32 mode : {1u, quint32(3 + r.bounded(1000))}) {
+                const QStringList pieces = reads(text, mode);
+                const QString got = runCks(pieces, waitNote, false);
+                reportDifference(expected, got, pieces);
+                QCOMPARE(got, expected);
+            }
+        }
+        QDir::setCurrent(fx.dir.path());
+    }
+
 private:
     // The centre procedure fed pieces, a check (one second) after each, then the seconds of
-    // quiet until it has nothing more to do.
-    QString runCks(const QStringList &pieces)
+    // quiet until it has nothing more to do. Without wholeRest, of the text left only what
+    // begins at its first start signal counts.
+    QString runCks(const QStringList &pieces, int waitNote, bool wholeRest = true)
     {
         CksFixture cks;
         cks.setUp();
+        Options.waitNote = waitNote;
         State.PK_in = 16;
+        State.CKS_out = 16;
         for (const QString &piece : pieces) {
             CksFixture::feed(piece);
             CksFixture::tick();
         }
         CksFixture::tick(12);
+        const QString &left = ProcessCKS.receivedText;
+        const int z = CUtils::indexOfZCZC(left);
         QStringList o;
-        o << QStringLiteral("rest=") + ProcessCKS.receivedText
-          << QStringLiteral("counters=%1 %2").arg(State.PK_in).arg(State.PK_out)
+        o << QStringLiteral("rest=") + (wholeRest ? left : z < 0 ? QString() : left.mid(z))
+          << QStringLiteral("counters=%1 %2 %3 %4").arg(State.PK_in).arg(State.PK_out).arg(State.CKS_in).arg(State.CKS_out)
+          << QStringLiteral("manual=%1 tlgMode=%2").arg(State.manual).arg(State.tlgMode)
           << QStringLiteral("sendBuffer=") + sendBufferText()
           << CksFixture::serviceLines();
         o << filesAndContents();
