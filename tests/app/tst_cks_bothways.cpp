@@ -1,6 +1,7 @@
 // The program itself in CKS mode with traffic both ways: a burst of the centre's telegrams at
 // the opening of the channel while files are queued (the answers to the program's count
-// requests come behind the burst), and a stop in the middle of a burst.
+// requests come behind the burst), a stop in the middle of a burst, and long telegrams that
+// come in small pieces over several checks.
 #include "cks_program.h"
 #include "tests/support/RealProgram.h"
 
@@ -14,6 +15,7 @@ class TestCksBothWays : public QObject
 private slots:
     void burstWithQueuedFiles();
     void stopDuringBurst();
+    void longTelegramsInSmallPieces();
 };
 
 // Every queued file taken once under consecutive numbers and filed with its number, no failed
@@ -89,6 +91,34 @@ void TestCksBothWays::stopDuringBurst()
     QCOMPARE(numbers, oneTo(numbers.size()));
     QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_in")).toInt(), numbers.size());
     qInfo("%d sent before the stop, %d filed", sentBeforeStop, int(numbers.size()));
+    centre.stop();
+}
+
+// Telegrams of 40000 characters in pieces of at most 32, each arriving over several seconds and
+// so over several checks before its end signal comes: each is filed once, whole, and counted.
+void TestCksBothWays::longTelegramsInSmallPieces()
+{
+    CentreAndDir run({QStringLiteral("--telegrams"), QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("40000"),
+                      QStringLiteral("--piece-max"), QStringLiteral("32"), QStringLiteral("--piece-interval"),
+                      QStringLiteral("0.0005"), QStringLiteral("--gap"), QStringLiteral("0.05"),
+                      QStringLiteral("--open-on-connect"), QStringLiteral("--seed"), QStringLiteral("7"),
+                      QStringLiteral("--time-limit"), QStringLiteral("120")});
+    const QString failed = run.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    SimPeer &centre = run.centre;
+    const QString dir = run.dir();
+
+    RealProgram lorvi(dir);
+    QVERIFY(lorvi.start());
+    QVERIFY(centre.pumpUntil([&] { return stateFileValue(dir, QStringLiteral("STATE/PK_in")).toInt() == 2; }, 90000));
+    QVERIFY(lorvi.stop());
+    QCOMPARE(lorvi.process().exitCode(), 0);
+
+    QCOMPARE(receivedNumbers(dir, centre), oneTo(2));
+    const QString protocol = protocolFilesText(dir);
+    QCOMPARE(protocol.count(QStringLiteral("Файл сохранен:")), 2);
+    QVERIFY(!protocol.contains(QStringLiteral("РАСХОЖДЕНИЕ")));
+    QVERIFY(!protocol.contains(QStringLiteral("Слишком длинное")));
     centre.stop();
 }
 
