@@ -130,12 +130,16 @@ namespace {
 const char *const counterKeys[] = {"CKS_in", "CKS_out", "SKK_in", "SKK_out", "PK_in", "PK_out", "EditorN"};
 
 // Every line a section, a key=value pair or empty, and no NUL byte: a file cut short by a crash
-// ends in a broken line or in blocks of zeros, which the settings parser would pass over.
+// ends in a broken line or in blocks of zeros, which the settings parser would pass over. Lines
+// end at CR as well as at LF, as the settings parser reads them (a line it reads without a key
+// it would save as one beginning with "=").
 bool stateLinesSound(const QByteArray &content)
 {
     if (content.contains('\0'))
         return false;
-    for (const QByteArray &raw : content.split('\n')) {
+    QByteArray lines = content;
+    lines.replace('\r', '\n');
+    for (const QByteArray &raw : lines.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty())
             continue;

@@ -206,6 +206,8 @@ private slots:
         QTest::newRow("NUL in a value") << (QByteArray("[STATE]\nYYYYMMDD=20261217\nPK_out=4") + QByteArray(1, '\0') + "\n") << false;
         QTest::newRow("stray line") << QByteArray("[STATE]\nYYYYMMDD=20261217\nPK_out=41\nPK_i\n") << false;
         QTest::newRow("line without key") << QByteArray("[STATE]\nYYYYMMDD=20261217\n=41\n") << false;
+        // The settings parser ends a line at a lone CR too: its save would write "=41".
+        QTest::newRow("line without key after a CR") << QByteArray("[STATE]\nYYYYMMDD=20261217\nPK_out=41\r =41\n") << false;
     }
     void unsoundFileKeptAside()
     {

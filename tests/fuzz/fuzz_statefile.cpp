@@ -53,11 +53,14 @@ QString show(const Counters &c)
     return t;
 }
 
+// Lines as the ini reader cuts them: at CR as well as at LF.
 bool linesDamaged(const QByteArray &content)
 {
     if (content.contains('\0'))
         return true;
-    for (const QByteArray &raw : content.split('\n')) {
+    QByteArray lines = content;
+    lines.replace('\r', '\n');
+    for (const QByteArray &raw : lines.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty() || (line.startsWith('[') && line.endsWith(']')))
             continue;
