@@ -22,9 +22,8 @@ void init()
 
 // Load makes the three data directories when missing; relative to the fuzzer's directory they
 // would land anywhere, so inputs naming another directory than one in the scratch are left.
-bool pathsStayHere()
+bool pathsStayHere(QSettings &s)
 {
-    QSettings s(ini, QSettings::IniFormat);
     for (const char *key : {"PATH/pathInp", "PATH/pathOut", "PATH/pathPrt"}) {
         const QString v = s.value(QLatin1String(key), QStringLiteral("x")).toString();
         if (v.contains(QLatin1Char('/')) || v.isEmpty())
@@ -46,9 +45,22 @@ void one(const uint8_t *data, size_t size)
         QFile f(ini);
         FUZZ_CHECK(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), ini);
     }
-    if (!pathsStayHere())
+    // The ini reader looks at a copy: its format error shows only to the first reader of a
+    // file (a later one gets what it parsed), and that must be Load.
+    const QString copy = ini + QStringLiteral(".copy");
+    {
+        QFile f(copy);
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), copy);
+    }
+    bool stayHere, damaged;
+    {
+        QSettings s(copy, QSettings::IniFormat);
+        damaged = s.status() != QSettings::NoError;
+        stayHere = pathsStayHere(s);
+    }
+    QFile::remove(copy);
+    if (!stayHere)
         return;
-    const bool damaged = QSettings(ini, QSettings::IniFormat).status() != QSettings::NoError;
     // The data directories are made in the current directory.
     const QString before = QDir::currentPath();
     QDir::setCurrent(fuzzScratch());

@@ -135,15 +135,19 @@ void one(const uint8_t *data, size_t size)
         content = in.rest();
     }
     Options.stateFileName = path;
-    {
-        QFile f(path);
-        FUZZ_CHECK(f.open(QIODevice::WriteOnly) && f.write(content) == content.size(), path);
+    // The ini reader reads a copy: its format error shows only to the first reader of a file
+    // (a later one gets what it parsed), and that must be the program.
+    const QString copy = dir + QStringLiteral("/copy-%1.ini").arg(run);
+    for (const QString &name : {path, copy}) {
+        QFile f(name);
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly) && f.write(content) == content.size(), name);
     }
     putStateAtRest();
     State.YYYYMMDD.clear();
     fuzzResetLog();
     Counters byIni;
-    const bool readable = readByIni(path, byIni);
+    const bool readable = readByIni(copy, byIni);
+    QFile::remove(copy);
     State.Load();
     const bool reported = fuzzLogHas(QStringLiteral("Ошибка чтения файла состояния"));
     const QString detail = fuzzShow(content);
