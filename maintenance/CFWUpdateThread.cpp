@@ -30,42 +30,64 @@ void fixedWait(int ms)
     QThread::msleep(static_cast<unsigned long>(qMax(1, ms / d)));
 }
 
-bool readByte(QSerialPort& port, unsigned char* byte, int waitMs)
+// The adapter's serial port; the clock runs from the link's making.
+class PortLink : public CBootloaderLink
 {
-    if (port.bytesAvailable() == 0 && !port.waitForReadyRead(waitMs))
-        return false;
-    return port.read(reinterpret_cast<char*>(byte), 1) == 1;
-}
+public:
+    explicit PortLink(QSerialPort& port) : m_port(port) { m_clock.start(); }
+    bool write(const unsigned char* data, int length) override
+    {
+        return m_port.write(reinterpret_cast<const char*>(data), length) == length;
+    }
+    bool readByte(unsigned char* byte, int waitMs) override
+    {
+        if (m_port.bytesAvailable() == 0 && !m_port.waitForReadyRead(waitMs))
+            return false;
+        return m_port.read(reinterpret_cast<char*>(byte), 1) == 1;
+    }
+    qint64 clockMs() override { return m_clock.elapsed(); }
+
+private:
+    QSerialPort& m_port;
+    QElapsedTimer m_clock;
+};
 
 }  // namespace
 
-// Writes the command and waits for the bootloader's answer 0x14 0x10; bytes before the
-// 0x14 are skipped as long as each comes within 100 ms, for at most exchangeLimitMs in all
-// (a port that keeps sending, such as an adapter not in its bootloader, would otherwise hold
-// the window for as long as it talks). reply: two bytes of scratch.
-static bool SerialIO(QSerialPort& port, const unsigned char* command, int length,
-                     unsigned char* reply)
+CBootloaderLink::~CBootloaderLink() = default;
+
+// A port that keeps sending (an adapter not in its bootloader) would otherwise hold the window
+// for as long as it talks: the bytes before the 0x14 are skipped for exchangeLimitMs at most.
+bool bootloaderExchange(CBootloaderLink& link, const unsigned char* command, int length,
+                        unsigned char* reply)
 {
-    if (port.write(reinterpret_cast<const char*>(command), length) != length)
+    if (!link.write(command, length))
         return false;
-    QElapsedTimer elapsed;
-    elapsed.start();
+    const qint64 start = link.clockMs();
     int skipped = 0;
     for (;;) {
-        if (!readByte(port, &reply[0], 100))
+        if (!link.readByte(&reply[0], 100))
             return false;
         if (reply[0] == STK_INSYNC)
             break;
         ++skipped;
-        if (elapsed.elapsed() > CFWUpdateThread::exchangeLimitMs) {
+        if (link.clockMs() - start > CFWUpdateThread::exchangeLimitMs) {
             info(QStringLiteral("Нет ответа загрузчика за 1 с, пропущено ") + QString::number(skipped)
                  + QStringLiteral(" байт"));
             return false;
         }
     }
-    if (!readByte(port, &reply[1], 20))
+    if (!link.readByte(&reply[1], 20))
         return false;
     return reply[1] == STK_OK;
+}
+
+// Writes the command and waits for the bootloader's answer 0x14 0x10 on the port.
+static bool SerialIO(QSerialPort& port, const unsigned char* command, int length,
+                     unsigned char* reply)
+{
+    PortLink link(port);
+    return bootloaderExchange(link, command, length, reply);
 }
 
 CFWUpdateThread::CFWUpdateThread(QObject* parent) : QThread(parent) {}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QThread>
+#include <QtGlobal>
 
 #include <atomic>
 
@@ -32,3 +33,26 @@ public:
     // Longest wait for the bootloader's answer to one command, however many other bytes come.
     static const int exchangeLimitMs = 1000;
 };
+
+// What carries the bytes between the writer and an adapter's bootloader: the adapter's serial
+// port in the program, bytes in memory in a fuzz target (whose clock runs only while the
+// writer waits).
+class CBootloaderLink
+{
+public:
+    virtual ~CBootloaderLink();
+    // All length bytes written; false when they could not be.
+    virtual bool write(const unsigned char* data, int length) = 0;
+    // The next byte, waiting up to waitMs for one when none is there; false when none came or
+    // the read failed.
+    virtual bool readByte(unsigned char* byte, int waitMs) = 0;
+    // Milliseconds on the link's clock.
+    virtual qint64 clockMs() = 0;
+};
+
+// One command to the bootloader (STK500 version 1): writes it and waits for the answer 0x14
+// 0x10. Bytes before the 0x14 are skipped as long as each comes within 100 ms, for at most
+// CFWUpdateThread::exchangeLimitMs in all; the 0x10 must follow within 20 ms. True exactly for
+// that answer. reply: two bytes of scratch.
+bool bootloaderExchange(CBootloaderLink& link, const unsigned char* command, int length,
+                        unsigned char* reply);
