@@ -529,6 +529,10 @@ void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
     connect(labelPrfConnectString, &CLabelClickable::clicked, this,
             &FormMain::clickedLabelPrfConnectString);
 
+    // The labels that change every second keep their size, so that a new text repaints them
+    // without laying out the panel again.
+    for (QLabel *l : {labelTime, static_cast<QLabel *>(labelScanDirsTimeout), labelFreeSlots})
+        l->setFixedHeight(qMax(l->sizeHint().height(), l->fontMetrics().height()));
     row->addWidget(box1, 1);
     row->addWidget(box2, 1);
     row->addWidget(box3, 8);

@@ -136,6 +136,47 @@ private slots:
         QDir(State.pathOut()).removeRecursively();
     }
 
+    // A quiet tick changes the clock and the rescan countdown, and lays out nothing again.
+    void quietTickNoLayout()
+    {
+        env.reset(0);
+        fixClock(QDateTime(QDate(2026, 10, 20), QTime(14, 5, 9)));
+        RecordingProcess process;
+        Options.scanDirsTimeout = 30;
+        FormMain w;
+        w.firstStart = false;
+        w.resize(800, 600);
+        w.show();
+        State.scanDirsCountdown = 20;
+        w.slot_on_1sec();
+        QTest::qWait(100);
+
+        struct LayoutCount : QObject
+        {
+            int n = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::LayoutRequest)
+                    ++n;
+                return false;
+            }
+        } layouts;
+        QList<QWidget *> widgets = w.findChildren<QWidget *>();
+        widgets << &w;
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(&layouts);
+        for (int i = 1; i <= 3; ++i) {
+            fixClock(QDateTime(QDate(2026, 10, 20), QTime(14, 5, 9 + i)));
+            w.slot_on_1sec();
+            QTest::qWait(20);
+        }
+        QCOMPARE(w.labelTime->text(), QStringLiteral("14:05:12"));
+        QCOMPARE(layouts.n, 0);
+        // Kept to their size, they still hold a whole line of text.
+        for (QLabel *label : {w.labelTime, static_cast<QLabel *>(w.labelScanDirsTimeout), w.labelFreeSlots})
+            QVERIFY(label->height() >= label->fontMetrics().height());
+    }
+
     // Exit from a closed channel: two ticks, the threads asked to stop on both.
     void countdownFromTwo()
     {
