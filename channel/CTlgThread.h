@@ -94,6 +94,8 @@ struct CVD3Session
     int rxRegister = 0;      // running MTK-2 register of received codes
     int txRegister = MTK2_UNKNOWN; // ... of transmitted codes: the line's is not known yet
     int echoRegister = 0;    // ... of the adapter's echo of transmitted codes
+    // Text handed over in this connection that the adapter has not yet reported on the line.
+    bool awaitingLine = false;
 };
 
 // The telegraph channel: one connection at a time with the line adapter on a USB serial
@@ -167,6 +169,11 @@ public:
     std::atomic<int> receivedPending{0};
     CTlgString receiveBuffer;        // received, not yet taken by the window
     std::atomic<bool> transmitDone{true};
+    // Everything handed to the line adapter has been reported put on the line: by the status
+    // "everything transmitted", or by the echo of its every code. Cleared at each hand-over of
+    // text; a later connection never sets it for text handed over in an earlier one. Not used
+    // on TCP, where written text counts as sent.
+    std::atomic<bool> allOnLine{true};
     std::atomic<bool> protectedMode{false};
     int frameRegister = 0;           // register of received frames (under protectedMutex)
     int lastRxSequence = 0;          // 2-bit number of the last accepted frame

@@ -166,6 +166,7 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
     bool emptied = false; // a status byte said everything is on the line
     QString echoText;
     int echoes = 0;
+    bool onLine = false;  // what this connection handed over is all on the line
     for (const char ch : bytes) {
         const unsigned char b = static_cast<unsigned char>(ch);
         if (b <= 0x1F) {
@@ -196,6 +197,8 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
             freeSlots = free;
             if (b & 0x10) {
                 transmitDone = true;
+                if (session.awaitingLine)
+                    onLine = true;
                 // Emptied at the end of this read; later echoes find nothing to confirm.
                 emptied = true;
                 haveSending = true;
@@ -248,10 +251,13 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
     if (emptied || echoed > 0) {
         sending = QString(); // no second holder: the text is cut in place
         QMutexLocker lock(&sendingText.mutex);
-        if (emptied)
+        if (emptied) {
             sendingText.text.clear();
-        else
+        } else {
             sendingText.text.remove(0, echoed);
+            if (sendingText.text.isEmpty() && session.awaitingLine)
+                onLine = true; // its last code came back
+        }
     }
     if (echoes > 0) {
         if (!protectedMode) {
@@ -259,6 +265,11 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
             sentText.text += echoText;
         }
         sentPending += echoes;
+    }
+    if (onLine) {
+        session.awaitingLine = false;
+        allOnLine = true;
+        ++sentPending; // the window learns that the text it waits for is on the line
     }
     if (lineChanged)
         emit signalOnState();
@@ -484,6 +495,8 @@ void CTlgThread::portSendStep(QSerialPort &port, CVD3Session &session)
         }
         session.txRegister = reg;
         transmitDone = false;
+        allOnLine = false;
+        session.awaitingLine = true;
         if (session.firmwareVersion > echoFirmware) {
             QMutexLocker sending(&sendingText.mutex);
             sendingText.text += taken;

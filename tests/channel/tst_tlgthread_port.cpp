@@ -293,6 +293,61 @@ private slots:
         QVERIFY2(rig.peer.rxHex().mid(from).contains("1f 0e 09"), qPrintable(rig.peer.rxHex().mid(from)));
     }
 
+    // Everything handed over counts as on the line only once the adapter says so: by the echo
+    // of its last code, or by the status "everything transmitted" (firmware without echoes).
+    // The window hears of it by a signal.
+    void onLineReported_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("echo");
+        QTest::newRow("echoes") << "23.11.11" << "on";
+        QTest::newRow("echoing firmware, no echo comes") << "23.11.11" << "off";
+        QTest::newRow("older firmware, status") << "23.11.10" << "on";
+    }
+    void onLineReported()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, echo);
+        TlgRig rig({"--version", version, "--echo", echo, "--cps", "10"});
+        int signalsOnLine = 0;
+        connect(&rig.thread, &CTlgThread::signalOnSended, this, [&] {
+            if (rig.thread.allOnLine)
+                ++signalsOnLine;
+        });
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20" + QString(version).remove('.') + ")", 3000) >= 0);
+        QVERIFY(rig.thread.allOnLine);
+        rig.rec.queue("ABCDEF");
+        QVERIFY(rig.peer.waitForLine("line 1f", 3000)); // the shift, first of seven codes
+        QVERIFY(!rig.thread.allOnLine);
+        QVERIFY(rig.peer.waitForLine("line 0d", 3000)); // F, the last
+        QTRY_VERIFY(rig.thread.allOnLine);
+        QTRY_COMPARE(signalsOnLine, 1);
+    }
+
+    // Text lost with the connection before it was on the line is never reported on the line by
+    // the next connection; text of the next one is.
+    void onLineNotCarriedOver()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("vd3");
+        TlgRig rig({"--reopen", "--link", link, "--cps", "2"}, 20, link);
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        const int up = rig.rec.waitState(" (V 20231111)", 3000);
+        QVERIFY(up >= 0);
+        rig.rec.queue("ABCDEF");
+        QVERIFY(rig.peer.waitForLine("rx 0d", 3000)); // all handed over
+        rig.peer.command("close");
+        QVERIFY(rig.rec.waitState(": Соединено ", 5000, up + 1) >= 0);
+        const int statuses = rig.peer.rxHex().count(QStringLiteral("65"));
+        QVERIFY(QTest::qWaitFor([&] { return rig.peer.rxHex().count(QStringLiteral("65")) > statuses + 3; }, 3000));
+        QVERIFY(!rig.thread.allOnLine);
+        rig.peer.skipToEnd();
+        rig.rec.queue("K");
+        QVERIFY(!rig.peer.waitLine("line 0f", 5000).isEmpty());
+        QTRY_VERIFY(rig.thread.allOnLine);
+    }
+
     // Text handed to an echoing adapter that never comes back as put on the line: at the end
     // of the connection one information line counts it and it is no longer shown as pending;
     // it is not sent again by itself.
