@@ -260,21 +260,20 @@ void CProcessDirect::fileSended()
 
 void CProcessDirect::linkLost()
 {
-    if (!State.sendInProgress)
-        return;
-    const int left = dropFileText();
-    if (left == 0 && TlgThread.transmitDone) {
-        fileSended();
-        return;
+    if (State.sendInProgress) {
+        if (dropFileText() == 0 && handedTextOnLine()) {
+            fileSended();
+        } else {
+            const QString name = State.sendFileName;
+            if (isProtectedName(name))
+                TlgThread.stopProtectedMode();
+            // The far end never had the whole message: it goes again, from its start signal.
+            error(QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name);
+            State.sendFileName.clear();
+            State.sendInProgress = false;
+            State.scanDirsCountdown = 0;
+        }
     }
-    const QString name = State.sendFileName;
-    if (isProtectedName(name))
-        TlgThread.stopProtectedMode();
-    // The far end never had the whole message: it goes again, from its start signal.
-    error(QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name);
-    State.sendFileName.clear();
-    State.sendInProgress = false;
-    State.scanDirsCountdown = 0;
 }
 
 void CProcessDirect::fileAway(const QString &name)

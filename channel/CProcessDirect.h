@@ -28,9 +28,9 @@ public:
     // the day's output directory.
     void fileSended();
     // The link is gone. A file still on its way (part of its text queued, or handed to the
-    // adapter and not confirmed) is taken back whole: the rest of its text leaves the send
-    // buffer, protected mode ends for a "g" file, and the file stays queued to go out again
-    // from its start. A file whose text had all gone out is completed.
+    // line adapter and not reported on the line) is taken back whole: the rest of its text
+    // leaves the send buffer, protected mode ends for a "g" file, and the file stays queued to
+    // go out again from its start. A file whose text had all reached the line is completed.
     void linkLost();
 
     // Files one received message in the day's input directory; true when it is on disk.

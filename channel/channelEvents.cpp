@@ -173,18 +173,21 @@ void takeTransmittedText()
     if (Options.processMode == ProcessModeSKK)
         State.connectionText += text;
     State.idleSeconds = 0;
-    if (sendBufferLength() == 0 && State.sendInProgress) {
+    // The buffer is read first: text it no longer holds has been handed over, and its
+    // hand-over cleared the line adapter's confirmation before that.
+    if (sendBufferLength() == 0 && State.sendInProgress && handedTextOnLine()) {
         if (Options.processMode == ProcessModeCKS) {
             ProcessCKS.sendBufferEmptied();
         } else if (Options.processMode == ProcessModeDirect) {
-            // Text the adapter never confirmed went with the link: the state report that follows
-            // decides (CProcessDirect::linkLost).
-            if (TlgThread.connected || TlgThread.transmitDone) {
-                ProcessDirect.fileSended();
-                State.scanDirsCountdown = 0;
-            }
+            ProcessDirect.fileSended();
+            State.scanDirsCountdown = 0;
         }
     }
+}
+
+bool handedTextOnLine()
+{
+    return TlgThread.channelType != 0 || TlgThread.allOnLine;
 }
 
 QString takeLineState()
@@ -197,8 +200,13 @@ QString takeLineState()
     Log.addCacheServiceString(text, ProtocolInfo, false);
     if (Options.processMode == ProcessModeSKK && !lineIsUp() && State.callActive)
         ProcessSKK.clearSKKConnection();
-    if (Options.processMode == ProcessModeCKS && !TlgThread.connected)
+    if (Options.processMode == ProcessModeCKS && !TlgThread.connected) {
         ProcessCKS.linkLostWhileSending();
+        // A telegram handed over whole that the adapter never reported on the line may have
+        // reached the centre: its counts decide, asked for once the line is back.
+        if (State.sendInProgress && sendBufferLength() == 0)
+            ProcessCKS.sendBufferEmptied();
+    }
     if (Options.processMode == ProcessModeDirect && !TlgThread.connected)
         ProcessDirect.linkLost();
     return text;

@@ -42,17 +42,22 @@ void shortTestReceive(CTlgString &buffer);
 
 // Transmitted text (TlgThread.sentText): State.secondsSinceTx and idleSeconds to 0, the text
 // logged as transmitted (SKK: also appended to State.connectionText); when the send buffer has
-// run empty during a file send, CKS asks for the centre's counts 2 s later (KG0Countdown = 2,
-// once per telegram: CProcessCKS::sendBufferEmptied), direct completes the file (fileSended)
-// and asks for a rescan at the next tick, unless the link has gone with text the adapter never
-// confirmed (then the line state decides).
+// run empty during a file send and what was handed over is on the line (handedTextOnLine),
+// CKS asks for the centre's counts 2 s later (KG0Countdown = 2, once per telegram:
+// CProcessCKS::sendBufferEmptied), direct completes the file (fileSended) and asks for a
+// rescan at the next tick. Text the line adapter has not reported on the line waits for its
+// report; lost with the link, the line state decides.
 void takeTransmittedText();
+
+// What the line thread handed over has reached the line: on TCP once written, on the line
+// adapter once the adapter reported it put on the line (TlgThread.allOnLine).
+bool handedTextOnLine();
 
 // Line state (TlgThread.stateText): the text copied, logged as an information line and
 // returned; in SKK mode a call still up when the line is lost is cleared; when the link is gone,
 // in CKS mode the rest of a telegram going out is taken out of the send buffer
-// (CProcessCKS::linkLostWhileSending), in direct mode a file on its way is taken back
-// (CProcessDirect::linkLost).
+// (CProcessCKS::linkLostWhileSending), and one handed over whole asks for the counts as if
+// transmitted; in direct mode a file on its way is taken back (CProcessDirect::linkLost).
 QString takeLineState();
 
 // The line is up: the line thread is connected and the line status is normal.

@@ -1,7 +1,8 @@
 // The real program on a direct channel, offscreen in a temporary working directory, as the TCP
 // client of the simulated far station: a file queued with a past send-after time goes out as
 // it stands and is filed away; a message from the station is saved and confirmed; a file cut
-// by a link drop goes again whole; a damaged state file is kept aside; counters and protocol
+// by a link drop goes again whole; on the simulated line adapter a file is sent once the
+// adapter has put it on the line; a damaged state file is kept aside; counters and protocol
 // lines on disk.
 #include "tests/support/RealProgram.h"
 #include "tests/support/SimPeer.h"
@@ -42,6 +43,27 @@ QByteArray directIni(int port)
 int count(const QString &text, const QString &what)
 {
     return text.count(what);
+}
+
+// Settings of a direct channel on the line adapter of serial number 10000001 at 50 baud.
+const char *const adapterIni = "[CONNECT]\nprocessMode=2\nTcpMode=false\nVD3_SN=10000001\ntlgBaud=50\n"
+                               "usePrf=false\n[PATH]\nscanDirsTimeout=2\nmarkNewFilesInInp=false\n"
+                               "markNewFilesInOut=false\n[Direct]\nSendConfirmation=false\nautoPrintMode=0\n"
+                               "[START]\ncheckStopFile=true\nstartInManualMode=false\n[OTHER]\nTZ=0\n";
+
+// What the adapter peer put on the line, from its "text" lines: register marks dropped, CR
+// as "<" and LF as ">".
+QString lineText(SimPeer &adapter)
+{
+    QString text;
+    for (const QString &l : adapter.lines()) {
+        if (l.startsWith(QLatin1String("text ")))
+            text += l.mid(5);
+    }
+    text.remove(QLatin1Char('|'));
+    text.remove(QLatin1Char('#'));
+    text.remove(QLatin1Char('&'));
+    return text;
 }
 
 } // namespace
@@ -167,6 +189,71 @@ private slots:
                  1);
         QCOMPARE(count(protocol, QStringLiteral(" переименован в ")), 1);
         station.stop();
+    }
+
+    void lineAdapter_data()
+    {
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("adapter gone before the end is on the line") << true;
+        QTest::newRow("no drop") << false;
+    }
+
+    // On the simulated line adapter (20 codes a second) a file counts as sent once the adapter
+    // has put it on the line, not when the program has handed it all over. Pulled out with the
+    // end handed over and not yet on the line, the adapter takes the rest with it: the file
+    // stays queued and after the reconnection goes whole, reaches the line once and counts once.
+    void lineAdapter()
+    {
+        QFETCH(bool, drop);
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString link = work.filePath(QStringLiteral("vd3"));
+        SimPeer adapter(QStringLiteral(LORVI_SIM_DIR "/vd3"),
+                        {QStringLiteral("--cps"), QStringLiteral("20"), QStringLiteral("--reopen"), QStringLiteral("--link"),
+                         link, QStringLiteral("--procedure"), QStringLiteral("direct"), QStringLiteral("--speed"),
+                         QStringLiteral("50"), QStringLiteral("--time-limit"), QStringLiteral("120")});
+        QVERIFY2(adapter.start(), qPrintable(adapter.errorText()));
+        adapter.command(drop ? QStringLiteral("cut НННН  ") : QStringLiteral("watch НННН  "));
+
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), adapterIni));
+        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
+        const QString queued = today + QStringLiteral("u001.000101_000000");
+        const QString message = framed(QStringLiteral("ПРОВЕРКА СВЯЗИ 12"));
+        QVERIFY(writeAgedFile(work.filePath(QStringLiteral("out/") + queued), message.toUtf8(), 60));
+        const QString waiting = work.filePath(QStringLiteral("out/") + queued);
+        const QString filed = work.filePath(QStringLiteral("out/") + today + QLatin1Char('/') + queued);
+
+        RealProgram lorvi(work.path());
+        lorvi.setEnv(QStringLiteral("LORVI_SIM_PORTS"), link + QStringLiteral("=10000001"));
+        QVERIFY(lorvi.start());
+        const QString handed = adapter.waitLine(QStringLiteral("handed "), 40000);
+        QVERIFY(!handed.isEmpty());
+        // All handed over, its end not yet on the line: not sent yet.
+        QVERIFY2(handed.mid(7).toInt() >= 5, qPrintable(handed));
+        QVERIFY(QFile::exists(waiting));
+        QVERIFY(!QFile::exists(filed));
+        if (drop)
+            QVERIFY(!adapter.waitLine(QStringLiteral("reopened "), 5000).isEmpty());
+        QVERIFY2(adapter.pumpUntil([&] { return QFile::exists(filed); }, 40000), qPrintable(protocolFilesText(work.path())));
+        const QString line = QString(message).replace(QLatin1Char('\r'), QLatin1Char('<')).replace(QLatin1Char('\n'), QLatin1Char('>'));
+        QVERIFY2(adapter.pumpUntil([&] { return lineText(adapter).endsWith(line); }, 5000), qPrintable(lineText(adapter)));
+        adapter.pump(500);
+        QVERIFY(lorvi.stop());
+        QCOMPARE(lorvi.process().exitCode(), 0);
+
+        QCOMPARE(count(lineText(adapter), line), 1);
+        QCOMPARE(count(lineText(adapter), QStringLiteral("НННН")), 1);
+        QVERIFY(!QFile::exists(waiting));
+        QCOMPARE(readText(filed), message);
+        QCOMPARE(QDir(work.filePath(QStringLiteral("out/") + today)).entryList(QDir::Files), QStringList{queued});
+        QCOMPARE(stateFileValue(work.path(), QStringLiteral("STATE/PK_out")).toInt(), 1);
+        const QString protocol = protocolFilesText(work.path());
+        QCOMPARE(count(protocol, QStringLiteral("Отправка файла: ") + queued), drop ? 2 : 1);
+        QCOMPARE(count(protocol, QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ") + queued),
+                 drop ? 1 : 0);
+        QCOMPARE(count(protocol, QStringLiteral(" переименован в ")), 1);
+        adapter.stop();
     }
 
     // A state file cut short by a crash: one error line, the file kept as ".bad", and a sound

@@ -196,30 +196,36 @@ private slots:
         State.shortTest = false;
     }
 
-    // Transmitted text is logged; the end of a file send finishes it by procedure.
+    // Transmitted text is logged; the end of a file send finishes it by procedure, on the line
+    // adapter only once the adapter has reported it all on the line.
     void transmitted_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("sending");
         QTest::addColumn<QString>("waiting");
+        QTest::addColumn<bool>("onLine"); // the line adapter has reported it on the line
         QTest::addColumn<int>("kg0");
         QTest::addColumn<int>("scan");
         QTest::addColumn<QString>("connection");
-        QTest::newRow("CKS file sent") << 0 << true << QString() << 2 << 7 << QString();
-        QTest::newRow("CKS more waiting") << 0 << true << QStringLiteral("X") << 0 << 7 << QString();
-        QTest::newRow("CKS no file") << 0 << false << QString() << 0 << 7 << QString();
-        QTest::newRow("direct file sent") << 2 << true << QString() << 0 << 0 << QString();
-        QTest::newRow("direct more waiting") << 2 << true << QStringLiteral("X") << 0 << 7 << QString();
-        QTest::newRow("SKK") << 1 << true << QString() << 0 << 7 << QStringLiteral("ПРИВЕТ");
+        QTest::newRow("CKS file sent") << 0 << true << QString() << true << 2 << 7 << QString();
+        QTest::newRow("CKS handed over, not on the line") << 0 << true << QString() << false << 0 << 7 << QString();
+        QTest::newRow("CKS more waiting") << 0 << true << QStringLiteral("X") << true << 0 << 7 << QString();
+        QTest::newRow("CKS no file") << 0 << false << QString() << true << 0 << 7 << QString();
+        QTest::newRow("direct file sent") << 2 << true << QString() << true << 0 << 0 << QString();
+        QTest::newRow("direct handed over, not on the line") << 2 << true << QString() << false << 0 << 7 << QString();
+        QTest::newRow("direct more waiting") << 2 << true << QStringLiteral("X") << true << 0 << 7 << QString();
+        QTest::newRow("SKK") << 1 << true << QString() << true << 0 << 7 << QStringLiteral("ПРИВЕТ");
     }
     void transmitted()
     {
         QFETCH(int, mode);
         QFETCH(bool, sending);
         QFETCH(QString, waiting);
+        QFETCH(bool, onLine);
         QFETCH(int, kg0);
         QFETCH(int, scan);
         QFETCH(QString, connection);
+        TlgThread.allOnLine = onLine;
         Options.processMode = mode;
         State.sendInProgress = sending;
         ProcessCKS.telegramGoingOut = sending;
@@ -244,6 +250,28 @@ private slots:
             takeTransmittedText();
             QCOMPARE(State.KG0Countdown, 0);
         }
+        TlgThread.allOnLine = true;
+    }
+
+    // A telegram handed over whole that the adapter never reported on the line when the link
+    // went: the centre may have it, so its counts are asked for as for one transmitted.
+    void cksHandedWholeLinkLost()
+    {
+        Options.processMode = 0;
+        State.sendInProgress = true;
+        ProcessCKS.telegramGoingOut = true;
+        State.KG0Countdown = 0;
+        TlgThread.allOnLine = false;
+        TlgThread.connected = true;
+        TlgThread.sentText.text = QStringLiteral(" НННН  ");
+        takeTransmittedText();
+        QCOMPARE(State.KG0Countdown, 0);
+        TlgThread.connected = false;
+        takeLineState();
+        QCOMPARE(State.KG0Countdown, 2);
+        QVERIFY(!ProcessCKS.telegramGoingOut);
+        TlgThread.allOnLine = true;
+        State.sendInProgress = false;
     }
 
     // The operator's text to the line: line marks, upper case, nothing filtered.

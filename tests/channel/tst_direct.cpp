@@ -104,20 +104,36 @@ class TestDirect : public QObject
         return r;
     }
 
-    // The line thread took the whole send buffer and reports it transmitted.
-    static void transmitted()
+    // The line thread takes the whole send buffer, hands it over and reports it, while the
+    // line adapter has not yet reported it put on the line.
+    static void handedOver()
     {
         QString text;
         {
             QMutexLocker lock(&TlgThread.sendBuffer.mutex);
             text = TlgThread.sendBuffer.text;
             TlgThread.sendBuffer.text.clear();
+            TlgThread.allOnLine = false;
         }
         if (!TlgThread.protectedMode) {
             QMutexLocker lock(&TlgThread.sentText.mutex);
             TlgThread.sentText.text += text;
         }
         takeTransmittedText();
+    }
+
+    // The adapter reports everything handed over put on the line.
+    static void onLine()
+    {
+        TlgThread.allOnLine = true;
+        takeTransmittedText();
+    }
+
+    // The whole send buffer handed over and put on the line.
+    static void transmitted()
+    {
+        handedOver();
+        onLine();
     }
 
 private slots:
@@ -157,6 +173,9 @@ private slots:
         TlgThread.connected = true;
         TlgThread.lineStatus = 0;
         TlgThread.transmitDone = true;
+        TlgThread.channelType = 0;
+        TlgThread.allOnLine = true;
+        Options.TimeOut = 8;
         TlgThread.stopProtectedMode();
         sendBuffer().clear();
         TlgThread.sentText.text.clear();
@@ -621,36 +640,60 @@ void TestDirect::linkLost()
 
 void TestDirect::linkLostAllHanded_data()
 {
-    QTest::addColumn<bool>("transmitDone");
-    QTest::newRow("all written to the link") << true;
-    QTest::newRow("handed to the adapter, never confirmed") << false;
+    QTest::addColumn<int>("channel");   // 0 line adapter, 1 TCP client
+    QTest::addColumn<bool>("reported"); // the adapter reports it on the line before the drop
+    QTest::newRow("adapter, on the line before the drop") << 0 << true;
+    QTest::newRow("adapter, never reported on the line") << 0 << false;
+    QTest::newRow("TCP, written to the link") << 1 << false;
 }
 
-// The link goes after the last of a file left the send buffer: written whole, the file is
-// sent; what the adapter never confirmed may not have reached the line, so the file goes again.
+// The last of a file handed over while the link is up, then the link goes. On the line adapter
+// the file counts as sent only once the adapter reports it on the line; before that it stays
+// the one going out, and lost with the link it goes again whole and counts once. On TCP the
+// write counts.
 void TestDirect::linkLostAllHanded()
 {
-    QFETCH(bool, transmitDone);
+    QFETCH(int, channel);
+    QFETCH(bool, reported);
+    TlgThread.channelType = channel;
+    const bool tcp = channel != 0;
     const QString name = QStringLiteral("20261218u001.261218_140000");
-    queue(name, "ЗЦЗЦ \r\nТЕКСТ\r\nНННН  ");
+    const QByteArray content("ЗЦЗЦ \r\nТЕКСТ\r\nНННН  ");
+    queue(name, content);
     CTableViewModelItem_Send r = row(name);
     ProcessDirect.checkForSendNewTlg(r);
-    {
-        QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-        TlgThread.sendBuffer.getDataAndClear(TlgThread.sendBuffer.text.size());
+    handedOver();
+    QCOMPARE(bool(State.sendInProgress), !tcp);
+    QCOMPARE(State.PK_out, tcp ? 1 : 0);
+    QCOMPARE(serviceLines().filter(QStringLiteral(" переименован в ")).size(), tcp ? 1 : 0);
+    if (reported) {
+        onLine();
+        QVERIFY(!State.sendInProgress);
+        QCOMPARE(State.PK_out, 1);
     }
+
+    // The drop: the pending report of what was never confirmed, then the line state.
     TlgThread.connected = false;
-    TlgThread.transmitDone = transmitDone;
     takeTransmittedText();
     takeLineState();
-    TlgThread.transmitDone = true;
+    const bool sent = tcp || reported;
     QVERIFY(!State.sendInProgress);
-    QCOMPARE(State.PK_out, transmitDone ? 1 : 0);
-    QCOMPARE(filesBelow(QStringLiteral("out")),
-             QStringList{transmitDone ? day + QLatin1Char('/') + name : name});
-    QCOMPARE(serviceLines().contains(
-                 QStringLiteral("!Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name),
-             !transmitDone);
+    QCOMPARE(State.PK_out, sent ? 1 : 0);
+    QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{sent ? day + QLatin1Char('/') + name : name});
+    const QString interrupted = QStringLiteral("!Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name;
+    QCOMPARE(serviceLines().count(interrupted), sent ? 0 : 1);
+    if (sent)
+        return;
+
+    TlgThread.connected = true;
+    ProcessDirect.checkForSendNewTlg(r);
+    QCOMPARE(sendBuffer(), QString::fromUtf8(content));
+    handedOver();
+    QCOMPARE(State.PK_out, 0);
+    onLine();
+    QCOMPARE(State.PK_out, 1);
+    QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{day + QLatin1Char('/') + name});
+    QCOMPARE(serviceLines().filter(QStringLiteral(" переименован в ")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDirect)
