@@ -10,6 +10,8 @@
 #include "core/globals.h"
 #include "core/telegramFiles.h"
 
+#include <algorithm>
+
 LORVI_GLOBAL(LORVI_ORDER_PROCESS_DIRECT) CProcessDirect ProcessDirect;
 
 namespace {
@@ -252,6 +254,8 @@ void CProcessDirect::fileSended()
             }
         }
         fileAway(name);
+        if (TlgThread.channelType != 0)
+            noteFiledOverTcp(name);
     }
     State.sendFileName.clear();
     State.sendInProgress = false;
@@ -274,6 +278,28 @@ void CProcessDirect::linkLost()
             State.scanDirsCountdown = 0;
         }
     }
+    // Written to the link is not yet received: the operator checks these with the station.
+    for (const auto &filed : qAsConst(filedOverTcp)) {
+        if (isRecent(filed.second))
+            error(QStringLiteral("Связь потеряна вскоре после отправки файла, проверьте его получение: ")
+                  + filed.first);
+    }
+    filedOverTcp.clear();
+}
+
+bool CProcessDirect::isRecent(const QDateTime &filedAt)
+{
+    // A link that dies silently is seen only when its keep-alive watch runs out.
+    const qint64 s = filedAt.secsTo(Time.now);
+    return s >= 0 && s <= Options.TimeOut + 5;
+}
+
+void CProcessDirect::noteFiledOverTcp(const QString &name)
+{
+    filedOverTcp.erase(std::remove_if(filedOverTcp.begin(), filedOverTcp.end(),
+                                      [](const QPair<QString, QDateTime> &f) { return !isRecent(f.second); }),
+                       filedOverTcp.end());
+    filedOverTcp.append({name, Time.now});
 }
 
 void CProcessDirect::fileAway(const QString &name)

@@ -5,6 +5,9 @@
 #include "channel/CTextMark.h"
 #include "core/CTableViewModelItem_Send.h"
 
+#include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QSet>
 
 // Exchange over a direct point-to-point channel: every message that arrives is filed under its
@@ -31,6 +34,8 @@ public:
     // line adapter and not reported on the line) is taken back whole: the rest of its text
     // leaves the send buffer, protected mode ends for a "g" file, and the file stays queued to
     // go out again from its start. A file whose text had all reached the line is completed.
+    // Files filed over TCP shortly before (within the keep-alive watch and 5 s) are named in
+    // an error line each: written to the link, they may not have reached the station.
     void linkLost();
 
     // Files one received message in the day's input directory; true when it is on disk.
@@ -55,6 +60,12 @@ private:
     // first (the rest stays for the next slice).
     bool takeMessages();
     void fileAway(const QString &name);
+    // Filed at the clock time filedAt within the keep-alive watch and 5 s of now.
+    static bool isRecent(const QDateTime &filedAt);
+    void noteFiledOverTcp(const QString &name);
+
+    // Files filed over TCP not long ago, with the clock time of filing.
+    QList<QPair<QString, QDateTime>> filedOverTcp;
 
     // Sent files that could be neither filed away nor renamed in place: never sent again.
     QSet<QString> sentUnfiled;

@@ -210,6 +210,8 @@ private slots:
     void linkLost();
     void linkLostAllHanded_data();
     void linkLostAllHanded();
+    void lostSoonAfterFiling_data();
+    void lostSoonAfterFiling();
 };
 
 void TestDirect::receive_data()
@@ -650,7 +652,7 @@ void TestDirect::linkLostAllHanded_data()
 // The last of a file handed over while the link is up, then the link goes. On the line adapter
 // the file counts as sent only once the adapter reports it on the line; before that it stays
 // the one going out, and lost with the link it goes again whole and counts once. On TCP the
-// write counts.
+// write counts, and the drop names the file so that the operator checks it with the station.
 void TestDirect::linkLostAllHanded()
 {
     QFETCH(int, channel);
@@ -681,7 +683,9 @@ void TestDirect::linkLostAllHanded()
     QCOMPARE(State.PK_out, sent ? 1 : 0);
     QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{sent ? day + QLatin1Char('/') + name : name});
     const QString interrupted = QStringLiteral("!Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name;
+    const QString check = QStringLiteral("!Связь потеряна вскоре после отправки файла, проверьте его получение: ") + name;
     QCOMPARE(serviceLines().count(interrupted), sent ? 0 : 1);
+    QCOMPARE(serviceLines().count(check), tcp ? 1 : 0);
     if (sent)
         return;
 
@@ -694,6 +698,52 @@ void TestDirect::linkLostAllHanded()
     QCOMPARE(State.PK_out, 1);
     QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{day + QLatin1Char('/') + name});
     QCOMPARE(serviceLines().filter(QStringLiteral(" переименован в ")).size(), 1);
+}
+
+void TestDirect::lostSoonAfterFiling_data()
+{
+    QTest::addColumn<int>("after"); // seconds from filing the first file to the drop
+    QTest::addColumn<bool>("named");
+    // The keep-alive watch (TimeOut 8) and 5 s.
+    QTest::newRow("at once") << 0 << true;
+    QTest::newRow("at the end of the watch and 5 s") << 13 << true;
+    QTest::newRow("later") << 14 << false;
+}
+
+// Over TCP the next file is on its way when the link goes: its error line names it, and one
+// more names the file filed shortly before, which may not have reached the station either.
+void TestDirect::lostSoonAfterFiling()
+{
+    QFETCH(int, after);
+    QFETCH(bool, named);
+    TlgThread.channelType = 1;
+    const QString first = QStringLiteral("20261218u001.261218_140000");
+    const QString second = QStringLiteral("20261218u002.261218_140000");
+    queue(first, "ЗЦЗЦ \r\nПЕРВОЕ\r\nНННН  ");
+    queue(second, "ЗЦЗЦ \r\nВТОРОЕ\r\nНННН  ");
+    CTableViewModelItem_Send r = row(first);
+    ProcessDirect.checkForSendNewTlg(r);
+    transmitted();
+    QCOMPARE(State.PK_out, 1);
+    setClock(QTime(14, 5, 9).addSecs(after));
+    r = row(second);
+    ProcessDirect.checkForSendNewTlg(r);
+    QVERIFY(State.sendInProgress);
+
+    TlgThread.connected = false;
+    takeLineState();
+    const QString check = QStringLiteral("!Связь потеряна вскоре после отправки файла, проверьте его получение: ");
+    QCOMPARE(serviceLines().filter(check),
+             named ? QStringList{check + first} : QStringList());
+    QCOMPARE(serviceLines().count(QStringLiteral("!Связь потеряна, отправка файла прервана, файл остается в очереди: ")
+                                  + second),
+             1);
+    QCOMPARE(filesBelow(QStringLiteral("out")), (QStringList{day + QLatin1Char('/') + first, second}));
+    QCOMPARE(State.PK_out, 1);
+
+    // Said once: the next drop names nothing filed before.
+    takeLineState();
+    QCOMPARE(serviceLines().filter(check).size(), named ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestDirect)
