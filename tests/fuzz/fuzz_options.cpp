@@ -87,9 +87,11 @@ void one(const uint8_t *data, size_t size)
     FUZZ_CHECK(changed.isEmpty(), detail);
 }
 
-QByteArray worst(int size)
+// The list sections: a long address book, each entry on its own key; as many subscriber lists;
+// an address book whose indexes lie far apart, with damaged entries between (every gap and
+// every damaged entry a line of its own).
+QByteArray worstAbonents(int size)
 {
-    // A long address book, each entry on its own key.
     QByteArray b("[ABONENTS]\n");
     for (int i = 0; b.size() < size; ++i)
         b.append("A_" + QByteArray::number(i) + "=ИВАНОВ|1234567|П|" + QByteArray::number(i) + "\n");
@@ -97,6 +99,26 @@ QByteArray worst(int size)
     return b;
 }
 
+QByteArray worstLists(int size)
+{
+    QByteArray b("[ABONENTLISTS]\n");
+    for (int i = 0; b.size() < size; ++i)
+        b.append("AL_" + QByteArray::number(i) + "=СПИСОК|1234567,7654321,111|" + QByteArray::number(i) + "\n");
+    b.truncate(size);
+    return b;
+}
+
+QByteArray worstGaps(int size)
+{
+    QByteArray b("[ABONENTS]\n");
+    for (int i = 0; b.size() < size; ++i)
+        b.append("A_" + QByteArray::number(i * 1000 + 1) + (i % 2 ? "=ИВАНОВ|1234567\n" : "=ИВАНОВ|1234567|П|\n"));
+    b.truncate(size);
+    return b;
+}
+
+const FuzzGrowthRow rows[] = {{"abonents", worstAbonents}, {"lists", worstLists}, {"gaps", worstGaps}};
+
 } // namespace
 
-LORVI_FUZZ_TARGET("options", init, one, worst)
+LORVI_FUZZ_TARGET_ROWS("options", init, one, rows)
