@@ -145,7 +145,8 @@ private:
     int endChecked = 0;
     // The searches after an end signal, in positions counted from the first character
     // receivedText ever held (tailOrigin is that of receivedText[0]); with the last start
-    // signal of the message before the end signal at lastStartFor. Valid as endFrom is.
+    // signal of the message before the end signal at lastStartFor. Forgotten with the end
+    // search.
     CTextFinder tailFinder;
     qint64 tailOrigin = 0;
     qint64 lastStartFor = -1;
