@@ -248,6 +248,25 @@ int FuzzSplitter::next()
     return int(s % uint32_t(max)) + 1;
 }
 
+QString fuzzAdapterEvent(uint32_t r)
+{
+    const QString n = QString::number(r % 1000).left(int(r >> 20) % 4);
+    switch ((r >> 10) % 6) {
+    case 0:
+        return QStringLiteral("@C");
+    case 1:
+        return QStringLiteral("@E");
+    case 2:
+        return QStringLiteral("@H");
+    case 3:
+        return QStringLiteral("@N") + n + QLatin1Char('@');
+    case 4:
+        return QStringLiteral("@n") + n + ((r >> 22) & 1 ? QStringLiteral("+@") : QStringLiteral("@"));
+    default:
+        return QStringLiteral("@%1*").arg(r % 100, 2, 10, QLatin1Char('0'));
+    }
+}
+
 QString fuzzScratch()
 {
     return scratchDir;

@@ -118,6 +118,10 @@ private:
     int max;
 };
 
+// A whole adapter event, one that ends in itself whatever text follows, picked by r: "@C",
+// "@E", "@H", "@N" or "@n" with up to three digits and "@" or "+@", or "@", two digits, "*".
+QString fuzzAdapterEvent(uint32_t r);
+
 // This process's scratch directory (made at start, removed at exit). The current directory
 // stays where the fuzzer was started: the fuzzer writes its findings there.
 QString fuzzScratch();

@@ -291,25 +291,10 @@ struct Dice
 QString adapterEvent(Dice &dice, bool skk)
 {
     const uint32_t r = dice.next();
-    if (skk) {
-        static const char *const inCall[] = {"@C", "@E", "@I"};
-        return QLatin1String(inCall[r % 3]);
-    }
-    const QString n = QString::number(r % 1000);
-    switch ((r >> 10) % 6) {
-    case 0:
-        return QStringLiteral("@C");
-    case 1:
-        return QStringLiteral("@E");
-    case 2:
-        return QStringLiteral("@H");
-    case 3:
-        return QStringLiteral("@N") + n + QLatin1Char('@');
-    case 4:
-        return QStringLiteral("@n") + n + QStringLiteral("+@");
-    default:
-        return QStringLiteral("@%1*").arg(r % 100, 2, 10, QLatin1Char('0'));
-    }
+    if (!skk)
+        return fuzzAdapterEvent(r);
+    static const char *const inCall[] = {"@C", "@E", "@I"};
+    return QLatin1String(inCall[r % 3]);
 }
 
 struct Expected

@@ -28,30 +28,6 @@ QString mappedText(const QByteArray &bytes)
     return out;
 }
 
-// A whole event: it ends in itself, whatever text follows.
-QString event(FuzzInput &in)
-{
-    const uint8_t k = in.u8();
-    switch (k % 6) {
-    case 0:
-        return QStringLiteral("@C");
-    case 1:
-        return QStringLiteral("@E");
-    case 2:
-        return QStringLiteral("@H");
-    case 3:
-    case 4: {
-        QString number;
-        for (const char d : in.chunk(5))
-            number += QChar(QLatin1Char('0' + uint8_t(d) % 10));
-        return ((k & 8) ? QStringLiteral("@N") : QStringLiteral("@n")) + number
-               + (k % 6 == 3 ? QStringLiteral("@") : QStringLiteral("+@"));
-    }
-    default:
-        return QStringLiteral("@%1*").arg(in.u8() % 100, 2, 10, QLatin1Char('0'));
-    }
-}
-
 // What may end the stream without being whole yet.
 const char *const unfinished[] = {"@", "@N", "@n12", "@N3+", "@1", "@12", "@9x"};
 
@@ -81,7 +57,7 @@ void one(const uint8_t *data, size_t size)
     };
     while (!in.atEnd()) {
         if (in.u8() % 3 == 0) {
-            const QString e = event(in);
+            const QString e = fuzzAdapterEvent(in.u32());
             stream += e;
             if (Options.processMode == 1)
                 expected << QStringLiteral("cmd:") + e;
@@ -136,7 +112,7 @@ QByteArray worst(int size)
     b.append(char(1)); // SKK
     b.append("\x35\x2c\x11\x07").append(char(63));
     while (b.size() < size) {
-        b.append(char(0)).append(char(5)).append(char(12)); // "@12*"
+        b.append(char(0)).append("\x5c\x14\x00\x00", 4); // "@12*"
         b.append(char(1)).append(char(4)).append("\x01\x02\x03\x04");
     }
     b.truncate(size);
