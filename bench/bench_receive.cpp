@@ -419,6 +419,27 @@ MakeRun cksLongTelegram(bool ends)
     };
 }
 
+// A telegram whose end signal has come, in 64-character reads with a check after each: it waits
+// for the line end after its end signal, or (waitNote on) for the centre's note, while text
+// without either goes on arriving.
+MakeRun cksWaiting(bool note)
+{
+    return [note](int size) {
+        const auto setUp = [note] {
+            ProcessCKS.clearWorkingState();
+            Options.processMode = ProcessModeCKS;
+            Options.waitNote = note ? 1 : 0;
+            State.secondsSinceRx = 0;
+            State.PK_in = 16;
+        };
+        const QString head = note ? QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1200\r\n") : QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  ");
+        const QString after = note ? telegramLine : QStringLiteral("ТЕКСТ БЕЗ КОНЦА СТРОКИ ");
+        const QString t = head + repeatText(after, size - head.size());
+        const auto after_ = [](Timing &) { Options.waitNote = 0; };
+        return ProcRun{setUp, cut(t, 64), after_, [] { ProcessCKS.checkReceive(); }};
+    };
+}
+
 void procedures()
 {
     static QTemporaryDir dir;
@@ -459,6 +480,8 @@ void procedures()
     procReport("CKS", "service msgs, one read, drained", cksServiceDrained());
     procReport("CKS, a check after each read", "open message, 64-char rd", cksLongTelegram(false));
     procReport("CKS, a check after each read", "telegram, 64-char rd, filed", cksLongTelegram(true));
+    procReport("CKS, a check after each read", "no line end, 64-char rd", cksWaiting(false));
+    procReport("CKS, a check after each read", "no note, 64-char rd", cksWaiting(true));
 }
 
 } // namespace

@@ -21,9 +21,23 @@
 
 LORVI_GLOBAL(LORVI_ORDER_PROCESS_CKS) CProcessCKS ProcessCKS;
 
+qint64 CProcessCKS::sliceNs = 5 * 1000 * 1000;
+int CProcessCKS::waitLimit = CProcess::maxMessageLength;
+
 namespace {
 
 const QString kg2Text = QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ");
+
+const QString startRussian = QStringLiteral("ЗЦЗЦ ");
+const QString startLatin = QStringLiteral("ZCZC ");
+const QString crText = QStringLiteral("\r");
+const QString crlfText = QStringLiteral("\r\n");
+// The centre's note after a telegram's end signal, in its four forms.
+const QString noteMinutes = QStringLiteral("....МИН....");
+const QString noteMinutesMarked = QStringLiteral("....|МИН#....");
+const QString noteDashes = QStringLiteral("----\r\n");
+const QString noteShortMarked = QStringLiteral("....|МИН#.\r\n\n\n\n");
+const QString noteShort = QStringLiteral("....МИН.\r\n\n\n\n");
 
 void info(const QString &text)
 {
@@ -57,7 +71,7 @@ int firstOf(const QString &text, const QString &a, const QString &b, int from)
 // Start signal "ЗЦЗЦ " / "ZCZC " and end signal "НННН  " / "NNNN  " from a position on.
 int indexOfStart(const QString &text, int from = 0)
 {
-    return firstOf(text, QStringLiteral("ЗЦЗЦ "), QStringLiteral("ZCZC "), from);
+    return firstOf(text, startRussian, startLatin, from);
 }
 
 int indexOfEnd(const QString &text, int from = 0)
@@ -75,31 +89,9 @@ int lastStartIn(const QString &text, int from, int to)
     return last < 0 ? -1 : from + last;
 }
 
-// A check works this long at most before it lets the event loop run and goes on.
-constexpr int sliceMs = 5;
-
 bool isDecimal(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// End of the centre's note in rest (which begins with the end signal), -1 when none is there.
-int noteEnd(const QString &rest)
-{
-    int m = rest.indexOf(QStringLiteral("....МИН...."));
-    if (m < 0)
-        m = rest.indexOf(QStringLiteral("....|МИН#...."));
-    if (m >= 0) {
-        const int dashes = rest.indexOf(QStringLiteral("----\r\n"), m);
-        if (dashes >= 0)
-            return dashes + 6;
-        const int crlf = rest.indexOf(QStringLiteral("\r\n"), m);
-        return crlf >= 0 ? crlf + 2 : -1;
-    }
-    m = rest.indexOf(QStringLiteral("....|МИН#.\r\n\n\n\n"));
-    if (m < 0)
-        m = rest.indexOf(QStringLiteral("....МИН.\r\n\n\n\n"));
-    return m >= 0 ? m + 13 : -1;
 }
 
 // Letters and file-name suffix of a telegram header; suffix "000" and no letters when none of
@@ -271,6 +263,8 @@ void CProcessCKS::forgetEndSearch()
 {
     endFrom = -1;
     endChecked = 0;
+    tailFinder.reset();
+    lastStartFor = -1;
 }
 
 void CProcessCKS::forgetEndSearchIfChanged()
@@ -297,6 +291,7 @@ void CProcessCKS::cutFront(int n)
     if (n <= 0)
         return;
     receivedText.remove(0, n);
+    tailOrigin += n;
     earlierLinkChars = qMax(0, earlierLinkChars - n);
     if (endFrom >= n) {
         endFrom -= n;
@@ -312,9 +307,10 @@ void CProcessCKS::checkReceive()
     clock.start();
     forgetEndSearchIfChanged();
     int pos = 0;
-    bool more = true;
-    while (more && clock.elapsed() < sliceMs)
+    bool more;
+    do
         more = handleNextMessage(pos, false);
+    while (more && clock.nsecsElapsed() < sliceNs);
     cutFront(pos);
     seen.set(receivedText);
     if (more && !continuationQueued) {
@@ -377,51 +373,51 @@ bool CProcessCKS::handleNextMessage(int &pos, bool final)
     }
 
     // The tail: the end signal and what follows it up to the line end, but never into the next
-    // message (a time group lost with the link must not pull its start in).
+    // message (a time group lost with the link must not pull its start in). While a telegram
+    // waits for its line end or its note, each search goes on where the last check left it;
+    // past waitLimit characters after the end signal it waits no more, as after the quiet.
     const int afterEnd = e + 6;
-    const int next = indexOfStart(receivedText, afterEnd);
-    const int crSearchEnd = next >= 0 ? next : size;
-    const int crAt = int(QStringView(receivedText).mid(e, crSearchEnd - e).indexOf(QLatin1Char('\r')));
-    const int cr = crAt < 0 ? -1 : e + crAt;
-    QString tail;
+    const int next = startAfter(afterEnd);
+    const int restEnd = next >= 0 ? next : size;
+    const int crAt = tailFind(crText, e);
+    const int cr = crAt >= 0 && crAt < restEnd ? crAt : -1;
+    const bool waitOver = final || size - afterEnd > waitLimit;
+    int tailTo = cr;
     bool checkTime = true;
     if (next >= 0 && cr < 0) {
-        tail = receivedText.mid(e, next - e);
+        tailTo = next;
     } else if (cr < 0) {
-        if (State.secondsSinceRx <= 4 && !final)
+        if (State.secondsSinceRx <= 4 && !waitOver)
             return false;
-        tail = receivedText.mid(e, 6);
+        tailTo = afterEnd;
         checkTime = false;
-    } else {
-        tail = receivedText.mid(e, cr - e);
     }
 
-    // The message after its last start signal.
-    const int last = lastStartIn(receivedText, pos, e);
+    // The message after its last start signal; a numbered one begins with an optional "#",
+    // three digits and a blank.
+    const int last = lastStartBefore(pos, e);
+    const int from = last + 5;
+    const int p = from < e && receivedText.at(from) == QLatin1Char('#') ? 1 : 0;
+    const bool numbered = e - from >= p + 4 && isDecimal(receivedText.at(from + p))
+                          && isDecimal(receivedText.at(from + p + 1)) && isDecimal(receivedText.at(from + p + 2))
+                          && receivedText.at(from + p + 3) == QLatin1Char(' ');
+    if (numbered && Options.waitNote != 0 && State.secondsSinceRx < Options.waitNoteTimeOut && !waitOver) {
+        const int end = noteEnd(e, restEnd);
+        if (end >= 0)
+            tailTo = end;
+        else if (next < 0)
+            return false; // wait for the note, the buffer unchanged
+    }
     const QString startPart = receivedText.mid(last, 5);
-    QString message = receivedText.mid(last + 5, e - last - 5);
-
-    const int p = message.startsWith(QLatin1Char('#')) ? 1 : 0;
-    const bool numbered = message.size() >= p + 4 && isDecimal(message.at(p))
-                          && isDecimal(message.at(p + 1)) && isDecimal(message.at(p + 2))
-                          && message.at(p + 3) == QLatin1Char(' ');
+    QString message = receivedText.mid(from, e - from);
+    const QString tail = receivedText.mid(e, tailTo - e);
+    if (checkTime)
+        checkTimeAfterNNNN(afterEnd);
     if (!numbered) {
-        if (checkTime)
-            checkTimeAfterNNNN(afterEnd);
         messageFromEarlierLink = last < earlierLinkChars;
         ProcessKG(message);
         messageFromEarlierLink = false;
     } else {
-        if (Options.waitNote != 0 && State.secondsSinceRx < Options.waitNoteTimeOut && !final) {
-            const QString rest = receivedText.mid(e, next >= 0 ? next - e : -1);
-            const int end = noteEnd(rest);
-            if (end >= 0)
-                tail = rest.left(end);
-            else if (next < 0)
-                return false; // wait for the note, the buffer unchanged
-        }
-        if (checkTime)
-            checkTimeAfterNNNN(afterEnd);
         const int number = message.mid(p, 3).toInt();
         const QString head = startPart + message.left(p + 4);
         message.remove(0, p + 4);
@@ -431,6 +427,51 @@ bool CProcessCKS::handleNextMessage(int &pos, bool final)
     }
     pos = afterEnd;
     return true;
+}
+
+int CProcessCKS::tailFind(const QString &pattern, int from)
+{
+    const qint64 at = tailFinder.find(pattern, receivedText, tailOrigin, tailOrigin + from);
+    return at < 0 ? -1 : int(at - tailOrigin);
+}
+
+int CProcessCKS::startAfter(int from)
+{
+    const int a = tailFind(startRussian, from);
+    const int b = tailFind(startLatin, from);
+    return a < 0 ? b : b < 0 ? a : qMin(a, b);
+}
+
+int CProcessCKS::lastStartBefore(int from, int e)
+{
+    if (lastStartFor != tailOrigin + e) {
+        lastStartFor = tailOrigin + e;
+        lastStartAt = tailOrigin + lastStartIn(receivedText, from, e);
+    }
+    return int(lastStartAt - tailOrigin);
+}
+
+int CProcessCKS::noteEnd(int e, int restEnd)
+{
+    // A note counts only when it stands whole before restEnd.
+    const auto within = [this, restEnd](const QString &pattern, int from) {
+        const int at = tailFind(pattern, from);
+        return at >= 0 && at + int(pattern.size()) <= restEnd ? at : -1;
+    };
+    int m = within(noteMinutes, e);
+    if (m < 0)
+        m = within(noteMinutesMarked, e);
+    if (m >= 0) {
+        const int dashes = within(noteDashes, m);
+        if (dashes >= 0)
+            return dashes + 6;
+        const int crlf = within(crlfText, m);
+        return crlf >= 0 ? crlf + 2 : -1;
+    }
+    m = within(noteShortMarked, e);
+    if (m < 0)
+        m = within(noteShort, e);
+    return m >= 0 ? m + 13 : -1;
 }
 
 void CProcessCKS::checkTimeAfterNNNN(int position)

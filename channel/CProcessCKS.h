@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel/CProcess.h"
+#include "channel/CTextFinder.h"
 #include "channel/CTextMark.h"
 #include "core/CTableViewModelItem_Send.h"
 
@@ -41,9 +42,15 @@ public:
     void confirmR(int n);
 
     // Cuts the complete messages out of receivedText and hands them on, in order. One call
-    // works for a few milliseconds at most: a longer backlog goes on at once from the event
-    // loop, in the same order.
+    // works for sliceNs at most (at least one message): a longer backlog goes on at once from
+    // the event loop, in the same order.
     void checkReceive();
+    // Time one check may take (5 ms; tests shorten it).
+    static qint64 sliceNs;
+    // A telegram waiting for the line end after its end signal, or for the centre's note,
+    // waits no longer once this many characters have followed its end signal: it is taken as
+    // after the quiet (maxMessageLength; tests shorten it).
+    static int waitLimit;
     // A check goes on from the event loop.
     bool checkContinues() const { return continuationQueued; }
     // At the program's end: the text the line thread still holds is taken, and every complete
@@ -101,6 +108,16 @@ private:
     // The first end signal after the start signal at z, searched from where the last search
     // for that start signal stopped.
     int endAfterStart(int z);
+    // The first position at or after from where pattern begins, -1 none; remembered between
+    // checks in tailFinder.
+    int tailFind(const QString &pattern, int from);
+    // The first start signal at or after from, -1 none.
+    int startAfter(int from);
+    // The last start signal in [from, e) before the end signal at e.
+    int lastStartBefore(int from, int e);
+    // End of the centre's note in receivedText[e, restEnd), the end signal at e; -1 when no
+    // note stands whole there.
+    int noteEnd(int e, int restEnd);
     void forgetEndSearch();
     // Someone else changed receivedText since this procedure last left it.
     void forgetEndSearchIfChanged();
@@ -126,6 +143,14 @@ private:
     // endChecked. Valid for the text as the last call left it (seen).
     int endFrom = -1;
     int endChecked = 0;
+    // The searches after an end signal, in positions counted from the first character
+    // receivedText ever held (tailOrigin is that of receivedText[0]); with the last start
+    // signal of the message before the end signal at lastStartFor. Forgotten with the end
+    // search.
+    CTextFinder tailFinder;
+    qint64 tailOrigin = 0;
+    qint64 lastStartFor = -1;
+    qint64 lastStartAt = -1;
     CTextMark seen;
 };
 

@@ -12,7 +12,9 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QVariant>
+#include <QVector>
 
+#include <algorithm>
 #include <variant>
 
 LORVI_GLOBAL(LORVI_ORDER_OPTIONS) COptions Options;
@@ -757,26 +759,31 @@ void COptions::Load()
 }
 
 // The entries of a list section run from index 0 to the entry "end" (or, without one, to the
-// highest index in the section), each of "|"-separated parts. A damaged entry or a missing
-// index gets an error line and is skipped, so the entries behind it are kept.
+// highest index in the section), each of "|"-separated parts. Only the indexes present are
+// walked, in numeric order: a run of missing indexes gets one error line naming it, a damaged
+// entry one, and the entries behind either are kept.
 static QList<QStringList> readEntries(QSettings& s, const QString& prefix, int parts, const QString& what)
 {
-    int last = -1;
+    QVector<int> present;
     for (const QString& k : s.childKeys()) {
         if (!k.startsWith(prefix))
             continue;
         bool ok = false;
         const int i = k.mid(prefix.size()).toInt(&ok);
         if (ok && i >= 0 && k == prefix + QString::number(i))
-            last = qMax(last, i);
+            present.append(i);
     }
+    std::sort(present.begin(), present.end());
     QList<QStringList> entries;
-    for (int i = 0; i <= last; ++i) {
+    qint64 expected = 0;
+    for (const int i : present) {
         const QString k = prefix + QString::number(i);
-        if (!s.contains(k)) {
-            logError(QStringLiteral("Файл настроек: нет записи %1 %2").arg(k, what));
-            continue;
-        }
+        if (i == expected + 1)
+            logError(QStringLiteral("Файл настроек: нет записи %1%2 %3").arg(prefix).arg(expected).arg(what));
+        else if (i > expected)
+            logError(QStringLiteral("Файл настроек: нет записей с %1%2 по %1%3 %4")
+                         .arg(prefix).arg(expected).arg(i - 1).arg(what));
+        expected = qint64(i) + 1;
         const QString text = readString(s, k, QString());
         if (text == QLatin1String("end"))
             break;

@@ -26,6 +26,8 @@ private slots:
     void noteForms_data();
     void noteForms();
     void noteWaitEnds();
+    void waitsEnd_data();
+    void waitsEnd();
     void overLongMessage();
     void failedSave();
     void forwardCopy_data();
@@ -276,6 +278,52 @@ void TestCksReceive::noteWaitEnds()
     CksFixture::tick();
     QCOMPARE(State.PK_in, 18);
     QCOMPARE(CksFixture::serviceLines().count(QStringLiteral("Расхождение времени c ЦКС более 1 мин")), 0);
+}
+
+void TestCksReceive::waitsEnd_data()
+{
+    QTest::addColumn<int>("waitNote");
+    QTest::addColumn<QString>("telegram");
+    QTest::addColumn<QString>("after"); // goes on arriving, never the awaited line end or note
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("line end") << 0 << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  ") << QStringLiteral("ТЕКСТ БЕЗ КОНЦА ")
+                              << QStringLiteral("НННН  ");
+    QTest::newRow("note") << 1 << QStringLiteral("ЗЦЗЦ 017 Т\r\nНННН  1530\r\n") << QStringLiteral("СТРОКА\r\n")
+                          << QStringLiteral("НННН  1530");
+}
+
+// Text that keeps arriving after the end signal without the line end or the note ends the wait
+// once waitLimit characters have come: the telegram is filed as after the quiet, and the text
+// after it is cut as text outside a message.
+void TestCksReceive::waitsEnd()
+{
+    QFETCH(int, waitNote);
+    QFETCH(QString, telegram);
+    QFETCH(QString, after);
+    QFETCH(QString, tail);
+    Options.waitNote = waitNote;
+    State.PK_in = 16;
+    const int limit = CProcessCKS::waitLimit;
+    const QString piece = after.repeated(limit / 4 / after.size());
+    CksFixture::feed(telegram);
+    int fed = telegram.size() - telegram.indexOf(QStringLiteral("НННН  ")) - 6;
+    for (int n = 0; fed + piece.size() <= limit; ++n, fed += piece.size()) {
+        CksFixture::feed(piece);
+        CksFixture::tick();
+        QVERIFY2(State.PK_in == 16, qPrintable(QString::number(n)));
+    }
+    CksFixture::feed(piece);
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 17);
+    QCOMPARE(QString::fromUtf8(readWholeFile(inpPath(QStringLiteral("20261218u000.017")))),
+             QStringLiteral("ЗЦЗЦ 017 Т\r\n") + tail);
+    CksFixture::tick();
+    QCOMPARE(ProcessCKS.receivedText.size(), 200);
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 018 Т\r\nНННН  1530\r\nЗЦЗЦ "));
+    CksFixture::tick(waitNote != 0 ? 10 : 1);
+    QCOMPARE(State.PK_in, 18);
+    QCOMPARE(CksFixture::serviceLines(),
+             (QStringList{saved(QStringLiteral("20261218u000.017")), saved(QStringLiteral("20261218u000.018"))}));
 }
 
 void TestCksReceive::overLongMessage()

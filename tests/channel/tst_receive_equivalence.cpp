@@ -5,7 +5,8 @@
 // and without one-second ticks between the reads, and worked through in the shortest slices,
 // both must leave the same files, counters, state, protocol lines and text queued for the line.
 // The centre procedure, which cuts its messages at its checks, must leave the same in reads of
-// any size, each followed by a check, as the whole text read at once.
+// any size, each followed by a check, also in the shortest slices, as the whole text read at
+// once.
 
 #include "channel/CProcessDirect.h"
 #include "channel/CReceiveBacklog.h"
@@ -849,6 +850,7 @@ private slots:
     void cleanup()
     {
         CReceiveBacklog::sliceNs = 8 * 1000 * 1000;
+        CProcessCKS::sliceNs = 5 * 1000 * 1000;
     }
 
     void skkTable_data()
@@ -1081,11 +1083,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, waitNote);
         const QString expected = runCks(reads(text, 0), waitNote);
-        for (quint32 mode : {1u, 11u, 12u, 13u}) {
-            const QStringList pieces = reads(text, mode);
-            const QString got = runCks(pieces, waitNote);
-            reportDifference(expected, got, pieces);
-            QCOMPARE(got, expected);
+        for (const qint64 slice : {qint64(5000000), qint64(0)}) {
+            CProcessCKS::sliceNs = slice;
+            for (quint32 mode : {1u, 11u, 12u, 13u}) {
+                const QStringList pieces = reads(text, mode);
+                const QString got = runCks(pieces, waitNote);
+                reportDifference(expected, got, pieces);
+                QCOMPARE(got, expected);
+            }
         }
         QDir::setCurrent(fx.dir.path());
     }
@@ -1111,6 +1116,7 @@ private slots:
             // only the open message left must be the same.
             const QString expected = runCks(reads(text, 0), waitNote, false);
             for (quint32 mode : {1u, quint32(3 + r.bounded(1000))}) {
+                CProcessCKS::sliceNs = n % 4 == 0 ? 0 : 5000000;
                 const QStringList pieces = reads(text, mode);
                 const QString got = runCks(pieces, waitNote, false);
                 reportDifference(expected, got, pieces);

@@ -958,21 +958,43 @@ private slots:
         QCOMPARE(st.st_mode & 0777, 0400u);
     }
 
-    // A missing index does not end a list: one error line for it, the entries behind are read.
+    // A missing index does not end a list: one error line for each run of missing indexes, the
+    // entries behind are read, in numeric order, however far their indexes are.
+    void addressBookGaps_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("errors"); // what each error line names, in order
+        QTest::newRow("single gaps") << QByteArray("[ABONENTS]\nA_0=a|1|P|\nA_2=c|3|P|\nA_4=e|5|P|\nA_5=end\nA_7=stale|7|P|\n"
+                                                   "[ABONENTLISTS]\nAL_1=l|1,2|\n")
+                                     << QStringList{"a", "c", "e"}
+                                     << QStringList{"нет записи A_1 ", "нет записи A_3 ", "нет записи AL_0 "};
+        QTest::newRow("far index") << QByteArray("[ABONENTS]\nA_200000=far|2|P|\nA_0=a|1|P|\nA_10=b|1\nA_11=c|1|P|\n")
+                                   << QStringList{"a", "c", "far"}
+                                   << QStringList{"нет записей с A_1 по A_9 ", "повреждена запись A_10 ",
+                                                  "нет записей с A_12 по A_199999 "};
+        QTest::newRow("highest index") << QByteArray("[ABONENTS]\nA_2147483647=last|2|P|\nA_99999999999=x|1|P|\n"
+                                                     "A_0=a|1|P|\nA_01=y|1|P|\n")
+                                       << QStringList{"a", "last"}
+                                       << QStringList{"нет записей с A_1 по A_2147483646 "};
+    }
     void addressBookGaps()
     {
-        writeIni("[ABONENTS]\nA_0=a|1|P|\nA_2=c|3|P|\nA_4=e|5|P|\nA_5=end\nA_7=stale|7|P|\n"
-                 "[ABONENTLISTS]\nAL_1=l|1,2|\n");
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, errors);
+        writeIni(ini);
         COptions o;
         prepare(o);
         o.Load();
-        QCOMPARE(o.abonents.size(), 3);
-        QCOMPARE(o.abonents[1].name, QStringLiteral("c"));
-        QCOMPARE(o.abonents[2].name, QStringLiteral("e"));
-        QCOMPARE(o.abonentLists.size(), 1);
-        const QStringList errors = errorLines().split('\n');
-        QCOMPARE(errors.size(), 3);
-        QVERIFY(errors[0].contains("A_1") && errors[1].contains("A_3") && errors[2].contains("AL_0"));
+        QStringList got;
+        for (const CAbonent& a : o.abonents)
+            got << a.name;
+        QCOMPARE(got, names);
+        const QStringList lines = errorLines().split('\n');
+        QCOMPARE(lines.size(), errors.size());
+        for (int i = 0; i < errors.size(); ++i)
+            QVERIFY2(lines[i].contains(errors[i]), qPrintable(lines[i]));
     }
 
     void checkAndMakeFolders()

@@ -20,6 +20,7 @@ namespace {
 
 QString scratchDir;
 const FuzzTarget *growthTarget = nullptr;
+const FuzzGrowthRow *growthRow = nullptr;
 
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &msg)
 {
@@ -51,34 +52,40 @@ void overBudget(int)
     // Past three times the small input's cost per byte (the ratio is above 3 already), or no
     // result at all within the row's time.
     char line[256];
+    const char *row = growthRow && growthRow->name[0] ? growthRow->name : "";
     const int n = std::snprintf(line, sizeof line,
-                                timingLarge ? "growth %s: FAIL, 1 MiB ran past 3x the time per byte of 16 KiB\n"
-                                            : "growth %s: FAIL, no result within %d s of CPU time\n",
-                                growthTarget ? growthTarget->name : "?", maxRowSeconds);
+                                timingLarge ? "growth %s%s%s: FAIL, 1 MiB ran past 3x the time per byte of 16 KiB\n"
+                                            : "growth %s%s%s: FAIL, no result within %d s of CPU time\n",
+                                growthTarget ? growthTarget->name : "?", row[0] ? "/" : "", row, maxRowSeconds);
     if (n > 0)
         (void)!write(2, line, size_t(n));
     _exit(1);
 }
 
-int runGrowth(const FuzzTarget &t)
+int runGrowthRow(const FuzzTarget &t, const FuzzGrowthRow &r)
 {
-    growthTarget = &t;
-    if (!t.worst) {
-        std::fprintf(stderr, "growth %s: no worst input\n", t.name);
+    growthRow = &r;
+    QString label = QString::fromLatin1(t.name);
+    if (r.name[0])
+        label += QLatin1Char('/') + QString::fromLatin1(r.name);
+    if (!r.worst) {
+        std::fprintf(stderr, "growth %s: no worst input\n", qPrintable(label));
         return 1;
     }
-    const QByteArray small = t.worst(16 * 1024);
-    const QByteArray large = t.worst(1024 * 1024);
+    const QByteArray small = r.worst(16 * 1024);
+    const QByteArray large = r.worst(1024 * 1024);
     const auto run = [&t](const QByteArray &in) {
         t.one(reinterpret_cast<const uint8_t *>(in.constData()), size_t(in.size()));
     };
 
-    // A row that cannot finish is a failure too: at most this much CPU time in all.
+    // A row that cannot finish is a failure too: at most this much CPU time for the row.
     std::signal(SIGXCPU, overBudget);
+    // (The hard limit stays as it is, so that each row can set its own.)
     rlimit lim;
-    lim.rlim_cur = rlim_t(std::ceil(cpuSeconds())) + maxRowSeconds;
-    lim.rlim_max = lim.rlim_cur + 10;
+    getrlimit(RLIMIT_CPU, &lim);
+    lim.rlim_cur = std::min(lim.rlim_max, rlim_t(std::ceil(cpuSeconds())) + maxRowSeconds);
     const rlim_t rowCap = lim.rlim_cur;
+    timingLarge = false;
     setrlimit(RLIMIT_CPU, &lim);
 
     // Per byte at 16 KiB: the best of three rounds, each repeated for 0.2 s of CPU time.
@@ -112,10 +119,19 @@ int runGrowth(const FuzzTarget &t)
     const double perByteLarge = best / large.size();
     const double ratio = perByteLarge / perByteSmall;
     const bool ok = ratio <= 3.0;
-    std::printf("growth %-16s %9.1f ns/B at 16 KiB %9.1f ns/B at 1 MiB  ratio %6.2f  %s\n", t.name,
+    std::printf("growth %-24s %9.1f ns/B at 16 KiB %9.1f ns/B at 1 MiB  ratio %6.2f  %s\n", qPrintable(label),
                 perByteSmall * 1e9, perByteLarge * 1e9, ratio, ok ? "ok" : "FAIL");
     std::fflush(stdout);
     return ok ? 0 : 1;
+}
+
+int runGrowth(const FuzzTarget &t)
+{
+    growthTarget = &t;
+    int rc = 0;
+    for (int i = 0; i < t.rowCount; ++i)
+        rc |= runGrowthRow(t, t.rows[i]);
+    return rc;
 }
 
 } // namespace
@@ -151,11 +167,16 @@ int fuzzInitialize(int *argc, char ***argv, const FuzzTarget &target)
         target.init();
 
     for (int i = 1; i < *argc; ++i) {
-        if (std::strcmp((*argv)[i], "--worst") == 0 && i + 2 < *argc && target.worst) {
+        if (std::strcmp((*argv)[i], "--worst") == 0 && i + 2 < *argc) {
             // The worst input of a size into a file, to look at or to run as an input.
-            const QByteArray b = target.worst(std::atoi((*argv)[i + 1]));
+            const FuzzGrowthRow *row = target.rows;
+            for (int r = 0; i + 3 < *argc && r < target.rowCount; ++r)
+                if (std::strcmp(target.rows[r].name, (*argv)[i + 3]) == 0)
+                    row = &target.rows[r];
+            const QByteArray b = row->worst ? row->worst(std::atoi((*argv)[i + 1])) : QByteArray();
             QFile f(QFile::decodeName((*argv)[i + 2]));
-            const bool ok = f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+            // (Flushed here: _exit leaves the file's buffer unwritten.)
+            const bool ok = f.open(QIODevice::WriteOnly) && f.write(b) == b.size() && f.flush();
             removeScratch();
             _exit(ok ? 0 : 1);
         }
@@ -225,6 +246,25 @@ int FuzzSplitter::next()
     s ^= s >> 17;
     s ^= s << 5;
     return int(s % uint32_t(max)) + 1;
+}
+
+QString fuzzAdapterEvent(uint32_t r)
+{
+    const QString n = QString::number(r % 1000).left(int(r >> 20) % 4);
+    switch ((r >> 10) % 6) {
+    case 0:
+        return QStringLiteral("@C");
+    case 1:
+        return QStringLiteral("@E");
+    case 2:
+        return QStringLiteral("@H");
+    case 3:
+        return QStringLiteral("@N") + n + QLatin1Char('@');
+    case 4:
+        return QStringLiteral("@n") + n + ((r >> 22) & 1 ? QStringLiteral("+@") : QStringLiteral("@"));
+    default:
+        return QStringLiteral("@%1*").arg(r % 100, 2, 10, QLatin1Char('0'));
+    }
 }
 
 QString fuzzScratch()

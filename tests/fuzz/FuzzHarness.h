@@ -10,10 +10,17 @@
 //   static QByteArray worst(int size) { ... }
 //   LORVI_FUZZ_TARGET("mtk2", nullptr, one, worst)
 //
-// Run with "--growth" as its only argument, a target does not fuzz: it times its entry on
-// 16 KiB and on 1 MiB of its worst input and fails when the time per byte at 1 MiB is more
-// than three times that at 16 KiB (CPU time of this process, one run). With "--worst SIZE
-// FILE" it writes its worst input of SIZE bytes into FILE.
+// An entry with several costly paths names one worst input per path, each a row of the growth
+// check:
+//
+//   static const FuzzGrowthRow rows[] = {{"open", worstOpen}, {"waiting", worstWaiting}};
+//   LORVI_FUZZ_TARGET_ROWS("receive_cks", nullptr, one, rows)
+//
+// Run with "--growth" as its only argument, a target does not fuzz: for each row it times its
+// entry on 16 KiB and on 1 MiB of the row's worst input and fails when the time per byte at
+// 1 MiB is more than three times that at 16 KiB (CPU time of this process, one run). With
+// "--worst SIZE FILE [ROW]" it writes the worst input of SIZE bytes (of the named row, else of
+// the first) into FILE.
 
 #include <QByteArray>
 #include <QString>
@@ -22,28 +29,41 @@
 #include <cstddef>
 #include <cstdint>
 
+// One row of the growth check: its name (empty for a target's only row) and its worst input.
+struct FuzzGrowthRow
+{
+    const char *name;
+    QByteArray (*worst)(int size);
+};
+
 struct FuzzTarget
 {
     const char *name;
     void (*init)();
     void (*one)(const uint8_t *data, size_t size);
-    QByteArray (*worst)(int size);
+    const FuzzGrowthRow *rows;
+    int rowCount;
 };
 
 // Called from LLVMFuzzerInitialize: the process set-up, the target's init, and the growth
 // check when asked for (which then ends the process).
 int fuzzInitialize(int *argc, char ***argv, const FuzzTarget &target);
 
-#define LORVI_FUZZ_TARGET(NAME, INIT, ONE, WORST)                                                 \
+#define LORVI_FUZZ_TARGET_ROWS(NAME, INIT, ONE, ROWS)                                             \
     extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)                                 \
     {                                                                                           \
-        return fuzzInitialize(argc, argv, FuzzTarget{NAME, INIT, ONE, WORST});                   \
+        return fuzzInitialize(argc, argv,                                                       \
+                              FuzzTarget{NAME, INIT, ONE, ROWS, int(sizeof(ROWS) / sizeof(ROWS[0]))}); \
     }                                                                                           \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)                      \
     {                                                                                           \
         ONE(data, size);                                                                        \
         return 0;                                                                               \
     }
+
+#define LORVI_FUZZ_TARGET(NAME, INIT, ONE, WORST)                                                 \
+    static const FuzzGrowthRow lorviFuzzOnlyRow[] = {{"", WORST}};                               \
+    LORVI_FUZZ_TARGET_ROWS(NAME, INIT, ONE, lorviFuzzOnlyRow)
 
 // A property that does not hold: the message and the detail on stderr, then abort (the
 // fuzzer keeps the input).
@@ -97,6 +117,10 @@ private:
     uint32_t s;
     int max;
 };
+
+// A whole adapter event, one that ends in itself whatever text follows, picked by r: "@C",
+// "@E", "@H", "@N" or "@n" with up to three digits and "@" or "+@", or "@", two digits, "*".
+QString fuzzAdapterEvent(uint32_t r);
 
 // This process's scratch directory (made at start, removed at exit). The current directory
 // stays where the fuzzer was started: the fuzzer writes its findings there.

@@ -87,16 +87,40 @@ void one(const uint8_t *data, size_t size)
     FUZZ_CHECK(changed.isEmpty(), detail);
 }
 
-QByteArray worst(int size)
+// A list section of size bytes: the entry of step i under the key prefix + index(i).
+QByteArray listSection(int size, const char *section, const char *prefix, int (*index)(int),
+                       QByteArray (*entry)(int))
 {
-    // A long address book, each entry on its own key.
-    QByteArray b("[ABONENTS]\n");
+    QByteArray b = QByteArray("[") + section + "]\n";
     for (int i = 0; b.size() < size; ++i)
-        b.append("A_" + QByteArray::number(i) + "=ИВАНОВ|1234567|П|" + QByteArray::number(i) + "\n");
+        b.append(prefix + QByteArray::number(index(i)) + '=' + entry(i) + '\n');
     b.truncate(size);
     return b;
 }
 
+// The list sections: a long address book, each entry on its own key; as many subscriber lists;
+// an address book whose indexes lie far apart, with damaged entries between (every gap and
+// every damaged entry a line of its own).
+QByteArray worstAbonents(int size)
+{
+    return listSection(size, "ABONENTS", "A_", [](int i) { return i; },
+                       [](int i) { return "ИВАНОВ|1234567|П|" + QByteArray::number(i); });
+}
+
+QByteArray worstLists(int size)
+{
+    return listSection(size, "ABONENTLISTS", "AL_", [](int i) { return i; },
+                       [](int i) { return "СПИСОК|1234567,7654321,111|" + QByteArray::number(i); });
+}
+
+QByteArray worstGaps(int size)
+{
+    return listSection(size, "ABONENTS", "A_", [](int i) { return i * 1000 + 1; },
+                       [](int i) { return QByteArray(i % 2 ? "ИВАНОВ|1234567" : "ИВАНОВ|1234567|П|"); });
+}
+
+const FuzzGrowthRow rows[] = {{"abonents", worstAbonents}, {"lists", worstLists}, {"gaps", worstGaps}};
+
 } // namespace
 
-LORVI_FUZZ_TARGET("options", init, one, worst)
+LORVI_FUZZ_TARGET_ROWS("options", init, one, rows)

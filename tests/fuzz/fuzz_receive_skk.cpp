@@ -1,6 +1,6 @@
 // The SKK procedure receiving whatever the line brings, in any pieces, with the heartbeat
 // ticking: no crash, nothing written outside the working directory, no filed telegram
-// written over (tests/fuzz/ReceiveRig.h).
+// written over; generated messages filed once each, as sent (tests/fuzz/ReceiveRig.h).
 
 #include "tests/fuzz/ReceiveRig.h"
 
