@@ -51,16 +51,21 @@ std::pair<int, int> fileTextSpan(const CTlgString &buffer)
 
 int adapterEventLength(const QString &text)
 {
+    return adapterEventLength(text, 0);
+}
+
+int adapterEventLength(const QString &text, int from)
+{
     const int size = text.size();
-    if (size == 0 || text.at(0) != QLatin1Char('@'))
+    if (from >= size || text.at(from) != QLatin1Char('@'))
         return 0;
-    if (size < 2)
+    if (size - from < 2)
         return -1;
-    const QChar c = text.at(1);
+    const QChar c = text.at(from + 1);
     if (c == QLatin1Char('C') || c == QLatin1Char('E') || c == QLatin1Char('H'))
         return 2;
     if (c == QLatin1Char('N') || c == QLatin1Char('n')) {
-        int i = 2;
+        int i = from + 2;
         while (i < size && isDigit(text.at(i)))
             ++i;
         if (i == size)
@@ -69,16 +74,16 @@ int adapterEventLength(const QString &text)
         if (end == QLatin1Char('+')) {
             if (i + 1 == size)
                 return -1;
-            return text.at(i + 1) == QLatin1Char('@') ? i + 2 : i + 1;
+            return (text.at(i + 1) == QLatin1Char('@') ? i + 2 : i + 1) - from;
         }
         if (end == QLatin1Char('@'))
-            return i + 1;
-        return i;
+            return i + 1 - from;
+        return i - from;
     }
     if (isDigit(c)) {
-        if (size < 4)
+        if (size - from < 4)
             return -1;
-        if (isDigit(text.at(2)) && text.at(3) == QLatin1Char('*'))
+        if (isDigit(text.at(from + 2)) && text.at(from + 3) == QLatin1Char('*'))
             return 4;
         return 1;
     }
@@ -87,8 +92,13 @@ int adapterEventLength(const QString &text)
 
 int telegraphTextLength(const QString &text)
 {
-    const int at = text.indexOf(QLatin1Char('@'));
-    return at < 0 ? text.size() : at;
+    return telegraphTextLength(text, 0);
+}
+
+int telegraphTextLength(const QString &text, int from)
+{
+    const int at = text.indexOf(QLatin1Char('@'), from);
+    return (at < 0 ? text.size() : at) - from;
 }
 
 void takeReceivedText()
@@ -105,28 +115,49 @@ void takeReceivedText()
         shortTestReceive(buffer);
         return;
     }
+    // The buffer is taken whole and walked by position; an event not yet whole goes back to
+    // its front, ahead of what the line thread appended meanwhile.
+    QString left;
     for (;;) {
-        const QString event = cutHead(buffer, adapterEventLength);
-        if (!event.isEmpty()) {
-            Log.add(event, ProtocolRX);
-            if (Options.processMode == ProcessModeSKK) {
-                if (CProcess *process = CProcess::active())
-                    process->processReceiveCmd(event);
+        QString chunk;
+        {
+            QMutexLocker lock(&buffer.mutex);
+            if (buffer.text.isEmpty()) {
+                buffer.text = left;
+                return;
             }
+            chunk = left + buffer.text;
+            buffer.text.clear();
         }
-        const QString text = cutHead(buffer, telegraphTextLength);
-        if (!text.isEmpty()) {
-            Log.add(text, ProtocolRX);
-            const int mode = Options.processMode;
-            if (mode == ProcessModeSKK)
-                State.connectionText += text;
-            if (mode >= ProcessModeCKS && mode <= ProcessModeDirect) {
-                if (CProcess *process = CProcess::active())
-                    process->processReceive(text);
+        int at = 0;
+        for (;;) {
+            const int e = adapterEventLength(chunk, at);
+            if (e > 0) {
+                const QString event = chunk.mid(at, e);
+                at += e;
+                Log.add(event, ProtocolRX);
+                if (Options.processMode == ProcessModeSKK) {
+                    if (CProcess *process = CProcess::active())
+                        process->processReceiveCmd(event);
+                }
             }
+            const int t = telegraphTextLength(chunk, at);
+            if (t > 0) {
+                const QString text = chunk.mid(at, t);
+                at += t;
+                Log.add(text, ProtocolRX);
+                const int mode = Options.processMode;
+                if (mode == ProcessModeSKK)
+                    State.connectionText += text;
+                if (mode >= ProcessModeCKS && mode <= ProcessModeDirect) {
+                    if (CProcess *process = CProcess::active())
+                        process->processReceive(text);
+                }
+            }
+            if (e <= 0 && t <= 0)
+                break;
         }
-        if (event.isEmpty() && text.isEmpty())
-            break;
+        left = chunk.mid(at);
     }
 }
 

@@ -19,9 +19,12 @@ class CTlgString;
 //   "@" digit, anything else            "@" alone (waits while only 2 or 3 characters)
 //   "@" other                           "@" alone;  "@" alone waits
 int adapterEventLength(const QString &text);
+// The same for the event that starts at position from.
+int adapterEventLength(const QString &text, int from);
 
 // Length of the telegraph text at the head: everything before the first "@" (all when none).
 int telegraphTextLength(const QString &text);
+int telegraphTextLength(const QString &text, int from);
 
 // The short line test's frame head.
 extern const QString shortTestFrameHead; // "|РЫ&AO#"

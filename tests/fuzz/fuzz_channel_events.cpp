@@ -39,7 +39,10 @@ void one(const uint8_t *data, size_t size)
     State.shortTest = false;
     State.connectionText.clear();
     fuzzResetLog();
-    FuzzSplitter split(in.u32(), 1 + in.pick(64));
+    const uint32_t seed = in.u32();
+    const int piece = 1 + in.pick(64);
+    // Bit 5: a backlog of reads, taken by the window at once.
+    FuzzSplitter split(seed, (setup & 0x20) ? (1 << 24) : piece);
     const int tail = (setup >> 2) % 8;
 
     // The stream, and what each part must become.
@@ -105,11 +108,11 @@ void one(const uint8_t *data, size_t size)
         FUZZ_CHECK(State.connectionText == text, shown + QStringLiteral("\n  connection ") + fuzzShow(State.connectionText));
 }
 
-// Events and text in reads of at most 64 characters, as the line thread hands them over.
+// Events and text that the window takes in one piece, as after a busy moment of the window.
 QByteArray worst(int size)
 {
     QByteArray b;
-    b.append(char(1)); // SKK
+    b.append(char(0x22)); // SKK (34 % 3), one read, "@" left
     b.append("\x35\x2c\x11\x07").append(char(63));
     while (b.size() < size) {
         b.append(char(0)).append("\x5c\x14\x00\x00", 4); // "@12*"
