@@ -257,10 +257,13 @@ void CProcessCKS::clearWorkingState()
     telegramGoingOut = false;
     lineWasUp = false;
     tlgModeBefore = 0;
-    secondsSinceKG0 = 0;
     secondsWithoutCounts = 0;
-    kg0BeforeHandOver = 0;
-    kg0AfterHandOver = 0;
+    kg0Requests.clear();
+    forgetDisagreement();
+    secondsSinceDisagreement = 0;
+    secondsSinceTextOut = confirmAfterTextSeconds;
+    forgetReturns();
+    textCut = false;
     earlierLinkChars = 0;
     messageFromEarlierLink = false;
     saveHeld = false;
@@ -571,19 +574,9 @@ void CProcessCKS::ProcessKG(QString text)
         const int n = CUtils::testTemplate(QStringLiteral("ВАШ %3d НАШ %3d ПОСЛЕДНИЕ %s %s %s"), msg, &v,
                                            &w, &s1, &s2, &s3);
         State.KG0AnswerPending = false;
-        // Counts asked for before the awaiting telegram was handed over say nothing about it.
-        const Counts answer = countsAnswered(n >= 2 && State.sendInProgress && v == State.PK_out);
-        const bool fresh = answer != Counts::Stale;
+        const bool confirmed = countsAnswered();
         if (n < 2)
             return;
-        // An older count of our telegrams is no count any more, and the КГ0 it did not
-        // answer is still to go.
-        if (fresh) {
-            State.CKS_in = v;
-            State.KG0Countdown = 0;
-        }
-        State.CKS_out = w;
-        State.Save();
         if (n >= 4) {
             if (s1 == QStringLiteral("ОТКРОЙТЕ"))
                 State.setTlgMode(2);
@@ -593,38 +586,12 @@ void CProcessCKS::ProcessKG(QString text)
                 State.setTlgMode(4);
             else if (s1 == QStringLiteral("ПОДТВЕРДИТЕ") && s2 == QStringLiteral("ПРИЕМ")
                      && msg.contains(QStringLiteral("ПРИЕМ Р")))
-                confirmR(State.CKS_out);
+                confirmR(w);
         }
         if (n == 5)
             State.setChannelName(s3);
-
-        if (!fresh) {
-            // Neither settles nor fails; the telegram's own counts are still to come.
-        } else if (State.PK_out == State.CKS_in) {
-            if (State.sendInProgress)
-                settleAwaitingSent(v);
-            State.scanDirsCountdown = 0;
-            State.sendInProgress = false;
-            State.sendFileName.clear();
-        } else if (!grace && State.sendInProgress && (State.CKS_in + 1) % 1000 == State.PK_out) {
-            // One short: the centre has not got the awaiting telegram. Counts it was asked for
-            // after the hand-over prove it, and it goes again under its number; counts nobody
-            // asked for may have crossed it on the line and wait for those.
-            if (answer == Counts::Asked)
-                giveNumberBack(v);
-        } else if (!grace) {
-            State.setAutomatic(false);
-            if (State.sendInProgress)
-                settleAwaitingFailed(QStringLiteral(".b") + CUtils::StringNNN(State.PK_out));
-        }
-
-        if (State.PK_in != State.CKS_out && !grace) {
-            State.setAutomatic(false);
-            if (State.tlgMode == 3)
-                SendTlgText(kg2Text);
-            error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ"));
+        if (!countsCame(v, w, confirmed, grace))
             return;
-        }
         if (n >= 4 && s1 == QStringLiteral("ОТКРОЙТЕ") && !State.manual)
             State.KG1Countdown = 3;
     } else if (begins("ОТКРОЙТЕ СВЯЗЬ")) {
@@ -661,6 +628,8 @@ void CProcessCKS::ProcessKG(QString text)
             < 2)
             return;
         State.midnightKG0Pending = false;
+        if (State.sendInProgress)
+            awaitingAtRenumbering(received);
         const bool agree = State.prevPK_out == received && State.prevPK_in >= sent - 9
                            && State.prevPK_in <= sent;
         if (agree) {
@@ -716,7 +685,7 @@ void CProcessCKS::ProcessKG(QString text)
         if (CUtils::testTemplate(QStringLiteral("Р %d ПРИНЯТА"), msg, &number) < 1)
             return;
         if (State.sendInProgress)
-            settleAwaitingSent(State.PK_out);
+            settleAwaitingSent(State.sendFileNumber);
         State.sendFileName.clear();
         State.scanDirsCountdown = 0;
         State.sendInProgress = false;
