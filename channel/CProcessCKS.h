@@ -46,6 +46,10 @@ public:
     void SendKG(int n);
     // Empties the line thread's send buffer.
     void clearOut();
+    // The closing countdown: the send buffer emptied but for a telegram already on its way,
+    // which finishes before КГ2 queued behind it; should the line stop first, no end signal
+    // follows the part of it that went.
+    void clearOutForStop();
     // КГ0 sent and not answered yet.
     int kg0Outstanding() const { return int(kg0Requests.size()); }
     // The centre asks to confirm receipt n.

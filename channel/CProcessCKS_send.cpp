@@ -178,6 +178,11 @@ void CProcessCKS::linkLostWhileSending()
           + QStringLiteral(" ждет счетчиков ЦКС: ") + State.sendFileName);
 }
 
+void CProcessCKS::clearOutForStop()
+{
+    dropTypedText();
+}
+
 void CProcessCKS::linkLost()
 {
     // What came over this link and waits in the buffers came before anything asked later.
