@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QStringView>
 #include <QTimer>
 
@@ -73,6 +74,25 @@ int lastStartIn(const QString &text, int from, int to)
     const int b = int(range.lastIndexOf(QStringView(u"ZCZC ")));
     const int last = qMax(a, b);
     return last < 0 ? -1 : from + last;
+}
+
+// Numbers of the complete numbered telegrams in text, in order.
+QList<int> completeTelegrams(const QString &text)
+{
+    static const QRegularExpression numbered(QStringLiteral("^#?([0-9]{3}) "));
+    QList<int> numbers;
+    int from = 0;
+    for (;;) {
+        const int z = indexOfStart(text, from);
+        const int e = z < 0 ? -1 : indexOfEnd(text, z);
+        if (e < 0)
+            return numbers;
+        const int last = lastStartIn(text, z, e);
+        const QRegularExpressionMatch m = numbered.match(text.mid(last + 5, e - last - 5));
+        if (m.hasMatch())
+            numbers << m.captured(1).toInt();
+        from = e + 6;
+    }
 }
 
 // A check works this long at most before it lets the event loop run and goes on.
@@ -343,6 +363,17 @@ void CProcessCKS::fileBeforeExit()
     }
     cutFront(pos);
     seen.set(receivedText);
+    // Still not saved: what the program received and drops now must come from the centre again.
+    if (saveHeld) {
+        const QList<int> lost = completeTelegrams(receivedText);
+        if (!lost.isEmpty()) {
+            const QString numbers = lost.size() == 1 ? QStringLiteral("номер ") + CUtils::StringNNN(lost.first())
+                                                     : QStringLiteral("номера ") + CUtils::StringNNN(lost.first())
+                                                           + QLatin1Char('-') + CUtils::StringNNN(lost.last());
+            error(QStringLiteral("Не сохранено принятых телеграмм: ") + QString::number(lost.size())
+                  + QStringLiteral(" (") + numbers + QStringLiteral("), ЦКС должен передать их повторно"));
+        }
+    }
 }
 
 bool CProcessCKS::handleNextMessage(int &pos, bool final)
