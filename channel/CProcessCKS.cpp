@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QStringView>
 #include <QTimer>
 
@@ -87,6 +88,25 @@ int lastStartIn(const QString &text, int from, int to)
     const int b = int(range.lastIndexOf(QStringView(u"ZCZC ")));
     const int last = qMax(a, b);
     return last < 0 ? -1 : from + last;
+}
+
+// Numbers of the complete numbered telegrams in text, in order.
+QList<int> completeTelegrams(const QString &text)
+{
+    static const QRegularExpression numbered(QStringLiteral("^#?([0-9]{3}) "));
+    QList<int> numbers;
+    int from = 0;
+    for (;;) {
+        const int z = indexOfStart(text, from);
+        const int e = z < 0 ? -1 : indexOfEnd(text, z);
+        if (e < 0)
+            return numbers;
+        const int last = lastStartIn(text, z, e);
+        const QRegularExpressionMatch m = numbered.match(text.mid(last + 5, e - last - 5));
+        if (m.hasMatch())
+            numbers << m.captured(1).toInt();
+        from = e + 6;
+    }
 }
 
 bool isDecimal(QChar c)
@@ -249,10 +269,13 @@ void CProcessCKS::clearWorkingState()
     telegramGoingOut = false;
     lineWasUp = false;
     tlgModeBefore = 0;
-    secondsSinceKG0 = 0;
     secondsWithoutCounts = 0;
-    kg0BeforeHandOver = 0;
-    kg0AfterHandOver = 0;
+    kg0Requests.clear();
+    forgetDisagreement();
+    secondsSinceDisagreement = 0;
+    secondsSinceTextOut = confirmAfterTextSeconds;
+    forgetReturns();
+    textCut = false;
     earlierLinkChars = 0;
     messageFromEarlierLink = false;
     saveHeld = false;
@@ -336,6 +359,17 @@ void CProcessCKS::fileBeforeExit()
     }
     cutFront(pos);
     seen.set(receivedText);
+    // Still not saved: what the program received and drops now must come from the centre again.
+    if (saveHeld) {
+        const QList<int> lost = completeTelegrams(receivedText);
+        if (!lost.isEmpty()) {
+            const QString numbers = lost.size() == 1 ? QStringLiteral("номер ") + CUtils::StringNNN(lost.first())
+                                                     : QStringLiteral("номера ") + CUtils::StringNNN(lost.first())
+                                                           + QLatin1Char('-') + CUtils::StringNNN(lost.last());
+            error(QStringLiteral("Не сохранено принятых телеграмм: ") + QString::number(lost.size())
+                  + QStringLiteral(" (") + numbers + QStringLiteral("), ЦКС должен передать их повторно"));
+        }
+    }
 }
 
 bool CProcessCKS::handleNextMessage(int &pos, bool final)
@@ -612,19 +646,9 @@ void CProcessCKS::ProcessKG(QString text)
         const int n = CUtils::testTemplate(QStringLiteral("ВАШ %3d НАШ %3d ПОСЛЕДНИЕ %s %s %s"), msg, &v,
                                            &w, &s1, &s2, &s3);
         State.KG0AnswerPending = false;
-        // Counts asked for before the awaiting telegram was handed over say nothing about it.
-        const Counts answer = countsAnswered(n >= 2 && State.sendInProgress && v == State.PK_out);
-        const bool fresh = answer != Counts::Stale;
+        const bool confirmed = countsAnswered();
         if (n < 2)
             return;
-        // An older count of our telegrams is no count any more, and the КГ0 it did not
-        // answer is still to go.
-        if (fresh) {
-            State.CKS_in = v;
-            State.KG0Countdown = 0;
-        }
-        State.CKS_out = w;
-        State.Save();
         if (n >= 4) {
             if (s1 == QStringLiteral("ОТКРОЙТЕ"))
                 State.setTlgMode(2);
@@ -634,38 +658,12 @@ void CProcessCKS::ProcessKG(QString text)
                 State.setTlgMode(4);
             else if (s1 == QStringLiteral("ПОДТВЕРДИТЕ") && s2 == QStringLiteral("ПРИЕМ")
                      && msg.contains(QStringLiteral("ПРИЕМ Р")))
-                confirmR(State.CKS_out);
+                confirmR(w);
         }
         if (n == 5)
             State.setChannelName(s3);
-
-        if (!fresh) {
-            // Neither settles nor fails; the telegram's own counts are still to come.
-        } else if (State.PK_out == State.CKS_in) {
-            if (State.sendInProgress)
-                settleAwaitingSent(v);
-            State.scanDirsCountdown = 0;
-            State.sendInProgress = false;
-            State.sendFileName.clear();
-        } else if (!grace && State.sendInProgress && (State.CKS_in + 1) % 1000 == State.PK_out) {
-            // One short: the centre has not got the awaiting telegram. Counts it was asked for
-            // after the hand-over prove it, and it goes again under its number; counts nobody
-            // asked for may have crossed it on the line and wait for those.
-            if (answer == Counts::Asked)
-                giveNumberBack(v);
-        } else if (!grace) {
-            State.setAutomatic(false);
-            if (State.sendInProgress)
-                settleAwaitingFailed(QStringLiteral(".b") + CUtils::StringNNN(State.PK_out));
-        }
-
-        if (State.PK_in != State.CKS_out && !grace) {
-            State.setAutomatic(false);
-            if (State.tlgMode == 3)
-                SendTlgText(kg2Text);
-            error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ"));
+        if (!countsCame(v, w, confirmed, grace))
             return;
-        }
         if (n >= 4 && s1 == QStringLiteral("ОТКРОЙТЕ") && !State.manual)
             State.KG1Countdown = 3;
     } else if (begins("ОТКРОЙТЕ СВЯЗЬ")) {
@@ -702,6 +700,8 @@ void CProcessCKS::ProcessKG(QString text)
             < 2)
             return;
         State.midnightKG0Pending = false;
+        if (State.sendInProgress)
+            awaitingAtRenumbering(received);
         const bool agree = State.prevPK_out == received && State.prevPK_in >= sent - 9
                            && State.prevPK_in <= sent;
         if (agree) {
@@ -757,7 +757,7 @@ void CProcessCKS::ProcessKG(QString text)
         if (CUtils::testTemplate(QStringLiteral("Р %d ПРИНЯТА"), msg, &number) < 1)
             return;
         if (State.sendInProgress)
-            settleAwaitingSent(State.PK_out);
+            settleAwaitingSent(State.sendFileNumber);
         State.sendFileName.clear();
         State.scanDirsCountdown = 0;
         State.sendInProgress = false;

@@ -5,6 +5,8 @@
 #include "channel/CTextMark.h"
 #include "core/CTableViewModelItem_Send.h"
 
+#include <QList>
+
 class CCksDialogHooks;
 
 // Exchange with a message-switching centre: numbered telegrams, control groups, counters and
@@ -21,8 +23,9 @@ public:
     // Numbers the queued telegram of row 0 and puts it on the line (automatic mode).
     void checkForSendNewTlg(CTableViewModelItem_Send &item);
     // Once a second: the counts asked for again when a telegram on its way has no answer (the
-    // line or the open channel came back, or 20 s without counts), and an unanswered КГ0
-    // forgotten after 20 s or with the line.
+    // line or the open channel came back, or 20 s without counts) and when counts that disagree
+    // with ours are to be confirmed; a КГ0 left unanswered for 20 s of working line is given
+    // up (a link loss alone forgets none).
     void watchAwaiting();
     // The line thread's send buffer ran empty while a telegram is on its way: the first time
     // after the hand-over its text is out, and the centre's counts are asked for 2 s later.
@@ -34,10 +37,22 @@ public:
     void linkLostWhileSending();
     bool telegramGoingOut = false; // handed over, its text not yet all transmitted
 
+    // Counts that disagree with ours (a repeat, or the answer to an earlier request, may) are
+    // believed only as the answer to a КГ0 sent at least this long after the first of them came
+    // and after the awaiting telegram's text was out (a centre may count a telegram late).
+    static constexpr int confirmAfterCountsSeconds = 12;
+    static constexpr int confirmAfterTextSeconds = 12;
+
     // Control group n (0, 1, 2, 5) to the centre; other values queue nothing.
     void SendKG(int n);
     // Empties the line thread's send buffer.
     void clearOut();
+    // The closing countdown: the send buffer emptied but for a telegram already on its way,
+    // which finishes before КГ2 queued behind it; should the line stop first, no end signal
+    // follows the part of it that went.
+    void clearOutForStop();
+    // КГ0 sent and not answered yet.
+    int kg0Outstanding() const { return int(kg0Requests.size()); }
     // The centre asks to confirm receipt n.
     void confirmR(int n);
 
@@ -93,14 +108,31 @@ private:
     void endAwaiting();
     bool awaitingThere(const QString &from);
     void markAwaitingBad(const QString &path);
-    // What counts of the centre answer: a КГ0 sent before the awaiting telegram was handed
-    // over or over an earlier link (Stale: they neither settle nor fail it), one sent after
-    // (Asked), or none the program knows of (Unasked).
-    enum class Counts { Stale, Asked, Unasked };
-    // The centre's counts came (awaitingCounted: they count the awaiting telegram).
-    Counts countsAnswered(bool awaitingCounted);
+    bool awaitingToday() const;
+    QString awaitingDayDir() const;
+    // The centre's counts came: the oldest КГ0 not yet answered is taken as answered; true when
+    // it was one asked to confirm counts that disagreed.
+    bool countsAnswered();
+    // The counts v ("ВАШ") and w ("НАШ") of the centre. One that has the awaiting telegram
+    // settles it; counts that disagree with ours are taken only as the answer to a КГ0 asked to
+    // confirm them (confirmed). False when the in-counter disagrees.
+    bool countsCame(int v, int w, bool confirmed, bool grace);
+    // The centre confirmed that it lacks the awaiting telegram (v one short) or counts
+    // otherwise.
+    void shortfallConfirmed(int v);
+    // New numbering: the old day's count of our telegrams (ПРИН) decides the awaiting one.
+    void awaitingAtRenumbering(int taken);
+    // Counts of a later day know nothing of a telegram numbered on an earlier one.
+    void awaitingFromEarlierDay();
+    bool confirmationDue() const;
+    void forgetDisagreement();
+    bool confirmationAsked() const;
     void kg0Sent();
-    void giveNumberBack(int number);
+    // The awaiting file goes back to the queue (line: why), v the number PK_out goes back to
+    // (-1: none). Once after it went out whole, or three times in all, and the same file fails
+    // instead, so that the operator decides.
+    void returnToQueue(const QString &line, int v);
+    void forgetReturns();
     void linkLost();
     // One message at pos of receivedText handled (pos moves past it); false when nothing more
     // can be handled now.
@@ -127,12 +159,28 @@ private:
     CCksDialogHooks *dialogHooks = nullptr;
     bool lineWasUp = false;
     int tlgModeBefore = 0;
-    int secondsSinceKG0 = 0;
     int secondsWithoutCounts = 0;
-    // КГ0 sent and not answered yet, in the order sent: those sent before the awaiting
-    // telegram was handed over are answered first.
-    int kg0BeforeHandOver = 0;
-    int kg0AfterHandOver = 0;
+    // КГ0 sent and not answered yet, oldest first: seconds of working line since it was sent,
+    // and whether it asks to confirm counts that disagreed.
+    struct Kg0Request
+    {
+        int age = 0;
+        bool confirming = false;
+    };
+    QList<Kg0Request> kg0Requests;
+    // Counts that disagree with ours came and wait for their confirmation.
+    bool disagreement = false;
+    int secondsSinceDisagreement = 0;
+    // Seconds since the awaiting telegram's text was out (a telegram taken up at the start went
+    // long ago).
+    int secondsSinceTextOut = confirmAfterTextSeconds;
+    // The file whose number went back, how often, and whether once after it went out whole
+    // (a text the link cut is known not to have reached the centre).
+    QString numberReturnedFor;
+    int numberReturns = 0;
+    bool returnedAfterWholeText = false;
+    // The link cut the awaiting telegram's text before its end signal was out.
+    bool textCut = false;
     // The first characters of receivedText that came over an earlier link.
     int earlierLinkChars = 0;
     bool messageFromEarlierLink = false;

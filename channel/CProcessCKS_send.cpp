@@ -26,9 +26,12 @@ void error(const QString &text)
     Log.addCacheServiceString(text, ProtocolError, true);
 }
 
-// Seconds after which an unanswered КГ0 no longer holds the next telegram back, and after
-// which a telegram on its way without any counts asks for them again.
+// Seconds of working line after which an unanswered КГ0 is given up, and after which a
+// telegram on its way without any counts asks for them again.
 constexpr int countsWaitSeconds = 20;
+
+// Numbers given back for one file at most (once after its text went out whole).
+constexpr int maxNumberReturns = 3;
 
 // A telegram ends " НННН  ": the blanks after its end signal.
 constexpr int blanksAfterEnd = 2;
@@ -37,9 +40,6 @@ constexpr int blanksAfterEnd = 2;
 
 void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
 {
-    // Counts asked for before this telegram would answer for the ones before it.
-    if (State.KG0Unanswered > 0)
-        return;
     if (State.PK_out != State.CKS_in) {
         info(QStringLiteral("Расхождение счетчиков, отправка  ") + item.fileName
              + QStringLiteral(" отменена"));
@@ -70,11 +70,18 @@ void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
         return;
     }
 
-    State.sendFileName = item.fileName;
+    // The number is saved together with the name, so that a restart settles this telegram by
+    // the centre's counts instead of sending it again under the next number. Without the save
+    // nothing goes: it stays queued and is offered again at the next tick.
+    const bool saidBefore = State.isSaveFailing();
+    if (!State.takeOutNumber(item.fileName)) {
+        if (!saidBefore)
+            error(QStringLiteral("Ошибка записи файла состояния ") + Options.stateFileName
+                  + QStringLiteral(", отправка файла ") + item.fileName + QStringLiteral(" отложена"));
+        return;
+    }
+    const int number = State.PK_out;
     info(QStringLiteral("Отправка файла: ") + State.sendFileName);
-    // Saved together with the name, so that a restart settles this telegram by the first
-    // counts instead of sending it again under the next number.
-    const int number = State.incOut();
     // An "@" would be taken for an adapter command.
     text.replace(QLatin1Char('@'), QLatin1String("(A)"));
     const QString telegram = QStringLiteral("|ЗЦЗЦ ") + CUtils::StringNNN(number)
@@ -86,9 +93,10 @@ void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
     State.sendInProgress = true;
     telegramGoingOut = true;
     secondsWithoutCounts = 0;
-    // Counts asked for so far answer for the telegrams before this one.
-    kg0BeforeHandOver += kg0AfterHandOver;
-    kg0AfterHandOver = 0;
+    secondsSinceTextOut = 0;
+    textCut = false;
+    // Counts that came before it say nothing about it.
+    forgetDisagreement();
     if (Options.CKS_autoPrintMode == 2 || Options.CKS_autoPrintMode == 3) {
         info(QStringLiteral("Автоматическая печать файла"));
         CUtils::printClearText(telegram);
@@ -99,10 +107,12 @@ void CProcessCKS::watchAwaiting()
 {
     const bool up = TlgThread.connected && TlgThread.lineStatus == 0;
     const bool bufferEmpty = sendBufferLength() == 0;
+    // The send buffer emptied without a report (what was behind the text was dropped): the
+    // text is gone all the same.
+    if (telegramGoingOut && bufferEmpty && State.secondsSinceTx > 2)
+        sendBufferEmptied();
     bool asked = false;
     if (!up) {
-        // Whatever was asked went with the link.
-        State.KG0Unanswered = 0;
         if (lineWasUp)
             linkLost();
     } else if ((!lineWasUp || (State.tlgMode == 3 && tlgModeBefore != 3)) && State.sendInProgress
@@ -117,8 +127,23 @@ void CProcessCKS::watchAwaiting()
     lineWasUp = up;
     tlgModeBefore = State.tlgMode;
 
-    if (State.KG0Unanswered > 0 && ++secondsSinceKG0 >= countsWaitSeconds)
-        State.KG0Unanswered = 0;
+    // A centre may keep its answers across a reconnection: only seconds of working line count.
+    if (up) {
+        for (Kg0Request &r : kg0Requests)
+            ++r.age;
+        while (!kg0Requests.isEmpty() && kg0Requests.first().age >= countsWaitSeconds)
+            kg0Requests.removeFirst();
+    }
+    if (State.sendInProgress && !telegramGoingOut && secondsSinceTextOut < confirmAfterTextSeconds)
+        ++secondsSinceTextOut;
+    if (disagreement) {
+        if (secondsSinceDisagreement < confirmAfterCountsSeconds)
+            ++secondsSinceDisagreement;
+        if (confirmationDue() && !confirmationAsked() && up && bufferEmpty && State.KG0Countdown == 0) {
+            State.KG0Countdown = 1;
+            asked = true;
+        }
+    }
 
     if (!asked && State.sendInProgress && up && bufferEmpty) {
         if (++secondsWithoutCounts >= countsWaitSeconds) {
@@ -145,69 +170,197 @@ void CProcessCKS::linkLostWhileSending()
     if (!State.sendInProgress || fileTextQueued() <= blanksAfterEnd)
         return;
     dropFileText();
+    textCut = true;
     // What was queued behind it asks for the counts once it has gone; with nothing behind,
     // the line's return does.
     telegramGoingOut = sendBufferLength() > 0;
-    error(QStringLiteral("Связь потеряна, отправка файла прервана, телеграмма ") + CUtils::StringNNN(State.PK_out)
+    error(QStringLiteral("Связь потеряна, отправка файла прервана, телеграмма ") + CUtils::StringNNN(State.sendFileNumber)
           + QStringLiteral(" ждет счетчиков ЦКС: ") + State.sendFileName);
+}
+
+void CProcessCKS::clearOutForStop()
+{
+    dropTypedText();
 }
 
 void CProcessCKS::linkLost()
 {
-    // What came over this link and waits in the buffers answers nothing asked later.
+    // What came over this link and waits in the buffers came before anything asked later.
     int waiting = 0;
     {
         QMutexLocker lock(&TlgThread.receiveBuffer.mutex);
         waiting = TlgThread.receiveBuffer.text.size();
     }
     earlierLinkChars = receivedText.size() + waiting;
-    // A КГ0 sent after the hand-over and lost with the link is answered never; one still in
-    // the send buffer goes out over the next link, and its answer arrives unasked for, which
-    // counts as fresh. One sent before the hand-over that may still be in the send buffer
-    // stays counted, so that its answer settles nothing.
-    kg0AfterHandOver = 0;
-    if (sendBufferLength() == 0)
-        kg0BeforeHandOver = 0;
 }
 
-CProcessCKS::Counts CProcessCKS::countsAnswered(bool awaitingCounted)
+bool CProcessCKS::awaitingToday() const
 {
-    // Counts in which the centre has the awaiting telegram were made after it took it: they
-    // answer a КГ0 sent after the hand-over, whichever link they came over.
-    if (messageFromEarlierLink)
-        return awaitingCounted ? Counts::Asked : Counts::Stale;
-    if (State.KG0Unanswered > 0)
-        --State.KG0Unanswered;
-    secondsWithoutCounts = 0;
-    if (kg0BeforeHandOver > 0) {
-        if (!awaitingCounted) {
-            --kg0BeforeHandOver;
-            return Counts::Stale;
-        }
-        // Those asked before it are answered already, or never will be (a centre that ignored
-        // a КГ0 while the channel was not yet open).
-        kg0BeforeHandOver = 0;
-    }
-    if (kg0AfterHandOver == 0)
-        return Counts::Unasked;
-    --kg0AfterHandOver;
-    return Counts::Asked;
+    return State.sendInProgress && State.sendFileDay == State.YYYYMMDD;
+}
+
+QString CProcessCKS::awaitingDayDir() const
+{
+    return awaitingToday() ? State.pathOut_currentDate()
+                           : State.pathOut() + QLatin1Char('/') + State.sendFileDay;
+}
+
+bool CProcessCKS::confirmationDue() const
+{
+    if (!disagreement || secondsSinceDisagreement < confirmAfterCountsSeconds)
+        return false;
+    return !State.sendInProgress || (!telegramGoingOut && secondsSinceTextOut >= confirmAfterTextSeconds);
+}
+
+bool CProcessCKS::confirmationAsked() const
+{
+    for (const Kg0Request &r : kg0Requests)
+        if (r.confirming)
+            return true;
+    return false;
+}
+
+void CProcessCKS::forgetDisagreement()
+{
+    // A request asked to confirm it answers nothing later.
+    disagreement = false;
+    for (Kg0Request &r : kg0Requests)
+        r.confirming = false;
 }
 
 void CProcessCKS::kg0Sent()
 {
-    ++State.KG0Unanswered;
-    ++kg0AfterHandOver;
-    secondsSinceKG0 = 0;
+    kg0Requests.append(Kg0Request{0, confirmationDue()});
 }
 
-void CProcessCKS::giveNumberBack(int number)
+bool CProcessCKS::countsAnswered()
 {
-    info(QStringLiteral("Телеграмма ") + CUtils::StringNNN(State.PK_out)
-         + QStringLiteral(" не получена ЦКС, номер возвращен, файл ") + State.sendFileName
-         + QStringLiteral(" будет отправлен повторно"));
-    State.PK_out = number;
+    secondsWithoutCounts = 0;
+    if (kg0Requests.isEmpty())
+        return false;
+    const bool confirming = kg0Requests.takeFirst().confirming;
+    // Answers that came over a link now gone were made before anything asked over this one.
+    return confirming && !messageFromEarlierLink;
+}
+
+bool CProcessCKS::countsCame(int v, int w, bool confirmed, bool grace)
+{
+    // A count that has the awaiting telegram settles it, however late it comes.
+    if (awaitingToday() && v == State.sendFileNumber)
+        settleAwaitingSent(v);
+    else if (State.sendInProgress && !awaitingToday() && !grace)
+        awaitingFromEarlierDay();
+
+    const bool outAgrees = grace || v == State.PK_out;
+    const bool inAgrees = grace || w == State.PK_in;
+    if ((!outAgrees || !inAgrees) && !confirmed) {
+        // A repeat, or the answer to an earlier request, may say so: asked again before it is
+        // believed. A КГ0 still to go for the awaiting telegram goes.
+        if (!disagreement) {
+            disagreement = true;
+            secondsSinceDisagreement = 0;
+        }
+        return inAgrees;
+    }
+    forgetDisagreement();
+    State.CKS_in = v;
+    State.CKS_out = w;
+    // A pending КГ0 is not needed any more, unless a telegram still awaits its counts.
+    if (!State.sendInProgress)
+        State.KG0Countdown = 0;
+    State.Save();
+
+    if (!outAgrees) {
+        if (awaitingToday())
+            shortfallConfirmed(v);
+        else
+            State.setAutomatic(false);
+    } else if (!State.sendInProgress) {
+        State.scanDirsCountdown = 0;
+        State.sendFileName.clear();
+    }
+    if (!inAgrees) {
+        State.setAutomatic(false);
+        if (State.tlgMode == 3)
+            SendKG(2);
+        error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ"));
+        return false;
+    }
+    return true;
+}
+
+void CProcessCKS::shortfallConfirmed(int v)
+{
+    const int number = State.sendFileNumber;
+    const QString failName = QStringLiteral(".b") + CUtils::StringNNN(number);
+    if ((v + 1) % 1000 != number) {
+        State.setAutomatic(false);
+        settleAwaitingFailed(failName);
+        return;
+    }
+    returnToQueue(QStringLiteral("Телеграмма ") + CUtils::StringNNN(number)
+                      + QStringLiteral(" не получена ЦКС, номер возвращен, файл ") + State.sendFileName
+                      + QStringLiteral(" будет отправлен повторно"),
+                  v);
+}
+
+void CProcessCKS::awaitingAtRenumbering(int taken)
+{
+    const int number = State.sendFileNumber;
+    if (taken % 1000 == number) {
+        settleAwaitingSent(number);
+    } else if ((taken + 1) % 1000 == number) {
+        // Not taken: the old day ends one telegram short of ours.
+        if (!awaitingToday() && State.prevPK_out == number)
+            State.prevPK_out = taken % 1000;
+        returnToQueue(QStringLiteral("Телеграмма ") + CUtils::StringNNN(number) + QStringLiteral(" за ")
+                          + State.sendFileDay + QStringLiteral(" не получена ЦКС, файл ") + State.sendFileName
+                          + QStringLiteral(" будет отправлен повторно"),
+                      -1);
+    } else {
+        State.setAutomatic(false);
+        settleAwaitingFailed(QStringLiteral(".b") + CUtils::StringNNN(number));
+    }
+}
+
+void CProcessCKS::awaitingFromEarlierDay()
+{
+    returnToQueue(QStringLiteral("Телеграмма ") + CUtils::StringNNN(State.sendFileNumber) + QStringLiteral(" за ")
+                      + State.sendFileDay + QStringLiteral(" не подтверждена счетчиками ЦКС за те сутки, файл ")
+                      + State.sendFileName + QStringLiteral(" будет отправлен повторно"),
+                  -1);
+}
+
+void CProcessCKS::returnToQueue(const QString &line, int v)
+{
+    const QString name = State.sendFileName;
+    if (numberReturnedFor != name)
+        forgetReturns();
+    if ((returnedAfterWholeText && !textCut) || numberReturns >= maxNumberReturns) {
+        error(QStringLiteral("Телеграмма ") + CUtils::StringNNN(State.sendFileNumber)
+              + QStringLiteral(" не получена ЦКС и после повторной отправки, файл ") + name
+              + QStringLiteral(" не отправлен"));
+        State.setAutomatic(false);
+        if (v >= 0)
+            State.PK_out = v; // the counters agree with the centre's; the operator decides on the file
+        settleAwaitingFailed(QStringLiteral(".b") + CUtils::StringNNN(State.sendFileNumber));
+        return;
+    }
+    info(line);
+    if (v >= 0)
+        State.PK_out = v;
+    const bool whole = !textCut;
     endAwaiting(); // the file stays queued; the state file is saved with the number
+    numberReturnedFor = name;
+    ++numberReturns;
+    returnedAfterWholeText = returnedAfterWholeText || whole;
+}
+
+void CProcessCKS::forgetReturns()
+{
+    numberReturnedFor.clear();
+    numberReturns = 0;
+    returnedAfterWholeText = false;
 }
 
 bool CProcessCKS::awaitingThere(const QString &from)
@@ -233,8 +386,10 @@ void CProcessCKS::settleAwaitingSent(int number)
     const QString dir = State.pathOut();
     const QString from = dir + QLatin1Char('/') + State.sendFileName;
     const QString name = State.sendFileName + QLatin1Char('.') + CUtils::StringNNN(number);
+    if (numberReturnedFor == State.sendFileName)
+        forgetReturns();
     if (awaitingThere(from)) {
-        const QString dated = State.pathOut_currentDate();
+        const QString dated = awaitingDayDir();
         const QString to =
             moveTelegramFile(from, dated, name, Options.markNewFilesInOut, TakenName::Step);
         if (!to.isEmpty()) {
@@ -261,6 +416,8 @@ void CProcessCKS::settleAwaitingFailed(const QString &suffix)
 {
     const QString dir = State.pathOut() + QLatin1Char('/');
     const QString from = dir + State.sendFileName;
+    if (numberReturnedFor == State.sendFileName)
+        forgetReturns();
     if (awaitingThere(from)) {
         const QString failName = from + suffix;
         QString to = failName;
@@ -287,7 +444,10 @@ void CProcessCKS::settleAwaitingFailed(const QString &suffix)
 void CProcessCKS::endAwaiting()
 {
     telegramGoingOut = false;
+    forgetDisagreement();
     State.sendFileName.clear();
+    State.sendFileDay.clear();
+    State.sendFileNumber = 0;
     State.sendInProgress = false;
     State.scanDirsCountdown = 0;
     secondsWithoutCounts = 0;

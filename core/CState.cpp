@@ -98,6 +98,26 @@ int CState::incOut()
     return PK_out;
 }
 
+bool CState::takeOutNumber(const QString &fileName)
+{
+    const int before = PK_out;
+    PK_out = (PK_out + 1) % 1000;
+    sendFileName = fileName;
+    sendFileDay = YYYYMMDD;
+    sendFileNumber = PK_out;
+    if (write()) {
+        saveFailing = false;
+        return true;
+    }
+    PK_out = before;
+    sendFileName.clear();
+    sendFileDay.clear();
+    sendFileNumber = 0;
+    // The caller says so; the saves after it do not say it again.
+    saveFailing = true;
+    return false;
+}
+
 void CState::newDay()
 {
     const QString today = Time.strYYYYMMDD;
@@ -216,16 +236,37 @@ void CState::readState(QSettings *file)
     PK_out = value("PK_out", 0).toInt();
     EditorN = value("EditorN", 0).toInt();
     sendFileName.clear();
+    sendFileDay.clear();
+    sendFileNumber = 0;
     sendInProgress = false;
     const QString awaiting = value("sendFileName", QString()).toString();
     if (Options.processMode == 0 && !awaiting.isEmpty() && !awaiting.contains(QLatin1Char('/'))
         && QFileInfo(pathOut() + QLatin1Char('/') + awaiting).isFile()) {
         sendFileName = awaiting;
         sendInProgress = true;
+        // A file written before the day and the number were kept took the day's last number.
+        sendFileDay = value("sendFileDay", YYYYMMDD).toString();
+        sendFileNumber = value("sendFileNumber", PK_out).toInt();
     }
 }
 
 bool CState::Save()
+{
+    if (write()) {
+        saveFailing = false;
+        return true;
+    }
+    if (!saveFailing)
+        Log.addCacheServiceString(QStringLiteral("Ошибка записи файла состояния ") + Options.stateFileName
+                                      + QStringLiteral(" (ПК вх ") + QString::number(PK_in)
+                                      + QStringLiteral(", ПК исх ") + QString::number(PK_out)
+                                      + QStringLiteral(")"),
+                                  ProtocolError, true);
+    saveFailing = true;
+    return false;
+}
+
+bool CState::write()
 {
     QSettings s(Options.stateFileName, QSettings::IniFormat);
     s.beginGroup(QStringLiteral("STATE"));
@@ -238,20 +279,20 @@ bool CState::Save()
     s.setValue(QStringLiteral("PK_in"), PK_in);
     s.setValue(QStringLiteral("PK_out"), PK_out);
     s.setValue(QStringLiteral("EditorN"), EditorN);
-    // The CKS telegram awaiting the centre's counts: saved with the number it took.
-    s.setValue(QStringLiteral("sendFileName"),
-               Options.processMode == 0 ? sendFileName : QString());
+    // The CKS telegram awaiting the centre's counts: saved with the day and the number it took.
+    const bool awaiting = Options.processMode == 0 && !sendFileName.isEmpty();
+    s.setValue(QStringLiteral("sendFileName"), awaiting ? sendFileName : QString());
+    if (awaiting) {
+        s.setValue(QStringLiteral("sendFileDay"), sendFileDay);
+        s.setValue(QStringLiteral("sendFileNumber"), sendFileNumber);
+    } else {
+        s.remove(QStringLiteral("sendFileDay"));
+        s.remove(QStringLiteral("sendFileNumber"));
+    }
     s.endGroup();
     s.sync();
     // A format error only says that the old file was damaged when it was read; it is written.
-    if (s.status() != QSettings::AccessError)
-        return true;
-    Log.addCacheServiceString(QStringLiteral("Ошибка записи файла состояния ") + Options.stateFileName
-                                  + QStringLiteral(" (ПК вх ") + QString::number(PK_in)
-                                  + QStringLiteral(", ПК исх ") + QString::number(PK_out)
-                                  + QStringLiteral(")"),
-                              ProtocolError, true);
-    return false;
+    return s.status() != QSettings::AccessError;
 }
 
 QString CState::pathInp() const

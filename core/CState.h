@@ -49,7 +49,6 @@ public:
     int scanDirsFound = 0;
     bool renumberingAnnounced = false;
     bool KG0AnswerPending = false;
-    int KG0Unanswered = 0;         // КГ0 sent and not yet answered by the centre's counts
     int stopCountdown = 0;
     int KG0Countdown = 0;
     int KG1Countdown = 0;
@@ -58,6 +57,8 @@ public:
     int sendAOCountdown = 0;
     QString receivedAO;
     QString sendFileName;          // CKS: kept in the state file while it awaits the centre
+    QString sendFileDay;           // CKS: the day ("yyyyMMdd") and the number the awaiting
+    int sendFileNumber = 0;        // telegram went under, kept with its name
     bool sendInProgress = false;
     CFileInfo sendFileInfo;
     QString sendFileText;
@@ -87,12 +88,21 @@ public:
     void setCallDirection(int direction);
     int incInp();
     int incOut();
+    // CKS hand-over: the next outgoing number taken for fileName and saved with it as the
+    // awaiting telegram (sendFileName, sendFileDay, sendFileNumber). When the state file
+    // cannot be written, the number and the awaiting telegram are as they were, nothing is
+    // written to the protocol, and the result is false.
+    bool takeOutNumber(const QString &fileName);
     // Reads the state file. One that is there but cannot be read or is damaged gets an error
     // line, is kept aside as "<name>.bad" (never over an earlier one) and leaves the defaults.
     // In CKS mode a telegram file that awaited the centre's counts when the program stopped,
     // and is still in the output directory, awaits them again (sendInProgress).
     void Load();
-    bool Save();   // false (and an error line in the protocol) when the file was not written
+    // False when the file was not written: one error line in the protocol, and none more until
+    // a save succeeds again.
+    bool Save();
+    // The last save (or number taken) failed and was reported.
+    bool isSaveFailing() const { return saveFailing; }
 
     QString pathInp() const;
     QString pathOut() const;
@@ -110,6 +120,8 @@ public slots:
 
 private:
     void readState(QSettings *file);
+    bool write();
+    bool saveFailing = false;
 
 signals:
     // The main window connects these (direct connection) to its displays:

@@ -117,7 +117,7 @@ void FormMain::slot_on_1sec()
         if (State.tlgMode == 3) {
             if (mode == ProcessModeCKS) {
                 State.setAutomatic(false);
-                ProcessCKS.clearOut();
+                ProcessCKS.clearOutForStop();
                 ProcessCKS.SendKG(2);
             } else if (mode == ProcessModeSKK) {
                 ProcessSKK.clearSKKConnection();

@@ -1,12 +1,15 @@
 // The program itself in CKS mode while no large file can be written (its file size limit set
 // low, as a full disk refuses a write): the centre's telegrams are held, said once, neither
 // counted nor lost; when writing works again they are filed by themselves, in order, without a
-// restart, and the counts agree with the centre's.
+// restart, and the counts agree with the centre's. While the state file cannot be written no
+// queued telegram goes (one error line); killed then and started again, each goes once.
 #include "cks_program.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RealProgram.h"
 
 #include <QElapsedTimer>
+
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -18,6 +21,7 @@ class TestCksFullDisk : public QObject
 
 private slots:
     void heldUntilWritable();
+    void stateFileNotWritable();
 };
 
 void TestCksFullDisk::heldUntilWritable()
@@ -68,6 +72,52 @@ void TestCksFullDisk::heldUntilWritable()
     QCOMPARE(protocol.count(QStringLiteral("Не получилось сохранить файл:")), 1);
     QVERIFY(!protocol.contains(QStringLiteral("РАСХОЖДЕНИЕ")));
     QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/CKS_out")).toInt(), total);
+    centre.stop();
+}
+
+void TestCksFullDisk::stateFileNotWritable()
+{
+    CentreAndDir run({QStringLiteral("--open-on-connect"), QStringLiteral("--time-limit"), QStringLiteral("150")});
+    const QString failed = run.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    SimPeer &centre = run.centre;
+    const QString dir = run.dir();
+    const QString state = dir + QStringLiteral("/lorvi_state.ini");
+
+    auto lorvi = std::make_unique<RealProgram>(dir);
+    QVERIFY(lorvi->start());
+    QVERIFY(centre.pumpUntil([&] { return protocolFilesText(dir).contains(QStringLiteral("Состояние РБ")); }, 30000));
+    // A directory in its place: no save of the state file succeeds any more.
+    const QByteArray saved = readWholeFile(state);
+    QVERIFY(QFile::remove(state));
+    QVERIFY(QDir().mkdir(state));
+    QHash<QByteArray, QString> queued;
+    QVERIFY(queueFiles(dir, {QStringLiteral("ПЕРВАЯ"), QStringLiteral("ВТОРАЯ"), QStringLiteral("ТРЕТЬЯ")}, &queued));
+    const QString line = QStringLiteral("Ошибка записи файла состояния lorvi_state.ini, отправка файла ");
+    QVERIFY(centre.pumpUntil([&] { return protocolFilesText(dir).contains(line); }, 20000));
+    centre.pump(8000);
+    QVERIFY(centreTaken(centre).isEmpty());
+    QCOMPARE(protocolFilesText(dir).count(QChar(4)), 1);
+    QCOMPARE(leftInOut(dir).size(), 3);
+
+    // Killed; the disk has room again when it starts.
+    QVERIFY(lorvi->kill());
+    QVERIFY(QDir().rmdir(state));
+    QVERIFY(writeWholeFile(state, saved));
+    lorvi = std::make_unique<RealProgram>(dir);
+    QVERIFY(lorvi->start());
+    const QString sent = dir + QStringLiteral("/out/") + today();
+    QVERIFY2(centre.pumpUntil([&] { return QDir(sent).entryList(QDir::Files).size() == 3 || !leftInOut(dir).filter(QStringLiteral(".b")).isEmpty(); }, 60000),
+             qPrintable(protocolFilesText(dir).right(3000)));
+    QVERIFY(lorvi->stop());
+    QCOMPARE(lorvi->process().exitCode(), 0);
+
+    const QString wrong = takenOnceInTurn(centre, queued, 3, sent);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(leftInOut(dir), QStringList());
+    QVERIFY(!protocolFilesText(dir).contains(QStringLiteral("Расхождение")));
+    QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/PK_out")).toInt(), 3);
+    QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/CKS_in")).toInt(), 3);
     centre.stop();
 }
 

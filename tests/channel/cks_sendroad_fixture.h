@@ -71,7 +71,7 @@ public:
     {
         qInfo("manual %d tlgMode %d KG0 %d KG1 %d unanswered %d sinceRx %d connected %d buffered %d send %d file %s "
               "PK_out %d PK_in %d CKS_in %d CKS_out %d",
-              State.manual, State.tlgMode, State.KG0Countdown, State.KG1Countdown, State.KG0Unanswered,
+              State.manual, State.tlgMode, State.KG0Countdown, State.KG1Countdown, ProcessCKS.kg0Outstanding(),
               State.secondsSinceRx, bool(TlgThread.connected), int(ProcessCKS.receivedText.size()),
               State.sendInProgress, qPrintable(State.sendFileName), State.PK_out, State.PK_in, State.CKS_in,
               State.CKS_out);

@@ -30,6 +30,7 @@ private slots:
     void waitsEnd();
     void overLongMessage();
     void failedSave();
+    void unsavedAtExit();
     void forwardCopy_data();
     void forwardCopy();
     void forwardCopyFails();
@@ -390,6 +391,36 @@ void TestCksReceive::failedSave()
     QCOMPARE(CksFixture::serviceLines(),
              (QStringList{failed, saved(QStringLiteral("20261218u000.017_")), saved(QStringLiteral("20261218u000.018_"))}));
     QCOMPARE(ProcessCKS.receivedText, QStringLiteral("\r\n"));
+}
+
+// At the end of the run a held telegram is tried once more; still not saved, the protocol says
+// how many complete telegrams are left unsaved, so that the operator has the centre send them
+// again.
+void TestCksReceive::unsavedAtExit()
+{
+    QFile blocker(QStringLiteral("inp/") + f.day);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    State.PK_in = 16;
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  \r\nЗЦЗЦ ВАШ 000 НАШ 017\r\nНННН  \r\n"
+                                    "ЗЦЗЦ 018 ЕЩЕ\r\nНННН  \r\nЗЦЗЦ 019 НЕ ДО КОНЦА"));
+    CksFixture::tick();
+    QCOMPARE(State.PK_in, 16);
+    ProcessCKS.fileBeforeExit();
+    QCOMPARE(State.PK_in, 16);
+    QCOMPARE(protocolLines({ProtocolError}),
+             (QStringList{QStringLiteral("Не получилось сохранить файл:") + inpPath(QStringLiteral("20261218u000.017")),
+                          QStringLiteral("Не сохранено принятых телеграмм: 2 (номера 017-018), ЦКС должен передать их повторно")}));
+
+    // Writable by then: filed at the last try, nothing more said.
+    ProcessCKS.clearWorkingState();
+    Log.lines.clear();
+    CksFixture::feed(QStringLiteral("ЗЦЗЦ 017 ТЕКСТ\r\nНННН  \r\n"));
+    CksFixture::tick();
+    QVERIFY(QFile::remove(QStringLiteral("inp/") + f.day));
+    ProcessCKS.fileBeforeExit();
+    QCOMPARE(State.PK_in, 17);
+    QCOMPARE(protocolLines({ProtocolError}), QStringList{QStringLiteral("Не получилось сохранить файл:") + inpPath(QStringLiteral("20261218u000.017"))});
 }
 
 void TestCksReceive::forwardCopy_data()

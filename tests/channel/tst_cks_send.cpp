@@ -1,6 +1,6 @@
 // The centre procedure's sending side on an unstarted line thread: the first queued telegram
-// numbered and put into the send buffer, what holds it back, and the counts asked for again
-// when a telegram on its way gets no answer.
+// numbered and put into the send buffer, what holds it back, the counts asked for again when a
+// telegram on its way gets no answer, and which counts settle, give back or fail it.
 #include "cks_fixture.h"
 
 #include "channel/channelEvents.h"
@@ -42,6 +42,46 @@ QString savedState(const char *key)
     return s.value(QStringLiteral("STATE/") + QLatin1String(key)).toString();
 }
 
+QString counts(const QString &vash)
+{
+    return QStringLiteral("ВАШ ") + vash + QStringLiteral(" НАШ 000");
+}
+
+// Heartbeat seconds until the procedure sends КГ0 (at most max, the send buffer emptied as if
+// transmitted); the seconds it took, -1 when none went.
+int secondsUntilKG0(int max = 40)
+{
+    for (int i = 1; i <= max; ++i) {
+        CksFixture::tick();
+        if (CksFixture::sendBuffer().contains(QStringLiteral("|ЗЗ "))) {
+            CksFixture::sendBuffer().clear();
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Handed over, and the link lost after its first 9 characters went out.
+void handedOverAndCut(const QString &name = fileName)
+{
+    handOver(name);
+    {
+        QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+        TlgThread.sendBuffer.getDataAndClear(9);
+    }
+    TlgThread.connected = false;
+    takeLineState();
+    TlgThread.connected = true;
+}
+
+// Handed over, and its text all out as the line thread reports it.
+void handedOverAndOut(const QString &name = fileName)
+{
+    handOver(name);
+    CksFixture::sendBuffer().clear();
+    ProcessCKS.sendBufferEmptied();
+}
+
 } // namespace
 
 class TestCksSend : public QObject
@@ -53,7 +93,6 @@ private slots:
     void init()
     {
         f.setUp();
-        State.KG0Unanswered = 0;
         Options.PrinterType = 1;
         Options.PrinterCodePage = 2;
         Options.PrinterRawLFCount = 0;
@@ -217,96 +256,309 @@ private slots:
         QCOMPARE(listing.queue.size(), 2);
     }
 
-    // Counts asked for before a telegram would answer for the ones before it: while a КГ0 is
-    // unanswered nothing is handed over, and such an answer settles nothing.
-    void freshCountsOnly()
+    // An unanswered КГ0 holds nothing back: the queued file goes at once.
+    void noHoldAfterUnansweredRequest()
+    {
+        queue(fileName, "ТЕКСТ");
+        ProcessCKS.SendKG(0);
+        CksFixture::sendBuffer().clear();
+        handOver();
+        QVERIFY(State.sendInProgress);
+        QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 001 ТЕКСТ НННН  "));
+    }
+
+    // The state file cannot be saved (a full disk): nothing is handed over, the number and the
+    // file stay as they were, one error line for the whole time; once it saves, the file goes.
+    void handOverWithoutSave()
     {
         State.PK_out = State.CKS_in = 4;
         queue(fileName, "ТЕКСТ");
-        ProcessCKS.SendKG(0);
-        QCOMPARE(State.KG0Unanswered, 1);
-        CksFixture::sendBuffer().clear();
-        handOver();
-        QVERIFY(!State.sendInProgress);
+        const QString stateFile = Options.stateFileName;
+        QVERIFY(writeWholeFile(QStringLiteral("full"), QByteArray())); // a file where the directory would be
+        Options.stateFileName = QStringLiteral("full/lorvi_state.ini");
+        for (int i = 0; i < 3; ++i)
+            handOver();
+        State.Save(); // a later save does not say it again
         QVERIFY(CksFixture::sendBuffer().isEmpty());
         QCOMPARE(State.PK_out, 4);
-
-        ProcessCKS.ProcessKG(QStringLiteral("ВАШ 004 НАШ 000"));
-        QCOMPARE(State.KG0Unanswered, 0);
-        QVERIFY(!State.manual);
-        QVERIFY(QFile::exists(QStringLiteral("out/") + fileName));
-        handOver();
-        QVERIFY(State.sendInProgress);
-        QCOMPARE(State.PK_out, 5);
-
-        // Its own counts file it.
-        ProcessCKS.SendKG(0);
-        ProcessCKS.ProcessKG(QStringLiteral("ВАШ 005 НАШ 000"));
         QVERIFY(!State.sendInProgress);
-        QVERIFY(QFile::exists(QStringLiteral("out/20261218/") + fileName + QStringLiteral(".005")));
-        QCOMPARE(savedState("sendFileName"), QString());
-        QCOMPARE(State.KG0Unanswered, 0);
-        // An answer more than asked for does not count below nothing.
-        ProcessCKS.ProcessKG(QStringLiteral("ВАШ 005 НАШ 000"));
-        QCOMPARE(State.KG0Unanswered, 0);
+        QVERIFY(State.sendFileName.isEmpty());
+        QVERIFY(!State.manual);
+        QCOMPARE(CksFixture::serviceLines(),
+                 QStringList{QStringLiteral("Ошибка записи файла состояния full/lorvi_state.ini, отправка файла ") + fileName
+                             + QStringLiteral(" отложена")});
+        QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), QStringList{QStringLiteral("out/") + fileName});
+
+        Options.stateFileName = stateFile;
+        handOver();
+        QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 005 ТЕКСТ НННН  "));
+        QCOMPARE(savedState("PK_out").toInt(), 5);
+        QCOMPARE(savedState("sendFileName"), fileName);
     }
 
-    // A КГ0 left unanswered for 20 s no longer holds the next telegram back, but its late
-    // answer still settles nothing: neither failed nor given back, only the telegram's own
-    // counts file it.
-    void lateAnswerSettlesNothing()
+    void countsDecide_data()
     {
-        State.PK_out = State.CKS_in = 4;
-        queue(fileName, "ТЕКСТ");
-        State.secondsSinceRx = 0;
-        ProcessCKS.SendKG(0);
-        ProcessCKS.SendKG(0);
-        CksFixture::tick(20);
-        QCOMPARE(State.KG0Unanswered, 0);
-        CksFixture::sendBuffer().clear();
-        handOver();
-        QVERIFY(State.sendInProgress);
-        QCOMPARE(State.PK_out, 5);
-        ProcessCKS.SendKG(0); // the telegram's own
+        QTest::addColumn<bool>("before");    // a КГ0 was sent before the hand-over
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("outcome"); // settled, awaiting, back, failed
+        QTest::addColumn<int>("pkOut");
+        QTest::addColumn<int>("returns"); // lines saying its number went back
+        // Steps: kg0 the procedure asks (seconds until it does), op the operator's КГ0, =NNN the
+        // centre's counts, tN N seconds, thread=NNN counts the line thread holds, drop the link
+        // gone for a second, take the window takes the thread's text, again the file handed
+        // over and out once more, againcut handed over and cut by the link (cut first: so
+        // at the start).
+        QTest::newRow("asked counts with it") << false << QStringLiteral("kg0 =007") << QStringLiteral("settled") << 7 << 0;
+        QTest::newRow("asked counts one short ask again") << false << QStringLiteral("kg0 =006") << QStringLiteral("awaiting") << 7 << 0;
+        QTest::newRow("counted late") << false << QStringLiteral("kg0 =006 kg0 =007") << QStringLiteral("settled") << 7 << 0;
+        QTest::newRow("confirmed one short: number back") << false << QStringLiteral("kg0 =006 kg0 =006") << QStringLiteral("back") << 6 << 1;
+        // The repeat comes before the request that confirms.
+        QTest::newRow("a repeated answer") << false << QStringLiteral("kg0 =006 t9 =006 kg0 =007") << QStringLiteral("settled") << 7 << 0;
+        QTest::newRow("the late answer to an earlier request")
+            << false << QStringLiteral("kg0 op =006 kg0 =006 =007") << QStringLiteral("settled") << 7 << 0;
+        QTest::newRow("other counts, unconfirmed") << false << QStringLiteral("kg0 =004") << QStringLiteral("awaiting") << 7 << 0;
+        QTest::newRow("other counts, confirmed: failed") << false << QStringLiteral("kg0 =004 kg0 =004") << QStringLiteral("failed") << 7 << 0;
+        // So that the operator decides; the counters agree with the centre's.
+        QTest::newRow("short again after the number went back: failed")
+            << false << QStringLiteral("kg0 =006 kg0 =006 again kg0 =006 kg0 =006") << QStringLiteral("failed") << 6 << 1;
+        // Counts that have the telegram settle it however stale they are.
+        QTest::newRow("with it, answering a request from before the hand-over") << true << QStringLiteral("=007") << QStringLiteral("settled") << 7 << 0;
+        QTest::newRow("with it, over a link now gone") << false << QStringLiteral("thread=007 drop take t1") << QStringLiteral("settled") << 7 << 0;
+        QTest::newRow("confirming answer over a link now gone") << false << QStringLiteral("kg0 =006 kg0 thread=006 drop take t1")
+                                                                << QStringLiteral("awaiting") << 7 << 0;
+        QTest::newRow("link loss keeps the request from before the hand-over")
+            << true << QStringLiteral("drop kg0 =006 kg0 =007") << QStringLiteral("settled") << 7 << 0;
+        // A text the link cut never reached the centre: it goes again, three times at most.
+        const QString confirmedShort = QStringLiteral(" kg0 =006 kg0 =006");
+        QTest::newRow("cut twice") << false << QStringLiteral("cut") + confirmedShort + QStringLiteral(" againcut") + confirmedShort
+                                   << QStringLiteral("back") << 6 << 2;
+        QTest::newRow("cut, then short after it went whole") << false << QStringLiteral("cut") + confirmedShort + QStringLiteral(" again") + confirmedShort
+                                   << QStringLiteral("back") << 6 << 2;
+        QTest::newRow("cut four times")
+            << false
+            << QStringLiteral("cut") + confirmedShort + QStringLiteral(" againcut") + confirmedShort + QStringLiteral(" againcut")
+                   + confirmedShort + QStringLiteral(" againcut") + confirmedShort
+            << QStringLiteral("failed") << 6 << 3;
+    }
 
-        for (int late = 0; late < 2; ++late) {
-            ProcessCKS.ProcessKG(QStringLiteral("ВАШ 004 НАШ 000"));
-            QVERIFY(State.sendInProgress);
-            QVERIFY(!State.manual);
-            QCOMPARE(State.PK_out, 5);
-            QVERIFY(QFile::exists(QStringLiteral("out/") + fileName));
+    // What the centre's counts do to the awaiting telegram 007: counts with it settle it; one
+    // short is believed only when a КГ0 sent well after the first such count and after the
+    // text went out gets it again, and then the number goes back once; other counts fail it
+    // once confirmed.
+    void countsDecide()
+    {
+        QFETCH(bool, before);
+        QFETCH(QString, steps);
+        QFETCH(QString, outcome);
+        QFETCH(int, pkOut);
+        QFETCH(int, returns);
+        State.PK_out = State.CKS_in = 6;
+        State.secondsSinceRx = 10;
+        queue(fileName, "ТЕКСТ");
+        if (before) {
+            ProcessCKS.SendKG(0);
+            CksFixture::sendBuffer().clear();
         }
-        ProcessCKS.ProcessKG(QStringLiteral("ВАШ 005 НАШ 000"));
-        QVERIFY(!State.sendInProgress);
-        QVERIFY(!State.manual);
-        QVERIFY(QFile::exists(QStringLiteral("out/20261218/") + fileName + QStringLiteral(".005")));
-        QCOMPARE(CksFixture::errorLinesJoined(), QString());
+        QStringList stepList = steps.split(QLatin1Char(' '));
+        if (stepList.first() == QLatin1String("cut")) {
+            stepList.removeFirst();
+            handedOverAndCut();
+        } else {
+            handedOverAndOut();
+        }
+        for (const QString &step : stepList) {
+            if (step == QLatin1String("kg0")) {
+                QVERIFY2(secondsUntilKG0() > 0, qPrintable(step));
+            } else if (step == QLatin1String("op")) {
+                ProcessCKS.SendKG(0);
+                CksFixture::sendBuffer().clear();
+            } else if (step.startsWith(QLatin1Char('='))) {
+                ProcessCKS.ProcessKG(counts(step.mid(1)));
+            } else if (step.startsWith(QLatin1String("thread="))) {
+                QMutexLocker lock(&TlgThread.receiveBuffer.mutex);
+                TlgThread.receiveBuffer.text += QStringLiteral("ЗЦЗЦ ") + counts(step.mid(7)) + QStringLiteral("\r\nНННН  \r\n");
+            } else if (step == QLatin1String("drop")) {
+                TlgThread.connected = false;
+                CksFixture::tick();
+                TlgThread.connected = true;
+            } else if (step == QLatin1String("take")) {
+                takeReceivedText();
+            } else if (step.startsWith(QLatin1Char('t'))) {
+                CksFixture::tick(step.mid(1).toInt());
+            } else if (step == QLatin1String("again") || step == QLatin1String("againcut")) {
+                QVERIFY(!State.sendInProgress);
+                CksFixture::sendBuffer().clear();
+                if (step == QLatin1String("again"))
+                    handedOverAndOut();
+                else
+                    handedOverAndCut();
+                QVERIFY(State.sendInProgress);
+            }
+        }
+        const QString queued = QStringLiteral("out/") + fileName;
+        QCOMPARE(State.PK_out, pkOut);
+        const QString returned = QStringLiteral("Телеграмма 007 не получена ЦКС, номер возвращен, файл ") + fileName
+                                 + QStringLiteral(" будет отправлен повторно");
+        const QStringList lines = CksFixture::serviceLines();
+        if (outcome == QLatin1String("settled")) {
+            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")),
+                     QStringList{QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")});
+            QCOMPARE(State.CKS_in, 7);
+        } else if (outcome == QLatin1String("awaiting")) {
+            QVERIFY(State.sendInProgress);
+            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), QStringList{queued});
+            QCOMPARE(State.CKS_in, 6); // what disagrees is not taken before it is confirmed
+        } else if (outcome == QLatin1String("back")) {
+            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), QStringList{queued});
+            QCOMPARE(lines.last(), returned);
+            QCOMPARE(savedState("PK_out").toInt(), 6);
+        } else {
+            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), QStringList{queued + QStringLiteral(".b007")});
+            QCOMPARE(lines.last(), QStringLiteral("Файл ") + queued + QStringLiteral(" переименован в ") + queued
+                                       + QStringLiteral(".b007"));
+            QCOMPARE(savedState("PK_out").toInt(), pkOut);
+        }
+        QCOMPARE(State.manual, outcome == QLatin1String("failed"));
+        QCOMPARE(State.sendInProgress, outcome == QLatin1String("awaiting"));
+        QCOMPARE(lines.count(returned), returns);
+        const QStringList errors = protocolLines({ProtocolError}).filter(QRegularExpression(QStringLiteral("^(?!Связь потеряна)")));
+        QCOMPARE(errors, pkOut == 6 && outcome == QLatin1String("failed")
+                             ? QStringList{QStringLiteral("Телеграмма 007 не получена ЦКС и после повторной отправки, файл ")
+                                           + fileName + QStringLiteral(" не отправлен")}
+                             : QStringList());
     }
 
-    // Counts that came over a link now gone answer nothing asked over the next one.
-    void answerOfEarlierLink()
+    void laterDay_data()
     {
-        State.PK_out = State.CKS_in = 4;
-        queue(fileName, "ТЕКСТ");
-        handOver();
+        QTest::addColumn<bool>("overMidnight"); // ran into the new day with it, then killed
+        QTest::addColumn<QString>("clock");     // the new day's hhmm at the start
+        QTest::addColumn<QString>("messages");  // the centre's, "|" between them
+        QTest::addColumn<QString>("outcome");   // settled, awaiting, back, failed
+        const QString renumbering = QStringLiteral("СМЕНА НУМЕРАЦИИ ПРИН %1 ПЕР 0000");
+        const QString newDay = QStringLiteral("ВАШ 000 НАШ 000");
+        QTest::newRow("the new day's counts") << false << QStringLiteral("1000") << newDay << QStringLiteral("back");
+        QTest::newRow("renumbering has it") << false << QStringLiteral("1000") << renumbering.arg(QStringLiteral("0041"))
+                                            << QStringLiteral("settled");
+        QTest::newRow("renumbering one short") << false << QStringLiteral("1000")
+                                               << renumbering.arg(QStringLiteral("0040")) << QStringLiteral("back");
+        QTest::newRow("renumbering otherwise") << false << QStringLiteral("1000")
+                                               << renumbering.arg(QStringLiteral("0030")) << QStringLiteral("failed");
+        QTest::newRow("the new day's counts before 00:06") << false << QStringLiteral("0003") << newDay
+                                                           << QStringLiteral("awaiting");
+        QTest::newRow("then renumbering") << false << QStringLiteral("0003")
+                                          << newDay + QLatin1Char('|') + renumbering.arg(QStringLiteral("0041"))
+                                          << QStringLiteral("settled");
+        QTest::newRow("over midnight, the new day's counts") << true << QStringLiteral("1000") << newDay
+                                                             << QStringLiteral("back");
+    }
+    // Telegram 041 of 17 December awaits its counts when the program stops in the evening (or,
+    // running on past midnight, is killed) and starts on the 18th: only the renumbering's count
+    // of the old day settles it; the new day's counts send it back to the queue with a line.
+    void laterDay()
+    {
+        QFETCH(bool, overMidnight);
+        QFETCH(QString, clock);
+        QFETCH(QString, messages);
+        QFETCH(QString, outcome);
+        const QString name = QStringLiteral("20261217u001");
+        f.clock.setDate(QDate(2026, 12, 17));
+        f.setClock(QTime(21, 0));
+        State.YYYYMMDD = QStringLiteral("20261217");
+        State.PK_out = State.CKS_in = 40;
+        queue(name, "ТЕКСТ");
+        handOver(name);
+        QCOMPARE(State.PK_out, 41);
         CksFixture::sendBuffer().clear();
-        ProcessCKS.SendKG(0);
-        CksFixture::sendBuffer().clear();
-        CksFixture::tick();
-        // The answer is in, the link goes before the tick has cut it out.
-        CksFixture::feed(QStringLiteral("ЗЦЗЦ ВАШ 004 НАШ 000\r\nНННН  "));
-        TlgThread.connected = false;
-        CksFixture::tick();
-        TlgThread.connected = true;
-        CksFixture::tick(5);
+        f.clock.setDate(QDate(2026, 12, 18));
+        if (overMidnight) {
+            f.setClock(QTime(0, 0, 1));
+            State.newDay();
+        }
+
+        // Started again.
+        State.sendInProgress = false;
+        State.sendFileName.clear();
+        State.prevPK_in = State.prevPK_out = State.prevCKS_in = State.prevCKS_out = 0;
+        State.Load();
+        ProcessCKS.clearWorkingState();
+        f.setClock(QTime::fromString(clock, QStringLiteral("hhmm")));
+        if (State.YYYYMMDD != Time.strYYYYMMDD)
+            State.newDay();
         QVERIFY(State.sendInProgress);
-        QVERIFY(!State.manual);
-        QCOMPARE(State.PK_out, 5);
+        QCOMPARE(State.PK_out, 0);
+        Log.lines.clear();
+        for (const QString &m : messages.split(QLatin1Char('|')))
+            ProcessCKS.ProcessKG(m);
+
+        const QString queued = QStringLiteral("out/") + name;
+        QCOMPARE(State.sendInProgress, outcome == QLatin1String("awaiting"));
+        QCOMPARE(State.manual, outcome == QLatin1String("failed"));
+        QStringList files{queued};
+        if (outcome == QLatin1String("settled"))
+            files = QStringList{QStringLiteral("out/20261217/") + name + QStringLiteral(".041")};
+        else if (outcome == QLatin1String("failed"))
+            files = QStringList{queued + QStringLiteral(".b041")};
+        QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), files);
+        QCOMPARE(CksFixture::errorLinesJoined().isEmpty(), outcome != QLatin1String("failed"));
+        if (outcome == QLatin1String("back")) {
+            const QStringList said = CksFixture::serviceLines().filter(QStringLiteral("Телеграмма 041 за 20261217 "));
+            QCOMPARE(said.size(), 1);
+            QVERIFY(said.first().endsWith(QStringLiteral(", файл ") + name + QStringLiteral(" будет отправлен повторно")));
+            State.CKS_in = State.PK_out;
+            handOver(name);
+            QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 001 ТЕКСТ НННН  "));
+        }
     }
 
-    // The number was taken and saved, the text never reached the centre (killed, or the link
-    // went): the centre's count is one short, so the number is given back with one line and
-    // the same file goes again under it; the next one follows.
+    // The КГ0 that confirms a short count goes no sooner than 12 s after that count came and
+    // 12 s after the telegram's text went out: a centre repeating its answers or counting late
+    // has answered by then.
+    void confirmationSpacing()
+    {
+        queue(fileName, "ТЕКСТ");
+        State.secondsSinceRx = 10;
+        handedOverAndOut();
+        QCOMPARE(secondsUntilKG0(), 2);
+        ProcessCKS.ProcessKG(counts(QStringLiteral("000")));
+        const int wait = secondsUntilKG0();
+        QVERIFY2(wait >= CProcessCKS::confirmAfterCountsSeconds && wait <= CProcessCKS::confirmAfterCountsSeconds + 2,
+                 qPrintable(QString::number(wait)));
+        ProcessCKS.ProcessKG(counts(QStringLiteral("001")));
+        QVERIFY(!State.sendInProgress);
+
+        // The short count came while the text was still going out: counted from the text's end.
+        const QString second = QStringLiteral("20261218u002");
+        queue(second, "ВТОРАЯ");
+        handOver(second);
+        ProcessCKS.ProcessKG(counts(QStringLiteral("001")));
+        CksFixture::tick(5);
+        CksFixture::sendBuffer().clear();
+        ProcessCKS.sendBufferEmptied();
+        const int first = secondsUntilKG0();
+        QCOMPARE(first, 2);
+        const int confirming = first + secondsUntilKG0();
+        QVERIFY2(confirming >= CProcessCKS::confirmAfterTextSeconds
+                     && confirming <= CProcessCKS::confirmAfterTextSeconds + 3,
+                 qPrintable(QString::number(confirming)));
+    }
+
+    // Counts nobody asked for that come once the text is out leave the КГ0 it asked for: it goes
+    // 2 s later, not after 20 s without counts.
+    void unaskedCountsKeepTheRequest()
+    {
+        State.PK_out = State.CKS_in = 6;
+        State.secondsSinceRx = 10;
+        queue(fileName, "ТЕКСТ");
+        handedOverAndOut();
+        ProcessCKS.ProcessKG(counts(QStringLiteral("006")));
+        QCOMPARE(secondsUntilKG0(), 2);
+        ProcessCKS.ProcessKG(counts(QStringLiteral("007")));
+        QVERIFY(QFile::exists(QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")));
+    }
+
+    // The number was taken and saved, the text never reached the centre (killed before it went):
+    // started again, the centre's count one short, confirmed, gives the number back with one
+    // line, the same file goes again under it, and the next one follows.
     void numberGivenBack()
     {
         State.PK_out = State.CKS_in = 6;
@@ -315,15 +567,19 @@ private slots:
         handOver();
         QCOMPARE(savedState("PK_out").toInt(), 7);
 
-        // Started again: the first counts say 006.
+        // Started again: the first counts say 006, and again when asked to confirm.
         State.sendInProgress = false;
         State.sendFileName.clear();
         State.Load();
         ProcessCKS.clearWorkingState();
         QVERIFY(State.sendInProgress);
         CksFixture::sendBuffer().clear();
-        ProcessCKS.SendKG(0);
-        ProcessCKS.ProcessKG(QStringLiteral("ВАШ 006 НАШ 000"));
+        State.secondsSinceRx = 10;
+        QVERIFY(secondsUntilKG0() > 0); // the line seen up: the counts asked for
+        ProcessCKS.ProcessKG(counts(QStringLiteral("006")));
+        QVERIFY(State.sendInProgress);
+        QVERIFY(secondsUntilKG0() <= CProcessCKS::confirmAfterCountsSeconds + 2);
+        ProcessCKS.ProcessKG(counts(QStringLiteral("006")));
         QVERIFY(!State.sendInProgress);
         QVERIFY(!State.manual);
         QCOMPARE(State.PK_out, 6);
@@ -338,8 +594,7 @@ private slots:
         CksFixture::sendBuffer().clear();
         handOver();
         QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 007 ТЕКСТ НННН  "));
-        ProcessCKS.SendKG(0);
-        ProcessCKS.ProcessKG(QStringLiteral("ВАШ 007 НАШ 000"));
+        ProcessCKS.ProcessKG(counts(QStringLiteral("007")));
         QVERIFY(QFile::exists(QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")));
         CksFixture::sendBuffer().clear();
         handOver(QStringLiteral("20261218u002"));
@@ -393,8 +648,15 @@ private slots:
                      : QString());
 
         CksFixture::sendBuffer().clear();
-        ProcessCKS.SendKG(0);
+        ProcessCKS.sendBufferEmptied();
+        State.secondsSinceRx = 10;
+        QVERIFY(secondsUntilKG0() > 0);
         ProcessCKS.ProcessKG(cut ? QStringLiteral("ВАШ 006 НАШ 000") : QStringLiteral("ВАШ 007 НАШ 000"));
+        if (cut) {
+            QVERIFY(State.sendInProgress);
+            QVERIFY(secondsUntilKG0() > 0);
+            ProcessCKS.ProcessKG(QStringLiteral("ВАШ 006 НАШ 000"));
+        }
         QVERIFY(!State.sendInProgress);
         QVERIFY(!State.manual);
         if (cut) {
@@ -407,23 +669,27 @@ private slots:
         }
     }
 
-    // An unanswered КГ0 is forgotten after 20 s and with the line.
-    void unansweredForgotten()
+    // An unanswered КГ0 is given up after 20 s of working line; a link loss alone forgets none
+    // (the centre may still answer it over the next link).
+    void requestsGivenUp()
     {
         State.secondsSinceRx = 0;
         ProcessCKS.SendKG(0);
         ProcessCKS.SendKG(0);
-        QCOMPARE(State.KG0Unanswered, 2);
+        QCOMPARE(ProcessCKS.kg0Outstanding(), 2);
         CksFixture::tick(19);
-        QCOMPARE(State.KG0Unanswered, 2);
+        QCOMPARE(ProcessCKS.kg0Outstanding(), 2);
         CksFixture::tick();
-        QCOMPARE(State.KG0Unanswered, 0);
+        QCOMPARE(ProcessCKS.kg0Outstanding(), 0);
 
         ProcessCKS.SendKG(0);
         TlgThread.connected = false;
-        CksFixture::tick();
-        QCOMPARE(State.KG0Unanswered, 0);
+        CksFixture::tick(30);
         TlgThread.connected = true;
+        CksFixture::tick(19);
+        QCOMPARE(ProcessCKS.kg0Outstanding(), 1);
+        CksFixture::tick();
+        QCOMPARE(ProcessCKS.kg0Outstanding(), 0);
     }
 
     // A telegram on its way whose text may be lost with the link gets its counts asked for:

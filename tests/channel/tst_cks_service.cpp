@@ -217,21 +217,25 @@ void TestCksService::serviceMessage_data()
                                     << QStringList{day + QStringLiteral(".005")}
                                     << QStringList{renamed(day + QStringLiteral(".005"))} << QString() << none;
     // One short: the centre never got the awaiting telegram; it goes again under its number.
-    // Counts nobody asked for may have crossed it on the line: they wait for the asked ones.
-    QTest::newRow("2 one short, unasked") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 PK_in=7 send=1")
+    // Counts that disagree are taken only once a КГ0 asked to confirm them gets them again
+    // (confirm=1: they came once, and that КГ0 has gone).
+    QTest::newRow("2 one short, unconfirmed") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 CKS_in=5 PK_in=7 send=1")
                                           << none << QStringLiteral("PK_out=6 CKS_in=5 manual=0 send=1")
                                           << QStringList{a} << none << QString() << none;
-    QTest::newRow("2 awaiting not taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 PK_in=7 send=1 asked=1")
+    QTest::newRow("2 awaiting not taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 PK_in=7 send=1 confirm=1")
                                           << none << QStringLiteral("PK_out=5 CKS_in=5 manual=0 send=0 scan=0")
                                           << QStringList{a}
                                           << QStringList{QStringLiteral("Телеграмма 006 не получена ЦКС, номер возвращен, файл ")
                                                          + awaiting + QStringLiteral(" будет отправлен повторно")}
                                           << QString() << none;
-    QTest::newRow("2 out-count differs") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1")
+    QTest::newRow("2 out-count differs, unconfirmed") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 CKS_in=6 PK_in=7 send=1")
+                                                     << none << QStringLiteral("manual=0 send=1 CKS_in=6") << QStringList{a} << none
+                                                     << QString() << none;
+    QTest::newRow("2 out-count differs") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1 confirm=1")
                                          << none << QStringLiteral("manual=1 send=0 scan=0")
                                          << QStringList{a + QStringLiteral(".b007")}
                                          << QStringList{manualLine, renamed(a + QStringLiteral(".b007"))} << QString() << none;
-    QTest::newRow("2 failure name taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1")
+    QTest::newRow("2 failure name taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1 confirm=1")
                                           << QStringList{awaiting + QStringLiteral(".b007")} << QStringLiteral("manual=1 send=0")
                                           << QStringList{a + QStringLiteral(".b007"), a + QStringLiteral(".b007_0")}
                                           << QStringList{manualLine, renameError, renamed(a + QStringLiteral(".b007_0"))}
@@ -244,7 +248,7 @@ void TestCksService::serviceMessage_data()
         allTakenFiles << QStringLiteral("out/") + t;
     allTakenFiles.sort();
     // Left under its name, its record keeps it from going out again.
-    QTest::newRow("2 all eleven names taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1")
+    QTest::newRow("2 all eleven names taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1 confirm=1")
                                               << allTaken << QStringLiteral("manual=1 send=0 record=B") << allTakenFiles
                                               << QStringList{manualLine, renameError,
                                                              QStringLiteral("Файл ") + a + QStringLiteral(" не переименован, отмечен как неудачный")}
@@ -254,11 +258,13 @@ void TestCksService::serviceMessage_data()
                                           << QStringList{QStringLiteral("Файл не найден: ") + a, manualLine} << QString() << none;
     QTest::newRow("2 grace until 00:06") << QStringLiteral("ВАШ 000 НАШ 012") << QStringLiteral("clock=0004 PK_out=0 PK_in=0")
                                          << none << QStringLiteral("manual=0 CKS_out=12") << none << none << QString() << none;
-    QTest::newRow("2 in-count differs after 00:06") << QStringLiteral("ВАШ 000 НАШ 012") << QStringLiteral("clock=0007")
+    QTest::newRow("2 in-count differs, unconfirmed") << QStringLiteral("ВАШ 000 НАШ 012") << QStringLiteral("clock=0007")
+                                                     << none << QStringLiteral("manual=0 CKS_out=0") << none << none << QString() << none;
+    QTest::newRow("2 in-count differs after 00:06") << QStringLiteral("ВАШ 000 НАШ 012") << QStringLiteral("clock=0007 confirm=1")
                                                     << none << QStringLiteral("manual=1") << none
                                                     << QStringList{manualLine, counters} << kg2 << none;
     QTest::newRow("2 in-count differs, channel not open") << QStringLiteral("ВАШ 000 НАШ 012")
-                                                          << QStringLiteral("tlgMode=2") << none << QStringLiteral("manual=1")
+                                                          << QStringLiteral("tlgMode=2 confirm=1") << none << QStringLiteral("manual=1")
                                                           << none << QStringList{manualLine, counters} << QString() << none;
     QTest::newRow("2 open with channel name") << QStringLiteral("ВАШ 003 НАШ 004 ПОСЛЕДНИЕ ОТКРОЙТЕ СВЯЗЬ 123456/12")
                                               << QStringLiteral("PK_out=3 PK_in=4") << none
@@ -392,15 +398,29 @@ void TestCksService::serviceMessage()
     }
     if (State.sendInProgress) {
         State.sendFileName = awaiting;
+        State.sendFileDay = State.YYYYMMDD;
+        State.sendFileNumber = State.PK_out;
         if (!setup.contains(QLatin1String("nofile=1"))) {
             QFile file(QStringLiteral("out/") + awaiting);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("ТЕКСТ");
         }
     }
-    if (setup.contains(QLatin1String("asked=1"))) {
-        ProcessCKS.SendKG(0);
-        CksFixture::sendBuffer().clear();
+    if (setup.contains(QLatin1String("confirm=1"))) {
+        // The counts came once; every КГ0 before the one that confirms them gets them again.
+        ProcessCKS.ProcessKG(message);
+        State.secondsSinceRx = 10;
+        for (int second = 1;; ++second) {
+            QVERIFY(second < 30);
+            CksFixture::tick();
+            if (!CksFixture::sendBuffer().contains(QStringLiteral("|ЗЗ ")))
+                continue;
+            CksFixture::sendBuffer().clear();
+            if (second >= CProcessCKS::confirmAfterCountsSeconds)
+                break;
+            ProcessCKS.ProcessKG(message);
+        }
+        QCOMPARE(CksFixture::serviceLines(), QStringList());
     }
     for (const QString &t : taken) {
         QVERIFY(QDir().mkpath(QFileInfo(QStringLiteral("out/") + t).path()));

@@ -157,6 +157,63 @@ private slots:
         QVERIFY(lines.at(0).contains(QStringLiteral("blocked/lorvi_state.ini")));
         QVERIFY(lines.at(0).contains(QStringLiteral("42")));
         QCOMPARE(State.incOut(), 43); // the counter still advances
+        // Said once while it lasts, again after a save that worked.
+        QCOMPARE(serviceTexts().size(), 1);
+        Options.stateFileName = QStringLiteral("lorvi_state.ini");
+        QVERIFY(State.Save());
+        Options.stateFileName = QStringLiteral("blocked/lorvi_state.ini");
+        QVERIFY(!State.Save());
+        QCOMPARE(serviceTexts().size(), 2);
+        Options.stateFileName = QStringLiteral("lorvi_state.ini");
+    }
+
+    // The next outgoing number is taken only together with the file it goes to: saved with
+    // its day and number, or, when the file cannot be written, nothing changes and nothing is
+    // said (the caller says it). A start takes the three up again; a file without the day and
+    // the number (written before they were kept) gives the file's day and its PK_out.
+    void takeOutNumber()
+    {
+        QDir().mkpath(QStringLiteral("out"));
+        QVERIFY(writeWholeFile(QStringLiteral("out/20261218u001"), "ТЕКСТ"));
+        State.YYYYMMDD = QStringLiteral("20261218");
+        State.PK_out = 41;
+        QVERIFY(State.takeOutNumber(QStringLiteral("20261218u001")));
+        State.sendInProgress = false;
+        State.sendFileName.clear();
+        State.sendFileDay.clear();
+        State.sendFileNumber = 0;
+        State.Load();
+        QVERIFY(State.sendInProgress);
+        QCOMPARE(State.sendFileName, QStringLiteral("20261218u001"));
+        QCOMPARE(State.sendFileDay, QStringLiteral("20261218"));
+        QCOMPARE(State.sendFileNumber, 42);
+        QCOMPARE(State.PK_out, 42);
+
+        {
+            QSettings file(QStringLiteral("lorvi_state.ini"), QSettings::IniFormat);
+            file.remove(QStringLiteral("STATE/sendFileDay"));
+            file.remove(QStringLiteral("STATE/sendFileNumber"));
+            file.setValue(QStringLiteral("STATE/YYYYMMDD"), QStringLiteral("20261217"));
+        }
+        State.Load();
+        QCOMPARE(State.sendFileDay, QStringLiteral("20261217"));
+        QCOMPARE(State.sendFileNumber, 42);
+
+        State.sendFileName.clear();
+        QVERIFY(writeWholeFile(QStringLiteral("blocked"), QByteArray()));
+        Options.stateFileName = QStringLiteral("blocked/lorvi_state.ini");
+        QVERIFY(!State.takeOutNumber(QStringLiteral("20261218u002")));
+        QCOMPARE(State.PK_out, 42);
+        QVERIFY(State.sendFileName.isEmpty());
+        QVERIFY(State.sendFileDay.isEmpty());
+        QCOMPARE(State.sendFileNumber, 0);
+        QVERIFY(serviceTexts().isEmpty());
+        QVERIFY(State.isSaveFailing());
+        QVERIFY(!State.Save()); // already said by the caller
+        QVERIFY(serviceTexts().isEmpty());
+        Options.stateFileName = QStringLiteral("lorvi_state.ini");
+        QVERIFY(State.takeOutNumber(QStringLiteral("20261218u002")));
+        QVERIFY(!State.isSaveFailing());
     }
 
     // Blank lines and CR LF line ends are no damage.

@@ -1,6 +1,7 @@
 // The once-a-second heartbeat of the main window, tick by tick.
 #include "formmain_fixture.h"
 #include "channel/CPrfThread.h"
+#include "channel/channelEvents.h"
 
 #include "core/CUtils.h"
 #include "mainwindow/CProtocolWidget.h"
@@ -222,6 +223,28 @@ private slots:
         w.slot_on_1sec();
         QVERIFY(!w.isVisible());
         QVERIFY(State.closing);
+    }
+
+    // A telegram going out when the countdown starts is left to finish before КГ2 (typed text
+    // behind it goes): the centre never gets the part of one followed by an end signal.
+    void countdownLetsTheTelegramFinish()
+    {
+        env.reset(0);
+        RecordingProcess process;
+        FormMain w;
+        w.firstStart = false;
+        State.tlgMode = 3;
+        State.stopCountdown = 5;
+        const qint64 from = sendBufferAppended();
+        queueForLine(QStringLiteral("|ЗЦЗЦ 007 ТЕКСТ НННН  "));
+        markFileText(from);
+        {
+            QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+            TlgThread.sendBuffer.getDataAndClear(9); // "|ЗЦЗЦ 007" is out
+        }
+        queueForLine(QStringLiteral("НАБРАНО"));
+        w.slot_on_1sec();
+        QCOMPARE(sendBuffer(), QStringLiteral(" ТЕКСТ НННН  |ЗЦЗЦ КС СТОП НННН  "));
     }
 
     // At the end of the countdown the program's event loop ends even while a modeless dialog

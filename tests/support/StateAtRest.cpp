@@ -31,7 +31,6 @@ void putStateAtRest()
     s.scanDirsFound = fresh.scanDirsFound;
     s.renumberingAnnounced = fresh.renumberingAnnounced;
     s.KG0AnswerPending = fresh.KG0AnswerPending;
-    s.KG0Unanswered = fresh.KG0Unanswered;
     s.stopCountdown = fresh.stopCountdown;
     s.KG0Countdown = fresh.KG0Countdown;
     s.KG1Countdown = fresh.KG1Countdown;
@@ -40,6 +39,8 @@ void putStateAtRest()
     s.sendAOCountdown = fresh.sendAOCountdown;
     s.receivedAO = fresh.receivedAO;
     s.sendFileName = fresh.sendFileName;
+    s.sendFileDay = fresh.sendFileDay;
+    s.sendFileNumber = fresh.sendFileNumber;
     s.sendInProgress = fresh.sendInProgress;
     s.sendFileInfo = fresh.sendFileInfo;
     s.sendFileText = fresh.sendFileText;

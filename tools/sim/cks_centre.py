@@ -44,6 +44,19 @@ answers the next one "ИСКАЖЕНИЯ N" instead of taking it; "receiptnext" 
 "Р nnn ПРИНЯТА". --drop-inside P does what "dropinside" does, for each telegram of the
 program with probability P.
 
+Centres that are slow or busy, as real ones may be:
+
+  --counts-delay S     answers КГ0 S seconds after it came, with the counts as they stood then
+                       (COUNTS-SENT when the answer goes)
+  --counts-repeat S    sends each answer to КГ0 once more S seconds after it (COUNTS-REPEATED)
+  --count-late S       counts a telegram of the program S seconds after taking it
+                       (TLG-COUNTED nnn); until then ВАШ leaves it out, and a second copy of it
+                       is taken again, as a centre would count it twice
+  --counts-unasked     sends its counts unasked as each telegram of the program arrives, before
+                       it is taken (COUNTS-UNASKED)
+  --ignore-longer N    drops every telegram of the program with more than N characters of text:
+                       never taken nor counted (TLG-IGNORED nnn)
+
 A telegram sent again (after the program's КГ1 with a lower count) has the same text as before.
 """
 
@@ -77,6 +90,11 @@ def add_arguments(p):
     g.add_argument('--drop-after-tlg', type=float, default=0.0, metavar='P', help="probability that the link is cut right after a telegram of the program is taken")
     g.add_argument('--drop-counts', type=float, default=0.0, metavar='P', help='probability that an answer to КГ0 is cut off with the link')
     g.add_argument('--drop-inside', type=float, default=0.0, metavar='P', help="probability that the link is cut while a telegram of the program arrives (it is not taken)")
+    g.add_argument('--counts-delay', type=float, default=0.0, metavar='S', help='answer КГ0 S seconds after it came, with the counts as they stood then')
+    g.add_argument('--counts-repeat', type=float, default=0.0, metavar='S', help='send each answer to КГ0 once more S seconds after it')
+    g.add_argument('--count-late', type=float, default=0.0, metavar='S', help="count a telegram of the program S seconds after taking it")
+    g.add_argument('--counts-unasked', action='store_true', help="send the counts unasked as each telegram of the program arrives, before it is taken")
+    g.add_argument('--ignore-longer', type=int, default=0, metavar='N', help="drop every telegram of the program with more than N characters of text (0: none)")
 
 
 class CksProcedure:
@@ -104,6 +122,8 @@ class CksProcedure:
         self.discard = False     # text of this connection is not read any more
         self.drop_pending = False
         self.rx_inside_decided = False  # --drop-inside asked for the telegram arriving now
+        self.later = []          # (when, text, event line): answers that go out later
+        self.counting = []       # (when, number): telegrams taken and not yet counted
 
     def say(self, line):
         self.c.say(line)
@@ -127,6 +147,7 @@ class CksProcedure:
 
     def on_drop(self):
         self.out = ''
+        self.later = []
         self.rx = ''
         self.rx_inside_decided = False
         self.state = 'closed'
@@ -257,6 +278,14 @@ class CksProcedure:
             self.c.queue_text(text[:self.rnd.randint(0, len(text) - 1)])
             self.say('DROP-COUNTS %03d %03d' % (self.vash, self.nash))
             self.drop_pending = True
+        elif self.a.counts_delay > 0 or self.a.counts_repeat > 0:
+            text = self.counts_text()
+            at = now + self.wait(self.a.counts_delay)
+            counts = '%03d %03d' % (self.vash, self.nash)
+            self.later.append((at, text, 'COUNTS-SENT ' + counts))
+            if self.a.counts_repeat > 0:
+                self.later.append((at + self.wait(self.a.counts_repeat), text, 'COUNTS-REPEATED ' + counts))
+            self.later.sort(key=lambda item: item[0])
         else:
             self.service(self.counts_text())
             self.say('COUNTS-SENT %03d %03d' % (self.vash, self.nash))
@@ -298,6 +327,13 @@ class CksProcedure:
             return
         if len(m) >= 3 and m[:3].isdigit() and (len(m) == 3 or m[3] == ' '):
             n = int(m[:3])
+            if self.a.counts_unasked:
+                self.service(self.counts_text())
+                self.say('COUNTS-UNASKED %03d %03d' % (self.vash, self.nash))
+            if self.a.ignore_longer and len(raw[4:].strip()) > self.a.ignore_longer:
+                self.next_action = None
+                self.say('TLG-IGNORED %03d' % n)
+                return
             want = (self.vash + 1) % 1000
             action, self.next_action = self.next_action, None
             if n != want:
@@ -307,7 +343,10 @@ class CksProcedure:
                 self.service('ИСКАЖЕНИЯ ' + action[1])
                 self.say('TLG-DISTORTED %03d' % n)
                 return
-            self.vash = n
+            if self.a.count_late > 0:
+                self.counting.append((now + self.wait(self.a.count_late), n))
+            else:
+                self.vash = n
             body = raw[4:].strip()
             sha = hashlib.sha256(body.encode('utf-8')).hexdigest()
             self.say('TLG-RX %03d %d %s' % (n, len(body), sha))
@@ -357,6 +396,11 @@ class CksProcedure:
 
     # ---- the loop
     def poll(self, now):
+        # Counting goes on whether the link is up or not.
+        while self.counting and now >= self.counting[0][0]:
+            n = self.counting.pop(0)[1]
+            self.vash = n
+            self.say('TLG-COUNTED %03d' % n)
         if self.c.sock is None or self.c.handshake != 'done':
             return
         if self.drop_pending:
@@ -365,6 +409,10 @@ class CksProcedure:
             self.say('DROP')
             self.c.drop()
             return
+        while self.later and now >= self.later[0][0]:
+            _, text, line = self.later.pop(0)
+            self.service(text)
+            self.say(line)
         if self.state == 'opening' and now >= self.open_again_at and not self.out:
             self.ask_open(now)
         if self.state == 'receipt' and now >= self.receipt_deadline:
