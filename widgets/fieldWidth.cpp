@@ -1,7 +1,10 @@
 #include "widgets/fieldWidth.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 int fieldWidthFor(const QLineEdit *field, const QString &text)
 {
@@ -9,4 +12,16 @@ int fieldWidthFor(const QLineEdit *field, const QString &text)
     const QFontMetrics fm = field->fontMetrics();
     const int around = field->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
     return fm.horizontalAdvance(text) + around + 2;
+}
+
+int comboWidthFor(const QComboBox *combo, const QString &text)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QFontMetrics fm = combo->fontMetrics();
+    // A line edit keeps 2 px of margin on each side of its text and a pixel for the cursor.
+    const int margins = combo->isEditable() ? 5 : 0;
+    const QSize contents(fm.horizontalAdvance(text) + margins, fm.height());
+    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
 }
