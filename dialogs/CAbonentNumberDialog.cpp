@@ -3,6 +3,7 @@
 #include "core/COptions.h"
 #include "core/CState.h"
 #include "core/CUtils.h"
+#include "widgets/fieldWidth.h"
 #include "dialogs/CAbonentListDialog.h"
 
 #include <QComboBox>
@@ -18,6 +19,8 @@ CAbonentNumberDialog::CAbonentNumberDialog(QWidget *parent) : QDialog(parent)
     comboBox_Number = new QComboBox;
     comboBox_Number->setEditable(true);
     comboBox_Number->lineEdit()->setMaxLength(maxNumberLength);
+    comboBox_Number->setMinimumWidth(
+        comboWidthFor(comboBox_Number, QString(maxNumberLength, QLatin1Char('0'))));
     // Items first: adding to an empty box would replace its text with the first item.
     comboBox_Number->addItems(Options.lastManualCallNumbers);
     comboBox_Number->setEditText(State.lastManualCallNumber);

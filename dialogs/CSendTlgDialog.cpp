@@ -8,6 +8,7 @@
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
 #include "widgets/QFlowLayout1.h"
+#include "widgets/fieldWidth.h"
 #include "widgets/layouts.h"
 #include "widgets/screenRoom.h"
 
@@ -66,7 +67,7 @@ CSendTlgDialog::CSendTlgDialog(QWidget *parent) : QDialog(parent)
         for (const QString &n : qAsConst(Options.lastSKKCallNumbers))
             longest = qMax(longest, n.size());
         comboBox_Number->lineEdit()->setMaxLength(longest);
-        comboBox_Number->setFixedWidth(CUtils::txtGUIWidth(comboBox_Number, 16));
+        comboBox_Number->setFixedWidth(comboWidthFor(comboBox_Number, QString(16, QLatin1Char('0'))));
         connect(comboBox_Number, &QComboBox::currentTextChanged, this,
                 &CSendTlgDialog::slotNumberChanged);
         comboBox_Number->addItems(Options.lastSKKCallNumbers);
@@ -217,7 +218,7 @@ void CSendTlgDialog::slotNumberChanged(const QString &text)
     QLineEdit *edit = comboBox_Number->lineEdit();
     if (edit->maxLength() <= 9 * n + 15)
         edit->setMaxLength(9 * n + 16);
-    comboBox_Number->setFixedWidth(CUtils::txtGUIWidth(comboBox_Number, n == 1 ? 16 : 32));
+    comboBox_Number->setFixedWidth(comboWidthFor(comboBox_Number, QString(n == 1 ? 16 : 32, QLatin1Char('0'))));
     numberValid = cleaned.mid(cleaned.lastIndexOf(QLatin1Char(',')) + 1).size() > 5;
     setSendEnabledSKK();
 }

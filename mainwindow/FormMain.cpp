@@ -10,6 +10,7 @@
 #include "core/CTableViewModelItem_Send.h"
 #include "core/CTime.h"
 #include "core/CUtils.h"
+#include "mainwindow/CFileListView.h"
 #include "mainwindow/CProtocolWidget.h"
 #include "widgets/CLabelClickable.h"
 #include "widgets/CTlgLineEdit.h"
@@ -166,6 +167,32 @@ public:
         connect(this, &QSplitter::splitterMoved, this, [this] { moved = true; });
     }
 
+    // A file list's longest name sets the room the list has before the text (shared anew
+    // when a longer name comes in, until the operator moves the handle).
+    void setFileList(CFileListView *view)
+    {
+        fileList = view;
+        connect(view, &CFileListView::wantedWidthChanged, this, [this] {
+            if (!moved && count() == 2)
+                share();
+        });
+    }
+
+    // As high as the list and the text side need at that width: the text side's row of
+    // buttons wraps when it is narrow.
+    bool hasHeightForWidth() const override { return count() == 2; }
+    int heightForWidth(int width) const override
+    {
+        if (count() != 2)
+            return QSplitter::heightForWidth(width);
+        const int sideWidth = width - handleWidth() - (moved ? sizes().at(0) : listWidthFor(width));
+        QWidget *side = widget(1);
+        QLayout *l = side->layout();
+        const int sideHeight = l && l->hasHeightForWidth() ? l->minimumHeightForWidth(sideWidth)
+                                                           : side->minimumSizeHint().height();
+        return qMax(widget(0)->minimumSizeHint().height(), sideHeight);
+    }
+
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
@@ -177,17 +204,28 @@ protected:
 private:
     void share()
     {
-        QWidget *list = widget(0);
+        const int listWidth = listWidthFor(width());
         const int total = width() - handleWidth();
+        setSizes({listWidth, total - listWidth});
+    }
+
+    int listWidthFor(int splitterWidth) const
+    {
+        QWidget *list = widget(0);
+        const int total = splitterWidth - handleWidth();
         const int lineWidth = CUtils::txtGUIWidth(text, 69)
                               + 2 * qCeil(text->document()->documentMargin())
                               + 2 * text->frameWidth() + text->cursorWidth() + 2
                               + text->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
-        const int listWidth = qBound(list->minimumWidth(), total - lineWidth, list->maximumWidth());
-        setSizes({listWidth, total - listWidth});
+        int listWidth = qMin(total - lineWidth, list->maximumWidth());
+        if (fileList) // names whole first; the text keeps at least its minimum
+            listWidth = qMax(listWidth, qMin(fileList->wantedWidth(),
+                                             total - widget(1)->minimumSizeHint().width()));
+        return qMax(list->minimumWidth(), listWidth);
     }
 
     QPlainTextEdit *text;
+    CFileListView *fileList = nullptr;
     bool moved = false;
 };
 
@@ -267,6 +305,20 @@ void setListColumns(QTableView *view, QWidget *window, const int *widths, int co
         maxWidth += width;
     }
     view->setMaximumWidth(maxWidth);
+}
+
+// A file list may grow past the width of its columns in characters (and two more) as far as
+// its longest name needs.
+void fileListMaximumWidth(CFileListView *view, QWidget *window)
+{
+    const auto apply = [view, window] {
+        int width = CUtils::txtGUIWidth(window, 2);
+        for (int c = 0; c < 3; ++c)
+            width += CUtils::txtGUIWidth(window, CTableViewModelItem_IO::columnWidth[c] + 1);
+        view->setMaximumWidth(qMax(width, view->wantedWidth()));
+    };
+    apply();
+    QObject::connect(view, &CFileListView::wantedWidthChanged, view, apply);
 }
 
 // The side of a list tab's splitter after the list: the text above its buttons.
@@ -730,12 +782,18 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
     auto *split = new ListTextSplitter(w.text);
     split->setChildrenCollapsible(false);
     fullyExpanding(split);
-    w.view = listView(true);
+    auto *view = new CFileListView(true);
+    w.view = view;
     w.view->setObjectName(tab + QStringLiteral("View"));
     w.view->setMinimumSize(200, 200);
     w.view->setModel(model);
-    setListColumns(w.view, window, CTableViewModelItem_IO::columnWidth, 3);
+    QVector<int> chars;
+    for (int c = 0; c < 3; ++c)
+        chars << CTableViewModelItem_IO::columnWidth[c] + 1;
+    view->setColumns(chars, 1);
+    fileListMaximumWidth(view, window);
     split->addWidget(w.view);
+    split->setFileList(view);
     w.text->setObjectName(tab + QStringLiteral("Text"));
     w.text->setMinimumSize(400, 150);
     w.buttons = buttonFrame();
@@ -834,11 +892,13 @@ void FormMain::buildSearchTab(QWidget *page)
     searchRow->addWidget(buttonSearch);
     searchRow->addStretch();
     leftLayout->addLayout(searchRow);
-    NAMED(searchView, listView(false));
+    auto *results = new CFileListView(false);
+    NAMED(searchView, results);
     searchView->setModel(&searchModel);
-    const int zero = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    QVector<int> chars;
     for (int c = 0; c < 4; ++c)
-        searchView->setColumnWidth(c, CTableViewModel_SearchResult::columnWidth(c) * zero);
+        chars << CTableViewModel_SearchResult::columnWidth(c);
+    results->setColumns(chars, 3);
     searchSelection = searchView->selectionModel();
     connect(searchSelection, &QItemSelectionModel::selectionChanged, this,
             &FormMain::searchFileSelectChanged);
@@ -850,6 +910,7 @@ void FormMain::buildSearchTab(QWidget *page)
             &FormMain::searchCheckBoxRegistersChanged);
     grid->addWidget(searchCheckBoxRegisters, 0, 1, Qt::AlignRight);
     NAMED(searchText, textView());
+    searchText->setMinimumWidth(300); // as the send tab's text: the results keep no more
     grid->addWidget(searchText, 1, 1);
     NAMED(searchButtons, buttonFrame());
     QLayout *buttons = searchButtons->layout();
@@ -859,6 +920,8 @@ void FormMain::buildSearchTab(QWidget *page)
     connect(buttonSearchToEditor, &QAbstractButton::pressed, this, &FormMain::searchToEditor);
     connect(buttonSearchPrint, &QAbstractButton::pressed, this, &FormMain::searchPrintText);
     grid->addWidget(searchButtons, 2, 1);
+    // The results show their names whole before the text takes the rest.
+    grid->setColumnStretch(1, 1);
 }
 
 void FormMain::buildEditorTab(QWidget *page)
@@ -1044,10 +1107,16 @@ void FormMain::buildEditorTab(QWidget *page)
     infoRow->addStretch();
     NAMED(editorIndexWarning, new QLabel(QString()));
     NAMED(editorSizeWarning, new QLabel(QString()));
+    // A long warning wraps within the page rather than widen it.
     for (QLabel *warning : {editorIndexWarning, editorSizeWarning}) {
         warning->setPalette(paletteRed);
+        warning->setWordWrap(true);
         infoRow->addWidget(warning);
     }
+    // The size warning takes the free room of the row, its text in the middle.
+    editorSizeWarning->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    editorSizeWarning->setAlignment(Qt::AlignCenter);
+    infoRow->setStretchFactor(editorSizeWarning, 1);
     infoRow->addStretch();
     layout->addLayout(infoRow);
 

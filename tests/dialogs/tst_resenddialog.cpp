@@ -4,6 +4,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "dialogs/CReSendTlgDialog.h"
+#include "tests/support/AppFontCorrection.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -257,14 +258,7 @@ void TestReSendDialog::numberFieldHoldsLongestValue()
     Options.processMode = mode;
     Options.lastCKSCallNumbers.clear();
     Options.lastSKKCallNumbers.clear();
-    struct FontBack
-    {
-        const QFont font = QApplication::font();
-        ~FontBack() { QApplication::setFont(font); }
-    } back;
-    QFont large = back.font;
-    large.setPointSize(back.font.pointSize() + fontCorrection);
-    QApplication::setFont(large);
+    const AppFontCorrection font(fontCorrection);
     {
         CReSendTlgDialog d(nullptr);
         d.show();

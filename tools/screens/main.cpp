@@ -99,22 +99,39 @@ void sampleTelegrams()
         QStringLiteral("ЗЦЗЦ 0118 КС КАЗАНЬ 15 20 1425\r\nФАЙЛ ВО ВЛОЖЕНИИ\r\n-&FILE#-###612.747874#48690+###-&FILE#-\r\nНННН"),
         QStringLiteral("ЗЦЗЦ 0119 КС САМАРА 9 20 1502\r\nПРОШУ ПОДТВЕРДИТЬ ПРИЕМ\r\nНННН"),
     };
-    const char *names[] = {"u117P", "u118_", "u119"};
+    // The names of the longest form among them: a repeat with the same number ("-2") and the
+    // new mark, a printed one.
+    const char *names[] = {"u117.117P", "u118.118", "u119.119-2_", "q999.119"};
     for (int day = 0; day < 2; ++day) {
         const QDate date = Time.date.addDays(-day);
         for (int side = 0; side < 2; ++side) {
             const QString dir = side == 0 ? State.pathInp_forDate(date) : State.pathOut_forDate(date);
             QDir().mkpath(dir);
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < 4; ++i) {
                 QFile f(dir + QLatin1Char('/') + date.toString(QStringLiteral("yyyyMMdd"))
                         + QLatin1String(names[i]));
                 if (f.open(QIODevice::WriteOnly))
-                    f.write(texts[i].toUtf8());
+                    f.write(texts[i % 3].toUtf8());
             }
         }
     }
     CFileAttr::setNew(State.pathInp_forDate(Time.date) + QLatin1Char('/') + Time.strYYYYMMDD
-                      + QStringLiteral("u119"));
+                      + QStringLiteral("q999.119"));
+}
+
+// Today's sent files of the direct procedure: the name with its earliest send time, the
+// longest a list shows, once with a repeat's "-2" and the new mark.
+void sampleDirectSent()
+{
+    const QString dir = State.pathOut_forDate(Time.date);
+    QDir().mkpath(dir);
+    const QString stamp = Time.now.toString(QStringLiteral("yyMMdd_hhmmss"));
+    for (const QString &tail : {QStringLiteral("u001."), QStringLiteral("u002.")}) {
+        QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + tail + stamp
+                + (tail.startsWith(QStringLiteral("u002")) ? QStringLiteral("-2_") : QString()));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("ЗЦЗЦ\r\nПРОВЕРКА СВЯЗИ\r\nНННН");
+    }
 }
 
 // A morning's traffic in today's protocol: the start, the link, a telegram received and one
@@ -180,6 +197,18 @@ QList<Shot> shots()
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return w;
     }};
+    // the output tab of the direct procedure with its long names, one selected
+    list << Shot{QStringLiteral("io_output_direct"), []() -> QWidget * {
+        freshOptions(2);
+        sampleDirectSent();
+        auto *w = new FormMain;
+        w->resize(800, 600);
+        w->tabWidget->setCurrentIndex(3);
+        w->reloadTableView_Output();
+        w->outputSelection->select(w->outputModel.index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return w;
+    }};
     // the send tab with queued and failed telegrams, one selected (CKS: a failed one, which can
     // be sent again; SKK: subscribers, tries, start times and the last result)
     for (const int mode : {0, 1}) {
@@ -238,22 +267,32 @@ QList<Shot> shots()
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return w;
     }};
-    list << Shot{QStringLiteral("resend_cks"), [sample]() -> QWidget * {
-        freshOptions(0);
-        Options.lastCKSCallNumbers = QStringList{QStringLiteral("123456"), QStringLiteral("654321")};
-        auto *d = new CReSendTlgDialog(nullptr);
-        d->textEdit->setPlainText(sample);
-        d->textEdit->setReadOnly(true);
-        return d;
-    }};
-    list << Shot{QStringLiteral("resend_skk"), [sample]() -> QWidget * {
-        freshOptions(1);
-        Options.lastSKKCallNumbers = QStringList{QStringLiteral("2223322")};
-        auto *d = new CReSendTlgDialog(nullptr);
-        d->textEdit->setPlainText(sample);
-        d->textEdit->setReadOnly(true);
-        return d;
-    }};
+    // the forward dialog with recent indexes and numbers, and with none yet (the field alone
+    // gives its width) holding its longest value
+    struct Resend
+    {
+        const char *name;
+        int mode;
+        QStringList recent;
+        QString typed;
+    };
+    const QList<Resend> resends{
+        {"resend_cks", 0, {QStringLiteral("123456"), QStringLiteral("654321")}, {}},
+        {"resend_cks_empty", 0, {}, QStringLiteral("6543210987")},
+        {"resend_skk", 1, {QStringLiteral("2223322")}, {}},
+        {"resend_skk_empty", 1, {}, QStringLiteral("+749512345678901")}};
+    for (const Resend &r : resends) {
+        list << Shot{QLatin1String(r.name), [sample, r]() -> QWidget * {
+            freshOptions(r.mode);
+            (r.mode == 1 ? Options.lastSKKCallNumbers : Options.lastCKSCallNumbers) = r.recent;
+            auto *d = new CReSendTlgDialog(nullptr);
+            d->textEdit->setPlainText(sample);
+            d->textEdit->setReadOnly(true);
+            if (!r.typed.isEmpty())
+                d->comboBox_Number->setEditText(r.typed);
+            return d;
+        }};
+    }
     list << Shot{QStringLiteral("vdnconfig"), []() -> QWidget * {
         freshOptions(0);
         return new CVDNConfigDialog(nullptr, QStringLiteral("30000001"));
@@ -402,6 +441,23 @@ QList<Shot> shots()
             return w;
         }};
     }
+    // the editor with both its warnings: no index, and a body past both size limits (an
+    // attachment of 2500 bytes)
+    list << Shot{QStringLiteral("editor_warnings"), []() -> QWidget * {
+        freshOptions(0);
+        Options.editorInterfaceMode = 2;
+        auto *w = new FormMain;
+        w->resize(800, 600);
+        w->tabWidget->setCurrentIndex(5);
+        w->editorIndex->setText(QStringLiteral("12"));
+        w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
+        QString body;
+        for (int i = 0; i < 310; ++i)
+            body += QStringLiteral("СЛОВО ");
+        body += QStringLiteral("\n-&FILE-###") + QString(5000, QLatin1Char('0')) + QStringLiteral("###-&FILE-");
+        w->editorText->setPlainText(body);
+        return w;
+    }};
     // the send dialog of each procedure: CKS in manual mode, SKK in a call with both books,
     // direct with guaranteed transmission
     list << Shot{QStringLiteral("send_cks"), [sample]() -> QWidget * {
