@@ -52,8 +52,7 @@ CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
         fields->addWidget(comboBox_Number);
     }
     // As wide as its longest value, in digits.
-    comboBox_Number->setFixedWidth(comboWidthFor(
-        comboBox_Number, QString(comboBox_Number->lineEdit()->maxLength(), QLatin1Char('0'))));
+    setComboWidthInDigits(comboBox_Number, comboBox_Number->lineEdit()->maxLength());
     comboBox_Number->setCurrentIndex(comboBox_Number->count() > 0 ? 0 : -1);
     fields->addStretch();
 

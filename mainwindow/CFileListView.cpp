@@ -61,7 +61,7 @@ int CFileListView::charsWidth(int n) const
 // while there is none), each name in
 // its longest form (a name the model renames without telling the view, new mark taken off or
 // printed mark put on, ends in at most one mark); and the least a column other than the name
-// can do with, the widest text it shows.
+// can do with, the widest text it shows and its caption.
 void CFileListView::measure()
 {
     const int count = chars.size();
@@ -70,10 +70,15 @@ void CFileListView::measure()
     const QAbstractItemModel *m = model();
     const auto *delegate = qobject_cast<const QStyledItemDelegate *>(itemDelegate());
     const int rows = m ? m->rowCount() : 0;
+    const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2;
     for (int c = 0; c < count; ++c) {
         // the name column: its characters while the list is empty, else what its names need
         wanted[c] = c == nameColumn && rows > 0 ? 0 : charsWidth(chars[c]);
         least[c] = c == nameColumn ? charsWidth(qMin(4, chars[c])) : 0;
+        // a caption shows whole
+        const QString caption = m ? m->headerData(c, Qt::Horizontal).toString() : QString();
+        if (!caption.isEmpty() && c != nameColumn)
+            least[c] = textWidth(caption) + headerMargins;
     }
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < count && c < m->columnCount(); ++c) {

@@ -6,12 +6,11 @@
 // A list of telegram files. Each column is so many characters wide (digits "0" in the view's
 // font) plus the cell's margins, so that so many characters show whole. The file-name column
 // has its room first: as wide as the longest name listed needs (its characters while the list
-// is empty), as
-// far as the view's width allows: where the view is narrower the other columns give up room
-// first, down to the widest text they show, and then a name is elided in its middle, so the
-// number at its end stays in view. The last column takes what room is over (the vertical scroll
-// bar's too while it is hidden). The columns always fit the view, so a click never scrolls it
-// sideways.
+// is empty), as far as the view's width allows. Where the view is narrower the other columns
+// give up room first, down to the widest text they show (or their caption), and then a name is
+// elided in its middle, so the number at its end stays in view. The last column takes what
+// room is over (the vertical scroll bar's too while it is hidden). The columns always fit the
+// view, so a click never scrolls it sideways.
 class CFileListView : public QTableView
 {
     Q_OBJECT

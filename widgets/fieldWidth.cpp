@@ -1,5 +1,7 @@
 #include "widgets/fieldWidth.h"
 
+#include "widgets/fontCorrection.h"
+
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -24,4 +26,11 @@ int comboWidthFor(const QComboBox *combo, const QString &text)
     const int margins = combo->isEditable() ? 5 : 0;
     const QSize contents(fm.horizontalAdvance(text) + margins, fm.height());
     return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
+}
+
+void setComboWidthInDigits(QComboBox *combo, int n, bool fixed)
+{
+    keepWidth(combo, [n](QWidget *w) {
+        return comboWidthFor(static_cast<QComboBox *>(w), QString(n, QLatin1Char('0')));
+    }, fixed ? WidthKind::Fixed : WidthKind::Minimum);
 }

@@ -1,11 +1,14 @@
 // Renders the program's windows offscreen to PNG files, for looking at them without a display:
 //
-//   screens OUTDIR [NAME-PREFIX] [--font-correct N] [--check]
+//   screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check]
 //
 // Runs in a fresh temporary working directory with the built-in settings (as a first start).
 // Each shot below builds its widget, shows it at its own size, and saves OUTDIR/<name>.png;
-// with a prefix only the shots whose name begins with it. --font-correct N enlarges the
-// application font by N points, as the setting fontSizeCorrect does. --check shrinks each
+// with a prefix only the shots whose name begins with it. --point-size N draws with an
+// application font of N points instead of the platform's (an X server's is 9). --font-correct
+// N enlarges the application font by N points, as the setting fontSizeCorrect does at start;
+// with --live the correction comes only once the main window (or a confirmation beside it) is
+// shown, as when the settings are saved with a new correction. --check shrinks each
 // window to an 800 x 600 screen where it is larger and lists every control out of reach or
 // cut (reach.h) on standard error, each line beginning "reach: "; the exit code is then 1 when
 // there is any. To add a window or dialog, append a shot to the list in shots(): a name and a
@@ -42,6 +45,7 @@
 #include "widgets/CLabelClickable.h"
 #include "widgets/CTlgLineEdit.h"
 #include "widgets/CTlgTextEdit.h"
+#include "widgets/fontCorrection.h"
 #include "platform/CPortEnumerator.h"
 #include "reach.h"
 
@@ -63,7 +67,6 @@
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
-#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,12 +83,13 @@ struct Shot
 };
 
 int fontCorrection = 0; // --font-correct
+bool liveFont = false;  // --live
 
 // A fresh settings store for one shot: built-in values, then the caller's changes.
 void freshOptions(int processMode)
 {
     Options.Load();
-    Options.fontSizeCorrect = fontCorrection;
+    Options.fontSizeCorrect = liveFont ? 0 : fontCorrection;
     Options.processMode = processMode;
     Options.usePrf = true;
     Options.enableAttachFiles = true;
@@ -532,6 +536,14 @@ QList<Shot> shots()
     return list;
 }
 
+bool openBesideMainWindow(const QString &name)
+{
+    for (const char *open : {"main_", "io_", "sendtab_", "editor_", "confirm"})
+        if (name.startsWith(QLatin1String(open)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -541,21 +553,32 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     installQtTranslation(app);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("windows")));
     QCoreApplication::setApplicationName(QStringLiteral("LORVI"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2026.10.20"));
     QStringList args = QCoreApplication::arguments();
     const bool check = args.removeAll(QStringLiteral("--check")) > 0;
-    const int fontAt = args.indexOf(QStringLiteral("--font-correct"));
-    if (fontAt > 0 && fontAt + 1 < args.size()) {
-        fontCorrection = args.at(fontAt + 1).toInt();
-        args.erase(args.begin() + fontAt, args.begin() + fontAt + 2);
+    liveFont = args.removeAll(QStringLiteral("--live")) > 0;
+    const auto number = [&args](const QString &option, int &value) {
+        const int at = args.indexOf(option);
+        if (at > 0 && at + 1 < args.size()) {
+            value = args.at(at + 1).toInt();
+            args.erase(args.begin() + at, args.begin() + at + 2);
+        }
+    };
+    int pointSize = 0;
+    number(QStringLiteral("--font-correct"), fontCorrection);
+    number(QStringLiteral("--point-size"), pointSize);
+    if (pointSize > 0) {
         QFont font = QApplication::font();
-        font.setPointSize(qMax(1, font.pointSize() + fontCorrection));
+        font.setPointSize(pointSize);
         QApplication::setFont(font);
     }
+    State.basePointSize = QApplication::font().pointSize();
+    QApplication::setStyle(createProgramStyle(State.basePointSize));
+    if (!liveFont)
+        applyFontCorrection(State.basePointSize, fontCorrection);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX] [--font-correct N] [--check]\n");
+        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check]\n");
         return 2;
     }
     const QString out = QDir(args.at(1)).absolutePath();
@@ -575,11 +598,25 @@ int main(int argc, char *argv[])
     for (const Shot &shot : shots()) {
         if (!shot.name.startsWith(prefix))
             continue;
+        // A live change finds open only the main window and the confirmations that stay open
+        // beside it; every other window opens after it, at the new size.
+        const bool open = openBesideMainWindow(shot.name);
+        if (liveFont && !open)
+            applyFontCorrection(State.basePointSize, fontCorrection);
         QWidget *w = shot.make();
         w->show();
         QTest::qWait(50);
+        if (liveFont && open) {
+            Options.fontSizeCorrect = fontCorrection;
+            if (auto *window = qobject_cast<FormMain *>(w))
+                window->updateTitles();
+            else
+                applyFontCorrection(State.basePointSize, fontCorrection);
+            QTest::qWait(50);
+        }
         if (check) {
-            const QStringList found = reachProblems(w, shot.name, QSize(800, 600));
+            const QStringList found =
+                reachProblems(w, shot.name, QSize(800, 600), qobject_cast<FormMain *>(w) != nullptr);
             for (const QString &line : found)
                 std::fprintf(stderr, "reach: %s\n", qPrintable(line));
             problems += found.size();
@@ -591,6 +628,8 @@ int main(int argc, char *argv[])
         }
         std::printf("%s\n", qPrintable(file));
         delete w;
+        if (liveFont)
+            applyFontCorrection(State.basePointSize, 0);
         ++saved;
     }
     return saved > 0 && problems == 0 ? 0 : 1;

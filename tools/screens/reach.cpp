@@ -316,9 +316,27 @@ void checkShown(QWidget *window, const QString &name, QStringList &problems, QSe
     }
 }
 
+// A page of a scroll area that is wider than the area shows: what lies right of it is out of
+// view until the operator scrolls sideways.
+void checkSideways(QWidget *window, const QString &name, QStringList &problems, QSet<QString> &seen)
+{
+    for (QScrollArea *area : window->findChildren<QScrollArea *>()) {
+        if (!area->isVisible() || !area->widget() || !area->horizontalScrollBar()->isVisible())
+            continue;
+        const QString line = QStringLiteral("%1: %2 scrolls sideways: its contents %3 wide in %4")
+                                 .arg(name, describe(area))
+                                 .arg(area->widget()->width())
+                                 .arg(area->viewport()->width());
+        if (!seen.contains(line)) {
+            seen.insert(line);
+            problems << line;
+        }
+    }
+}
+
 } // namespace
 
-QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen)
+QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen, bool wholeWidth)
 {
     QStringList problems;
     QSet<QString> seen;
@@ -344,6 +362,8 @@ QStringList reachProblems(QWidget *window, const QString &name, const QSize &scr
                         .arg(screen.height());
 
     checkShown(window, name, problems, seen);
+    if (wholeWidth)
+        checkSideways(window, name, problems, seen);
     const QList<QTabWidget *> tabs = window->findChildren<QTabWidget *>();
     for (QTabWidget *t : tabs) {
         if (!t->isVisible())
@@ -354,8 +374,10 @@ QStringList reachProblems(QWidget *window, const QString &name, const QSize &scr
                 continue;
             t->setCurrentIndex(i);
             settle();
-            checkShown(window, name + QStringLiteral(" [") + t->tabText(i).trimmed() + QLatin1Char(']'),
-                       problems, seen);
+            const QString page = name + QStringLiteral(" [") + t->tabText(i).trimmed() + QLatin1Char(']');
+            checkShown(window, page, problems, seen);
+            if (wholeWidth)
+                checkSideways(window, page, problems, seen);
         }
         t->setCurrentIndex(current);
         settle();

@@ -18,6 +18,7 @@ class QWidget;
 //   in digits, a tab bar without scroll buttons whose tabs do not fit;
 // - a cell of a list elided although the room beside it (right of the last column, and the
 //   columns that show nothing) would hold its text.
+// - with wholeWidth (the main window), a page or panel that has to scroll sideways.
 // Every page of every tab widget is shown in turn, with the window shrunk to the screen where
 // it opened larger.
-QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen);
+QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen, bool wholeWidth);
