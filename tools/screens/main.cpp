@@ -47,6 +47,7 @@
 #include "widgets/CTlgTextEdit.h"
 #include "widgets/fontCorrection.h"
 #include "platform/CPortEnumerator.h"
+#include "platform/fileDialog.h"
 #include "reach.h"
 
 #include <QApplication>
@@ -526,6 +527,25 @@ QList<Shot> shots()
         auto *d = new CTextDialog(nullptr);
         d->setWindowTitle(QStringLiteral("Тест для передачи"));
         d->textEdit->setPlainText(QStringLiteral("ЗЦЗЦ\nПРОВЕРКА СВЯЗИ\nНННН"));
+        return d;
+    }};
+    // saving an attachment: a folder of saved files, sizes and dates in Russian
+    list << Shot{QStringLiteral("filedialog_save"), []() -> QWidget * {
+        freshOptions(0);
+        const QString dir = QDir::current().filePath(QStringLiteral("Вложения"));
+        QDir().mkpath(dir + QStringLiteral("/2026"));
+        const QList<QPair<QString, int>> files{{QStringLiteral("акт.txt"), 122},
+                                               {QStringLiteral("схема.png"), 1270},
+                                               {QStringLiteral("отчет.pdf"), 2500000}};
+        for (const auto &f : files) {
+            QFile file(dir + QLatin1Char('/') + f.first);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(f.second, 'x'));
+        }
+        QFileDialog *d = newFileDialog(nullptr, QStringLiteral("Сохранение файла"),
+                                       dir + QStringLiteral("/договор.doc"), QStringLiteral("Все (*.*)"),
+                                       QFileDialog::AnyFile, QFileDialog::AcceptSave);
+        d->setViewMode(QFileDialog::Detail);
         return d;
     }};
     list << Shot{QStringLiteral("question_exit"),

@@ -201,7 +201,8 @@ QString cut(const QWidget *w)
                     .arg(c->lineEdit()->maxLength())
                     .arg(comboWidthFor(c, longest));
         }
-        if (c->currentText().isEmpty())
+        // The file dialog's folder box shows a long path as far as it can.
+        if (c->currentText().isEmpty() || c->objectName() == QLatin1String("lookInCombo"))
             return QString();
         QStyleOptionComboBox option;
         option.initFrom(c);
