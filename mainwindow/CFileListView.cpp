@@ -42,8 +42,9 @@ void CFileListView::setColumns(const QVector<int> &widthChars, int name)
 
 int CFileListView::cellMargins() const
 {
-    // The item delegate keeps the focus frame's margin and one pixel on each side of the text.
-    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    // The item delegate keeps the focus frame's margin and one pixel on each side of the text;
+    // the grid line takes a pixel of the column.
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
 }
 
 // The width of text as the cell lays it out (in fractions of a pixel, rounded up).

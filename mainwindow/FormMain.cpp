@@ -274,6 +274,80 @@ private:
     StatusPanel *panel;
 };
 
+// The editor's body: it asks for no more height than its minimum, so that the rows above it
+// keep theirs where the page has the room, and takes all the room that is over.
+class EditorBody : public CTlgTextEdit
+{
+public:
+    EditorBody() : CTlgTextEdit(nullptr) {}
+    QSize sizeHint() const override { return QSize(CTlgTextEdit::sizeHint().width(), minimumHeight()); }
+};
+
+// The editor's row of the cursor position and the warnings. The size warning takes the room
+// the row has over, its text in the middle; where that is too little for it on one line
+// (a large font), it goes under the row at the page's width and wraps there, so that it never
+// widens the page.
+class InfoRow : public QWidget
+{
+public:
+    InfoRow(QLabel *info, QLabel *index, QLabel *size) : info(info), index(index), size(size)
+    {
+        grid = new QGridLayout;
+        grid->setContentsMargins(1, 1, 1, 1);
+        grid->setSpacing(2);
+        setLayout(grid);
+        index->setWordWrap(true);
+        size->setWordWrap(true);
+        size->setAlignment(Qt::AlignCenter);
+        place(false);
+        size->installEventFilter(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // a new warning text may need the other arrangement
+        if (watched == size && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange))
+            QTimer::singleShot(0, this, [this] { arrange(); });
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void arrange()
+    {
+        const int line = info->sizeHint().width() + index->sizeHint().width()
+                         + size->fontMetrics().horizontalAdvance(size->text()) + 16;
+        const bool under = !size->text().isEmpty() && line > width();
+        if (under != sizeUnder)
+            place(under);
+    }
+
+    void place(bool under)
+    {
+        sizeUnder = under;
+        for (QWidget *w : {static_cast<QWidget *>(info), static_cast<QWidget *>(index), static_cast<QWidget *>(size)})
+            grid->removeWidget(w);
+        grid->addWidget(info, 0, 0);
+        grid->addWidget(index, 0, 1);
+        if (under)
+            grid->addWidget(size, 1, 0, 1, 3);
+        else
+            grid->addWidget(size, 0, 2);
+        grid->setColumnStretch(2, 1);
+    }
+
+    QLabel *info;
+    QLabel *index;
+    QLabel *size;
+    QGridLayout *grid = nullptr;
+    bool sizeUnder = false;
+};
+
 // The splitter of a list tab. Until the operator moves its handle, every resize gives the text
 // side the room a telegram line of 69 characters needs, the list what is left up to its own
 // width, and the text side the rest.
@@ -446,6 +520,8 @@ QLayout *captioned(QLayout *row, bool expandingPiece)
     auto *piece = new QWidget;
     if (expandingPiece)
         expanding(piece);
+    else // its fixed-width field does not make it grow
+        piece->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *l = new QHBoxLayout0;
     piece->setLayout(l);
     row->addWidget(piece);
@@ -1216,14 +1292,17 @@ void FormMain::buildEditorTab(QWidget *page)
     fTime->addWidget(editorFTime);
 
     // 9. The body.
-    NAMED(editorText, new CTlgTextEdit(nullptr));
+    NAMED(editorText, new EditorBody);
     editorText->setTabChangesFocus(true);
     editorText->setLineWrapMode(QPlainTextEdit::NoWrap);
     editorText->setFont(Options.tlgFont);
-    // Four lines of the telegram show whatever the font; the rows above give way first.
-    editorText->setMinimumHeight(4 * QFontMetrics(Options.tlgFont).lineSpacing()
-                                 + 2 * qCeil(editorText->document()->documentMargin())
-                                 + 2 * editorText->frameWidth());
+    // Four lines of the telegram show whatever the font, beside a scroll bar for long lines;
+    // the rows above give way first.
+    keepWidth(editorText, [](QWidget *w) {
+        auto *body = static_cast<QPlainTextEdit *>(w);
+        return 4 * QFontMetrics(Options.tlgFont).lineSpacing() + 2 * qCeil(body->document()->documentMargin())
+               + 2 * body->frameWidth() + body->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, body);
+    }, WidthKind::MinimumHeight);
     setEditorLineLimits(true);
     editorText->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editorText, &QPlainTextEdit::textChanged, this, &FormMain::editorTextChanged);
@@ -1250,24 +1329,12 @@ void FormMain::buildEditorTab(QWidget *page)
     label(r, QStringLiteral("-"));
 
     // 11. Cursor position and warnings.
-    auto *infoRow = new QHBoxLayout1;
     NAMED(editorInfo, new QLabel(QString()));
-    infoRow->addWidget(editorInfo);
-    infoRow->addStretch();
     NAMED(editorIndexWarning, new QLabel(QString()));
     NAMED(editorSizeWarning, new QLabel(QString()));
-    // A long warning wraps within the page rather than widen it.
-    for (QLabel *warning : {editorIndexWarning, editorSizeWarning}) {
+    for (QLabel *warning : {editorIndexWarning, editorSizeWarning})
         warning->setPalette(paletteRed);
-        warning->setWordWrap(true);
-        infoRow->addWidget(warning);
-    }
-    // The size warning takes the free room of the row, its text in the middle.
-    editorSizeWarning->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    editorSizeWarning->setAlignment(Qt::AlignCenter);
-    infoRow->setStretchFactor(editorSizeWarning, 1);
-    infoRow->addStretch();
-    layout->addLayout(infoRow);
+    layout->addWidget(new InfoRow(editorInfo, editorIndexWarning, editorSizeWarning));
 
     // 12. Buttons.
     NAMED(editorButtons, panelFrame());

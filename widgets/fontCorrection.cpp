@@ -95,6 +95,9 @@ private:
         case WidthKind::Maximum:
             w->setMaximumWidth(width(w));
             break;
+        case WidthKind::MinimumHeight:
+            w->setMinimumHeight(width(w));
+            break;
         }
     }
 

@@ -1,7 +1,7 @@
 // The file lists of the real window at 800 x 600: the input list and the search results show
 // names of the longest form whole beside their dates and times, with the platform's default
 // font and with an X server's (9 points); with the largest font correction the names may be
-// elided, but the time and the name stay in view, also after a click.
+// elided, but the dates and times show whole and the names stay in view, also after a click.
 #include "formmain_fixture.h"
 
 #include "core/CSearchWorker.h"
@@ -47,12 +47,13 @@ QString cellCut(QTableView *view, const QModelIndex &index, bool whole)
     return QString();
 }
 
-void verifyCells(QTableView *view, const QVector<int> &columns, bool whole)
+// Every cell of the columns in view, whole where asked (the name column: nameWhole).
+void verifyCells(QTableView *view, const QVector<int> &columns, int nameColumn, bool nameWhole)
 {
     QVERIFY(view->model()->rowCount() > 0);
     for (int r = 0; r < view->model()->rowCount(); ++r)
         for (const int c : columns) {
-            const QString cut = cellCut(view, view->model()->index(r, c), whole);
+            const QString cut = cellCut(view, view->model()->index(r, c), c != nameColumn || nameWhole);
             QVERIFY2(cut.isEmpty(), qPrintable(cut));
         }
 }
@@ -121,9 +122,9 @@ private slots:
         w.reloadTableView_Input();
         QApplication::processEvents();
         QCOMPARE(w.inputModel.rowCount(QModelIndex()), names.size());
-        verifyCells(w.inputView, {0, 1}, whole);
+        verifyCells(w.inputView, {0, 1}, 1, whole);
         clickName(w.inputView, 1);
-        verifyCells(w.inputView, {0, 1}, whole);
+        verifyCells(w.inputView, {0, 1}, 1, whole);
 
         w.tabWidget->setCurrentIndex(4);
         QApplication::processEvents();
@@ -133,7 +134,7 @@ private slots:
         QTRY_VERIFY(!w.searchWorker->isRunning());
         QTRY_COMPARE(w.searchModel.rowCount(QModelIndex()), 2 * names.size());
         QApplication::processEvents();
-        verifyCells(w.searchView, {0, 1, 2, 3}, whole);
+        verifyCells(w.searchView, {0, 1, 2, 3}, 3, whole);
         clickName(w.searchView, 3);
     }
 };
