@@ -10,6 +10,15 @@
 #include <QStyledItemDelegate>
 #include <QtMath>
 
+void rowHeightsForFont(QTableView *view)
+{
+    // The header keeps the heights it found for the old font until told.
+    QHeaderView *rows = view->verticalHeader();
+    rows->setMinimumSectionSize(-1);
+    rows->setDefaultSectionSize(qMax(rows->minimumSectionSize(),
+                                     view->style()->pixelMetric(QStyle::PM_HeaderDefaultSectionSizeVertical, nullptr, rows)));
+}
+
 CFileListView::CFileListView(bool singleSelection)
 {
     horizontalHeader()->setMinimumSectionSize(1);
@@ -175,6 +184,8 @@ bool CFileListView::viewportEvent(QEvent *event)
 void CFileListView::changeEvent(QEvent *event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        rowHeightsForFont(this);
         updateColumns();
+    }
 }

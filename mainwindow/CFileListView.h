@@ -11,6 +11,9 @@
 // elided in its middle, so the number at its end stays in view. The last column takes what
 // room is over (the vertical scroll bar's too while it is hidden). The columns always fit the
 // view, so a click never scrolls it sideways.
+// The rows of a table view as high as its font needs, after a change of the font.
+void rowHeightsForFont(QTableView *view);
+
 class CFileListView : public QTableView
 {
     Q_OBJECT

@@ -551,6 +551,10 @@ QPalette textPalette(const QColor &colour)
 
 FormMain::FormMain(QWidget *parent) : QWidget(parent)
 {
+    // Widgets under a style sheet (the window's, the clock's) take a new application font (a
+    // font correction) only with the ordinary propagation.
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+
     // 1. Base, icons, models, palettes and strings (members).
     if (!QFile::exists(QStringLiteral(":/icons/x.ico")))
         Q_INIT_RESOURCE(icons);
@@ -611,9 +615,7 @@ FormMain::FormMain(QWidget *parent) : QWidget(parent)
     mainLayout->setMenuBar(menuBar);
     buildStatusPanel(mainLayout);
 
-    // 6. Style sheet and the six tabs. Widgets under a style sheet take a new application
-    // font (a font correction) only with the ordinary propagation.
-    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+    // 6. Style sheet and the six tabs.
     setStyleSheet(QStringLiteral("QTabBar::tab { padding-left: 12px; padding-right: 12px; }"
                                  " QTabBar::tab:selected { font-weight: bold; }"));
     NAMED(tabWidget, new QTabWidget);
@@ -1490,19 +1492,15 @@ QFont FormMain::editorFieldFont() const
 }
 
 // The labels that change every second keep their size, so that a new text repaints them
-// without laying out the panel again.
+// without laying out the panel again: a line of their font high.
 void FormMain::fixTickingLabels()
 {
-    for (QLabel *l : {labelTime, static_cast<QLabel *>(labelScanDirsTimeout), labelFreeSlots}) {
-        l->setMinimumHeight(0);
-        l->setMaximumHeight(QWIDGETSIZE_MAX);
-        l->setFixedHeight(qMax(l->sizeHint().height(), l->fontMetrics().height()));
-    }
+    for (QLabel *l : {labelTime, static_cast<QLabel *>(labelScanDirsTimeout), labelFreeSlots})
+        keepWidth(l, [](QWidget *w) { return w->fontMetrics().height(); }, WidthKind::FixedHeight);
 }
 
 void FormMain::applyFontSizes()
 {
-    fixTickingLabels();
     const QFont field = editorFieldFont();
     for (QWidget *w : std::initializer_list<QWidget *>{editorIndex, editorFrom, editorWords, editorTime,
                                                        editorServiceMarks, editorTo, editorPScript})
@@ -1510,8 +1508,10 @@ void FormMain::applyFontSizes()
             w->setFont(field);
     const TABLE_DATA *table = CTableViewModel_Send::table();
     for (QTableView *view : {sendView, sendBadView})
-        if (view)
+        if (view) {
             setListColumns(view, this, table ? table->columnWidth : nullptr, table ? table->columns : 0);
+            rowHeightsForFont(view);
+        }
 }
 
 void FormMain::changeEvent(QEvent *event)

@@ -70,7 +70,7 @@ class KeptWidth : public QObject
 {
 public:
     KeptWidth(QWidget *w, std::function<int(QWidget *)> width, WidthKind kind)
-        : QObject(w), width(std::move(width)), kind(kind)
+        : QObject(w), kind(kind), width(std::move(width))
     {
         apply(w);
     }
@@ -81,6 +81,8 @@ public:
             apply(static_cast<QWidget *>(watched));
         return false;
     }
+
+    const WidthKind kind;
 
 private:
     void apply(QWidget *w) const
@@ -98,11 +100,13 @@ private:
         case WidthKind::MinimumHeight:
             w->setMinimumHeight(width(w));
             break;
+        case WidthKind::FixedHeight:
+            w->setFixedHeight(width(w));
+            break;
         }
     }
 
     std::function<int(QWidget *)> width;
-    WidthKind kind;
 };
 
 } // namespace
@@ -114,8 +118,9 @@ QStyle *createProgramStyle(int basePointSize)
 
 void keepWidth(QWidget *w, std::function<int(QWidget *)> width, WidthKind kind)
 {
+    const auto height = [](WidthKind k) { return k == WidthKind::MinimumHeight || k == WidthKind::FixedHeight; };
     for (QObject *child : w->children())
-        if (auto *old = dynamic_cast<KeptWidth *>(child)) {
+        if (auto *old = dynamic_cast<KeptWidth *>(child); old && height(old->kind) == height(kind)) {
             w->removeEventFilter(old);
             delete old;
         }

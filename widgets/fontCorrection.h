@@ -17,9 +17,9 @@ void applyFontCorrection(int basePointSize, int correction);
 QStyle *createProgramStyle(int basePointSize);
 
 // Keeps w at the width that width(w) gives (fixed, or as its minimum or maximum; or that as its
-// minimum height), also after its font or style changes (a font correction, a new telegram
-// font); a later call replaces the earlier.
-enum class WidthKind { Fixed, Minimum, Maximum, MinimumHeight };
+// minimum or fixed height), also after its font or style changes (a font correction, a new telegram
+// font); a later call for the same dimension replaces the earlier.
+enum class WidthKind { Fixed, Minimum, Maximum, MinimumHeight, FixedHeight };
 void keepWidth(QWidget *w, std::function<int(QWidget *)> width, WidthKind kind = WidthKind::Fixed);
 
 // Keeps w at the width of n digits "0" in its own font.

@@ -15,12 +15,15 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QTableView>
 
 namespace {
 
@@ -80,6 +83,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         settle();
+        const int startTimeHeight = w.labelTime->height();
+        const int startRowHeight = w.inputView->verticalHeader()->defaultSectionSize();
         if (live) {
             Options.fontSizeCorrect = 10;
             w.updateTitles();
@@ -90,6 +95,9 @@ private slots:
                                                                w.buttonEditorSend, w.editorCheckBoxCrypto})
             QCOMPARE(label->font().pointSize(), 19);
         QCOMPARE(w.labelConnectString->palette().color(QPalette::WindowText), QColor(Qt::green));
+        for (QLabel *label : {w.labelTime, static_cast<QLabel *>(w.labelScanDirsTimeout), w.labelLineIn})
+            QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= label->fontMetrics().height(),
+                     qPrintable(label->objectName()));
         for (QLineEdit *field : std::initializer_list<QLineEdit *>{w.editorIndex, w.editorWords, w.editorTime, w.editorFrom})
             QVERIFY2(field->font().pointSize() >= 19, qPrintable(field->objectName()));
         const int textHeight = w.editorCheckBoxCrypto->fontMetrics().height();
@@ -106,6 +114,14 @@ private slots:
         w.updateTitles();
         settle();
         QCOMPARE(QApplication::font().pointSize(), 9);
+        // the status labels and the list rows as high as at the start again
+        if (live) {
+            QCOMPARE(w.labelTime->height(), startTimeHeight);
+            QCOMPARE(w.inputView->verticalHeader()->defaultSectionSize(), startRowHeight);
+        } else {
+            QVERIFY(w.labelTime->height() < startTimeHeight);
+            QVERIFY(w.inputView->verticalHeader()->defaultSectionSize() < startRowHeight);
+        }
         QCOMPARE(w.labelMode->font().pointSize(), 9);
         QCOMPARE(shown(w.labelConnectString), w.labelConnectString->size());
     }
