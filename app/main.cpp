@@ -12,13 +12,12 @@
 #include "dialogs/CCksDialogs.h"
 #include "mainwindow/FormMain.h"
 #include "platform/CPrompt.h"
+#include "widgets/fontCorrection.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <QLocale>
 #include <QLockFile>
-#include <QStyleFactory>
 
 #include <clocale>
 
@@ -60,7 +59,7 @@ int main(int argc, char *argv[])
     if (!enterWorkDir(Options.appDir, prompt))
         return 1;
 
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("windows")));
+    QApplication::setStyle(createProgramStyle(QApplication::font().pointSize()));
 
     QLockFile lock(QString::fromLatin1(lockFileName));
     if (!loadSettingsAndLock(lock, prompt))
@@ -69,12 +68,8 @@ int main(int argc, char *argv[])
     Time.start();
     State.Load();
 
-    QFont font = QApplication::font();
-    State.basePointSize = font.pointSize();
-    if (Options.fontSizeCorrect != 0 && font.pointSize() > 0) {
-        font.setPointSize(qMax(1, font.pointSize() + Options.fontSizeCorrect));
-        QApplication::setFont(font);
-    }
+    State.basePointSize = QApplication::font().pointSize();
+    applyFontCorrection(State.basePointSize, Options.fontSizeCorrect);
 
     // Service lines written before today's protocol was open (a damaged entry of the settings
     // file, say) are kept in today's protocol too, not only in "startup.prt".

@@ -3,6 +3,8 @@
 #include "core/COptions.h"
 #include "core/CState.h"
 #include "core/CUtils.h"
+#include "widgets/fieldWidth.h"
+#include "widgets/fontCorrection.h"
 #include "dialogs/CAbonentListDialog.h"
 
 #include <QComboBox>
@@ -18,6 +20,7 @@ CAbonentNumberDialog::CAbonentNumberDialog(QWidget *parent) : QDialog(parent)
     comboBox_Number = new QComboBox;
     comboBox_Number->setEditable(true);
     comboBox_Number->lineEdit()->setMaxLength(maxNumberLength);
+    setComboWidthInDigits(comboBox_Number, maxNumberLength, false);
     // Items first: adding to an empty box would replace its text with the first item.
     comboBox_Number->addItems(Options.lastManualCallNumbers);
     comboBox_Number->setEditText(State.lastManualCallNumber);
@@ -28,7 +31,7 @@ CAbonentNumberDialog::CAbonentNumberDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(comboBox_Number, 0, 0, 1, 2);
     if (!Options.abonents.isEmpty()) {
         buttonSelect = new QPushButton(QStringLiteral("..."));
-        buttonSelect->setFixedWidth(CUtils::txtGUIWidth(buttonSelect, 4));
+        setFixedWidthInChars(buttonSelect, 4);
         connect(buttonSelect, &QPushButton::pressed, this, &CAbonentNumberDialog::slotAbonentSelect);
         layout->addWidget(buttonSelect, 0, 3);
     }

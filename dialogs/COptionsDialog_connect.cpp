@@ -9,6 +9,7 @@
 #include "widgets/QLineEdit_Limits.h"
 #include "widgets/QSpinBox_Limits.h"
 #include "widgets/fieldWidth.h"
+#include "widgets/fontCorrection.h"
 #include "widgets/layouts.h"
 
 #include <QCheckBox>
@@ -219,11 +220,13 @@ void COptionsDialog::buildSKKPage()
     lineEdit_AOPrefix->setReadOnly(true);
     lineEdit_AOPrefix->setEnabled(false);
     // 4 characters wide, and never narrower than the text it shows
-    lineEdit_AOPrefix->setFixedWidth(qMax(CUtils::txtGUIWidth(lineEdit_AOPrefix, 4),
-                                          fieldWidthFor(lineEdit_AOPrefix, lineEdit_AOPrefix->text())));
+    keepWidth(lineEdit_AOPrefix, [](QWidget *w) {
+        auto *e = static_cast<QLineEdit *>(w);
+        return qMax(CUtils::txtGUIWidth(e, 4), fieldWidthFor(e, e->text()));
+    });
     r1->addWidget(lineEdit_AOPrefix);
     lineEdit_AO = new QLineEdit_Limits(Options.AO, 17);
-    lineEdit_AO->setFixedWidth(CUtils::txtGUIWidth(lineEdit_AOPrefix, 20));
+    setFixedWidthInChars(lineEdit_AO, 20);
     connect(lineEdit_AO, &QLineEdit::textChanged, this, &COptionsDialog::slotAOChanged);
     connect(lineEdit_AO, &QLineEdit::editingFinished, this, &COptionsDialog::slotAOEditingFinished);
     r1->addWidget(lineEdit_AO);
@@ -247,7 +250,7 @@ void COptionsDialog::buildSKKPage()
             &COptionsDialog::slotComboBox_SKKtimeFormatIndexChanged);
     r2->addWidget(comboBox_SKKtimeFormat);
     lineEdit_timeFormat = new QLineEdit(Options.timeFormat);
-    lineEdit_timeFormat->setFixedWidth(CUtils::txtGUIWidth(lineEdit_timeFormat, 14));
+    setFixedWidthInChars(lineEdit_timeFormat, 14);
     lineEdit_timeFormat->setReadOnly(preset != 0);
     r2->addWidget(lineEdit_timeFormat);
     r2->addStretch();

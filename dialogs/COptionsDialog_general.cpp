@@ -7,6 +7,7 @@
 #include "widgets/QLineEdit_Limits.h"
 #include "widgets/QSpinBox_Limits.h"
 #include "widgets/fieldWidth.h"
+#include "widgets/fontCorrection.h"
 #include "widgets/layouts.h"
 
 #include <QCheckBox>
@@ -270,14 +271,18 @@ void COptionsDialog::makeSoundGroup(SoundGroup &g, QVBoxLayout *page, const QStr
     g.browse = new QPushButton(QStringLiteral("Обзор"));
     l->addWidget(g.browse);
     g.play = new QPushButton(QStringLiteral("⏵"));
-    g.play->setMaximumWidth(32);
+    // narrow, yet wide enough for its sign in a large font
+    keepWidth(g.play, [](QWidget *w) { return qMax(32, w->fontMetrics().horizontalAdvance(QStringLiteral("⏵")) + 8); },
+              WidthKind::Maximum);
     g.play->setEnabled(false);
     l->addWidget(g.play);
     g.group->setLayout(l);
     page->addWidget(g.group);
     connect(g.file, &QLineEdit::textChanged, this, textChanged);
     g.file->setText(file);
-    g.file->setMinimumWidth(fieldWidthFor(g.file, file)); // the stored file name shows whole
+    // the stored file name shows whole
+    keepWidth(g.file, [file](QWidget *w) { return fieldWidthFor(static_cast<QLineEdit *>(w), file); },
+              WidthKind::Minimum);
     connect(g.browse, &QPushButton::pressed, this, browse);
     connect(g.play, &QPushButton::pressed, this, playSlot);
 }

@@ -4,6 +4,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "widgets/QFlowLayout1.h"
+#include "widgets/fieldWidth.h"
 #include "widgets/layouts.h"
 #include "widgets/screenRoom.h"
 
@@ -33,7 +34,6 @@ CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
     if (skk) {
         fields->addWidget(new QLabel(QStringLiteral("Номер:")));
         comboBox_Number->lineEdit()->setMaxLength(16);
-        comboBox_Number->setFixedWidth(CUtils::txtGUIWidth(comboBox_Number, 16));
         comboBox_Number->addItems(Options.lastSKKCallNumbers);
         fields->addWidget(comboBox_Number);
         fields->addWidget(new QLabel(QStringLiteral("Время отправки:")));
@@ -51,6 +51,8 @@ CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
         comboBox_Number->addItems(Options.lastCKSCallNumbers);
         fields->addWidget(comboBox_Number);
     }
+    // As wide as its longest value, in digits.
+    setComboWidthInDigits(comboBox_Number, comboBox_Number->lineEdit()->maxLength());
     comboBox_Number->setCurrentIndex(comboBox_Number->count() > 0 ? 0 : -1);
     fields->addStretch();
 

@@ -8,6 +8,7 @@
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
 #include "widgets/QFlowLayout1.h"
+#include "widgets/fieldWidth.h"
 #include "widgets/layouts.h"
 #include "widgets/screenRoom.h"
 
@@ -66,7 +67,7 @@ CSendTlgDialog::CSendTlgDialog(QWidget *parent) : QDialog(parent)
         for (const QString &n : qAsConst(Options.lastSKKCallNumbers))
             longest = qMax(longest, n.size());
         comboBox_Number->lineEdit()->setMaxLength(longest);
-        comboBox_Number->setFixedWidth(CUtils::txtGUIWidth(comboBox_Number, 16));
+        setComboWidthInDigits(comboBox_Number, 16);
         connect(comboBox_Number, &QComboBox::currentTextChanged, this,
                 &CSendTlgDialog::slotNumberChanged);
         comboBox_Number->addItems(Options.lastSKKCallNumbers);
@@ -107,7 +108,7 @@ CSendTlgDialog::CSendTlgDialog(QWidget *parent) : QDialog(parent)
         radioButton_Line->setEnabled(TlgThread.connected && TlgThread.lineStatus == 0
                                      && queued == 0 && TlgThread.transmitDone);
         block->addWidget(radioButton_Line);
-        auto *saveRow = new QHBoxLayout1;
+        auto *saveRow = new QFlowLayout1; // the time wraps under the choice in a large font
         radioButton_Save =
             new QRadioButton(QStringLiteral("Сохранить для отправки после: "), this);
         radioButton_Save->setChecked(true);
@@ -217,7 +218,7 @@ void CSendTlgDialog::slotNumberChanged(const QString &text)
     QLineEdit *edit = comboBox_Number->lineEdit();
     if (edit->maxLength() <= 9 * n + 15)
         edit->setMaxLength(9 * n + 16);
-    comboBox_Number->setFixedWidth(CUtils::txtGUIWidth(comboBox_Number, n == 1 ? 16 : 32));
+    setComboWidthInDigits(comboBox_Number, n == 1 ? 16 : 32);
     numberValid = cleaned.mid(cleaned.lastIndexOf(QLatin1Char(',')) + 1).size() > 5;
     setSendEnabledSKK();
 }

@@ -7,6 +7,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
+#include "widgets/fontCorrection.h"
 #include "widgets/layouts.h"
 
 #include <QApplication>
@@ -87,7 +88,7 @@ CProtocolWidget::CProtocolWidget(QWidget *parent, CProtocol *protocol)
     row->addWidget(dateEdit);
     moreButton = new QPushButton(QString(QChar(0x2193)));
     moreButton->setFlat(false);
-    moreButton->setFixedWidth(CUtils::txtGUIWidth(moreButton, 2));
+    setFixedWidthInChars(moreButton, 2);
     connect(moreButton, &QPushButton::pressed, this,
             &CProtocolWidget::slotProtocolMoreParametersPressed);
     row->addWidget(moreButton);

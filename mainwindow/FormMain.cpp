@@ -10,12 +10,14 @@
 #include "core/CTableViewModelItem_Send.h"
 #include "core/CTime.h"
 #include "core/CUtils.h"
+#include "mainwindow/CFileListView.h"
 #include "mainwindow/CProtocolWidget.h"
 #include "widgets/CLabelClickable.h"
 #include "widgets/CTlgLineEdit.h"
 #include "widgets/CTlgTextEdit.h"
 #include "widgets/QFlowLayout1.h"
 #include "widgets/QLineEditBlocked.h"
+#include "widgets/fontCorrection.h"
 #include "widgets/layouts.h"
 
 #include <QAction>
@@ -45,6 +47,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QtMath>
 
 FormMain *mainWindow = nullptr;
@@ -122,20 +125,126 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setWidgetResizable(true);
         setWidget(page);
+        // The field the operator works in is scrolled into view.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && widget() && widget()->isAncestorOf(now) && now->height() <= viewport()->height())
+                ensureWidgetVisible(now, 0, 0);
+        });
     }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
 };
 
-// Holds the status panel: it scrolls sideways when the window is narrower than the panel, and
-// is as high as the panel, plus the scroll bar while that is needed.
+// The editor's rows above the body: as high as they are where the page has the room; where it
+// has not (a large font) they scroll, so that the body and the buttons below stay in view.
+class RowsScroll : public PageScroll
+{
+public:
+    explicit RowsScroll(QWidget *rows) : PageScroll(rows)
+    {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        rows->installEventFilter(this);
+    }
+
+    // As high as the rows at the width it has (its rows wrap where it is narrow); its minimum
+    // is one row, so the page can always give it less.
+    QSize sizeHint() const override
+    {
+        return QSize(widget()->sizeHint().width(), rowsHeight(width()));
+    }
+    // The rows' sizes are the area's: a change of them (a font, a form) reaches the page.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return PageScroll::eventFilter(watched, event);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        PageScroll::resizeEvent(event);
+        if (event->oldSize().width() != width() && rowsHeight(width()) != rowsHeight(event->oldSize().width()))
+            updateGeometry();
+    }
+
+private:
+    int rowsHeight(int width) const
+    {
+        QWidget *rows = widget();
+        const int inner = width - verticalScrollBar()->sizeHint().width();
+        return rows->hasHeightForWidth() && inner > 0 ? rows->heightForWidth(inner) : rows->sizeHint().height();
+    }
+
+public:
+    // As wide as the rows with the scroll bar beside them, and at least one row high.
+    QSize minimumSizeHint() const override
+    {
+        return QSize(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+                     qMin(widget()->sizeHint().height(), fontMetrics().height() + 12));
+    }
+};
+
+// The status panel: the three group boxes in one row, 4 "X" high. Where the row is narrower
+// than they need (a large font) a box goes on to the next row, so that the line's and the
+// perforator's state (the third, which takes the rest of its row) stays in view.
+class StatusPanel : public QWidget
+{
+public:
+    void setBoxes(QGroupBox *a, QGroupBox *b, QGroupBox *c)
+    {
+        boxes = {a, b, c};
+        for (QGroupBox *box : boxes)
+            box->setParent(this);
+    }
+
+    // The height of the panel at this width, the boxes placed for it.
+    int arrange(int width)
+    {
+        if (boxes.size() != 3)
+            return minimumHeight();
+        const int row = 4 * fontMetrics().boundingRect(QStringLiteral("X")).height();
+        const int margin = 1;
+        const int gap = 2;
+        const int right = qMax(width - margin, margin + 1);
+        int x = margin;
+        int y = margin;
+        int lineHeight = 0;
+        for (int i = 0; i < 3; ++i) {
+            QGroupBox *box = boxes[i];
+            const bool last = i == 2;
+            const int w = last ? box->minimumSizeHint().width() : box->width();
+            if (x > margin && x + w > right) { // on to the next row
+                y += lineHeight + gap;
+                x = margin;
+                lineHeight = 0;
+            }
+            const int h = x == margin && last ? qMax(row / 2, box->minimumSizeHint().height()) : row;
+            box->setGeometry(x, y, last ? qMax(w, right - x) : w, h);
+            lineHeight = qMax(lineHeight, h);
+            x += w + gap;
+        }
+        const int height = y + lineHeight + margin;
+        setFixedHeight(height);
+        setMinimumWidth(qMax(boxes[0]->width(), boxes[1]->width()) + 2 * margin);
+        return height;
+    }
+
+private:
+    QVector<QGroupBox *> boxes;
+};
+
+// Holds the status panel: as high as the panel at the window's width; it scrolls sideways only
+// when the window is narrower than one box.
 class StatusScroll : public PageScroll
 {
 public:
-    explicit StatusScroll(QWidget *panel) : PageScroll(panel)
+    explicit StatusScroll(StatusPanel *panel) : PageScroll(panel), panel(panel)
     {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        panel->installEventFilter(this);
         fitHeight();
     }
 
@@ -146,13 +255,97 @@ protected:
         fitHeight();
     }
 
+    // A new state text or font may need another arrangement.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == panel && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange))
+            QTimer::singleShot(0, this, [this] { fitHeight(); });
+        return PageScroll::eventFilter(watched, event);
+    }
+
 private:
     void fitHeight()
     {
-        const bool bar = widget()->minimumSizeHint().width() > width();
-        setFixedHeight(widget()->minimumHeight()
-                       + (bar ? horizontalScrollBar()->sizeHint().height() : 0));
+        const int height = panel->arrange(width());
+        const bool bar = panel->minimumWidth() > width();
+        setFixedHeight(height + (bar ? horizontalScrollBar()->sizeHint().height() : 0));
     }
+
+    StatusPanel *panel;
+};
+
+// The editor's body: it asks for no more height than its minimum, so that the rows above it
+// keep theirs where the page has the room, and takes all the room that is over.
+class EditorBody : public CTlgTextEdit
+{
+public:
+    EditorBody() : CTlgTextEdit(nullptr) {}
+    QSize sizeHint() const override { return QSize(CTlgTextEdit::sizeHint().width(), minimumHeight()); }
+};
+
+// The editor's row of the cursor position and the warnings. The size warning takes the room
+// the row has over, its text in the middle; where that is too little for it on one line
+// (a large font), it goes under the row at the page's width and wraps there, so that it never
+// widens the page.
+class InfoRow : public QWidget
+{
+public:
+    InfoRow(QLabel *info, QLabel *index, QLabel *size) : info(info), index(index), size(size)
+    {
+        grid = new QGridLayout;
+        grid->setContentsMargins(1, 1, 1, 1);
+        grid->setSpacing(2);
+        setLayout(grid);
+        index->setWordWrap(true);
+        size->setWordWrap(true);
+        size->setAlignment(Qt::AlignCenter);
+        place(false);
+        size->installEventFilter(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // a new warning text may need the other arrangement
+        if (watched == size && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange))
+            QTimer::singleShot(0, this, [this] { arrange(); });
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void arrange()
+    {
+        const int line = info->sizeHint().width() + index->sizeHint().width()
+                         + size->fontMetrics().horizontalAdvance(size->text()) + 16;
+        const bool under = !size->text().isEmpty() && line > width();
+        if (under != sizeUnder)
+            place(under);
+    }
+
+    void place(bool under)
+    {
+        sizeUnder = under;
+        for (QWidget *w : {static_cast<QWidget *>(info), static_cast<QWidget *>(index), static_cast<QWidget *>(size)})
+            grid->removeWidget(w);
+        grid->addWidget(info, 0, 0);
+        grid->addWidget(index, 0, 1);
+        if (under)
+            grid->addWidget(size, 1, 0, 1, 3);
+        else
+            grid->addWidget(size, 0, 2);
+        grid->setColumnStretch(2, 1);
+    }
+
+    QLabel *info;
+    QLabel *index;
+    QLabel *size;
+    QGridLayout *grid = nullptr;
+    bool sizeUnder = false;
 };
 
 // The splitter of a list tab. Until the operator moves its handle, every resize gives the text
@@ -166,6 +359,32 @@ public:
         connect(this, &QSplitter::splitterMoved, this, [this] { moved = true; });
     }
 
+    // A file list's longest name sets the room the list has before the text (shared anew
+    // when a longer name comes in, until the operator moves the handle).
+    void setFileList(CFileListView *view)
+    {
+        fileList = view;
+        connect(view, &CFileListView::wantedWidthChanged, this, [this] {
+            if (!moved && count() == 2)
+                share();
+        });
+    }
+
+    // As high as the list and the text side need at that width: the text side's row of
+    // buttons wraps when it is narrow.
+    bool hasHeightForWidth() const override { return count() == 2; }
+    int heightForWidth(int width) const override
+    {
+        if (count() != 2)
+            return QSplitter::heightForWidth(width);
+        const int sideWidth = width - handleWidth() - (moved ? sizes().at(0) : listWidthFor(width));
+        QWidget *side = widget(1);
+        QLayout *l = side->layout();
+        const int sideHeight = l && l->hasHeightForWidth() ? l->minimumHeightForWidth(sideWidth)
+                                                           : side->minimumSizeHint().height();
+        return qMax(widget(0)->minimumSizeHint().height(), sideHeight);
+    }
+
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
@@ -177,17 +396,28 @@ protected:
 private:
     void share()
     {
-        QWidget *list = widget(0);
+        const int listWidth = listWidthFor(width());
         const int total = width() - handleWidth();
+        setSizes({listWidth, total - listWidth});
+    }
+
+    int listWidthFor(int splitterWidth) const
+    {
+        QWidget *list = widget(0);
+        const int total = splitterWidth - handleWidth();
         const int lineWidth = CUtils::txtGUIWidth(text, 69)
                               + 2 * qCeil(text->document()->documentMargin())
                               + 2 * text->frameWidth() + text->cursorWidth() + 2
                               + text->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
-        const int listWidth = qBound(list->minimumWidth(), total - lineWidth, list->maximumWidth());
-        setSizes({listWidth, total - listWidth});
+        int listWidth = qMin(total - lineWidth, list->maximumWidth());
+        if (fileList) // names whole first; the text keeps at least its minimum
+            listWidth = qMax(listWidth, qMin(fileList->wantedWidth(),
+                                             total - widget(1)->minimumSizeHint().width()));
+        return qMax(list->minimumWidth(), listWidth);
     }
 
     QPlainTextEdit *text;
+    CFileListView *fileList = nullptr;
     bool moved = false;
 };
 
@@ -237,7 +467,7 @@ QLabel *statusLabel(QLabel *label, const QPalette *palette, int widthChars, bool
     if (palette)
         label->setPalette(*palette);
     if (widthChars > 0)
-        label->setFixedWidth(CUtils::txtGUIWidth(label, widthChars));
+        setFixedWidthInChars(label, widthChars);
     if (centred)
         label->setAlignment(Qt::AlignCenter);
     return label;
@@ -269,6 +499,35 @@ void setListColumns(QTableView *view, QWidget *window, const int *widths, int co
     view->setMaximumWidth(maxWidth);
 }
 
+// A file list may grow past the width of its columns in characters (and two more) as far as
+// its longest name needs.
+void fileListMaximumWidth(CFileListView *view, QWidget *window)
+{
+    const auto apply = [view, window] {
+        int width = CUtils::txtGUIWidth(window, 2);
+        for (int c = 0; c < 3; ++c)
+            width += CUtils::txtGUIWidth(window, CTableViewModelItem_IO::columnWidth[c] + 1);
+        view->setMaximumWidth(qMax(width, view->wantedWidth()));
+    };
+    apply();
+    QObject::connect(view, &CFileListView::wantedWidthChanged, view, apply);
+}
+
+// A field with its caption (and what follows it) as one piece of a row that wraps; an
+// expanding piece takes the room the row has over.
+QLayout *captioned(QLayout *row, bool expandingPiece)
+{
+    auto *piece = new QWidget;
+    if (expandingPiece)
+        expanding(piece);
+    else // its fixed-width field does not make it grow
+        piece->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *l = new QHBoxLayout0;
+    piece->setLayout(l);
+    row->addWidget(piece);
+    return l;
+}
+
 // The side of a list tab's splitter after the list: the text above its buttons.
 void addTextSide(QSplitter *split, QWidget *text, QWidget *buttons)
 {
@@ -292,6 +551,10 @@ QPalette textPalette(const QColor &colour)
 
 FormMain::FormMain(QWidget *parent) : QWidget(parent)
 {
+    // Widgets under a style sheet (the window's, the clock's) take a new application font (a
+    // font correction) only with the ordinary propagation.
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+
     // 1. Base, icons, models, palettes and strings (members).
     if (!QFile::exists(QStringLiteral(":/icons/x.ico")))
         Q_INIT_RESOURCE(icons);
@@ -446,15 +709,13 @@ void FormMain::buildMenuBar()
 
 void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
 {
-    NAMED(statusPanel, new QWidget);
-    statusPanel->setFixedHeight(4 * fontMetrics().boundingRect(QStringLiteral("X")).height());
-    auto *row = new QHBoxLayout1;
-    statusPanel->setLayout(row);
+    auto *panel = new StatusPanel;
+    NAMED(statusPanel, panel);
 
     // Group box 1: counters, lamps, clock.
     QGroupBox *box1 = statusGroup();
     box1->setObjectName(QStringLiteral("statusBox1"));
-    box1->setFixedWidth(CUtils::txtGUIWidth(box1, 24));
+    setFixedWidthInChars(box1, 24);
     auto *g1 = static_cast<QGridLayout *>(box1->layout());
     const char *lineName = Options.processMode == ProcessModeCKS   ? "ЦКС"
                            : Options.processMode == ProcessModeSKK ? "СКК"
@@ -495,7 +756,7 @@ void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
     // Group box 2: mode and channel state.
     QGroupBox *box2 = statusGroup();
     box2->setObjectName(QStringLiteral("statusBox2"));
-    box2->setFixedWidth(CUtils::txtGUIWidth(box2, 24));
+    setFixedWidthInChars(box2, 24);
     auto *g2 = static_cast<QGridLayout *>(box2->layout());
     NAMED(labelMode, new CLabelClickable(QStringLiteral("---")));
     NAMED(labelTlgMode, new QLabel(QStringLiteral("---")));
@@ -529,14 +790,9 @@ void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
     connect(labelPrfConnectString, &CLabelClickable::clicked, this,
             &FormMain::clickedLabelPrfConnectString);
 
-    // The labels that change every second keep their size, so that a new text repaints them
-    // without laying out the panel again.
-    for (QLabel *l : {labelTime, static_cast<QLabel *>(labelScanDirsTimeout), labelFreeSlots})
-        l->setFixedHeight(qMax(l->sizeHint().height(), l->fontMetrics().height()));
-    row->addWidget(box1, 1);
-    row->addWidget(box2, 1);
-    row->addWidget(box3, 8);
-    mainLayout->addWidget(new StatusScroll(statusPanel), 32);
+    fixTickingLabels();
+    panel->setBoxes(box1, box2, box3);
+    mainLayout->addWidget(new StatusScroll(panel), 32);
 }
 
 void FormMain::buildProtocolTab(QWidget *page)
@@ -710,7 +966,7 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
     page->setLayout(layout);
     auto *top = new QWidget;
     expanding(top);
-    auto *topRow = new QHBoxLayout0;
+    auto *topRow = new QFlowLayout1; // wraps where the tab is narrow (a large font)
     top->setLayout(topRow);
     w.date = dateField(true);
     w.date->setObjectName(QStringLiteral("date") + Tab);
@@ -730,12 +986,18 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
     auto *split = new ListTextSplitter(w.text);
     split->setChildrenCollapsible(false);
     fullyExpanding(split);
-    w.view = listView(true);
+    auto *view = new CFileListView(true);
+    w.view = view;
     w.view->setObjectName(tab + QStringLiteral("View"));
     w.view->setMinimumSize(200, 200);
     w.view->setModel(model);
-    setListColumns(w.view, window, CTableViewModelItem_IO::columnWidth, 3);
+    QVector<int> chars;
+    for (int c = 0; c < 3; ++c)
+        chars << CTableViewModelItem_IO::columnWidth[c] + 1;
+    view->setColumns(chars, 1);
+    fileListMaximumWidth(view, window);
     split->addWidget(w.view);
+    split->setFileList(view);
     w.text->setObjectName(tab + QStringLiteral("Text"));
     w.text->setMinimumSize(400, 150);
     w.buttons = buttonFrame();
@@ -812,7 +1074,7 @@ void FormMain::buildSearchTab(QWidget *page)
     boxes->addWidget(searchCheckBoxOutput);
     boxes->addStretch();
     leftLayout->addLayout(boxes);
-    auto *dates = new QHBoxLayout1;
+    auto *dates = new QFlowLayout1; // the second date wraps where the panel is narrow
     dates->addWidget(new QLabel(QStringLiteral("Дата")));
     NAMED(dateSearchFrom, dateField(false));
     NAMED(dateSearchTo, dateField(false));
@@ -834,11 +1096,13 @@ void FormMain::buildSearchTab(QWidget *page)
     searchRow->addWidget(buttonSearch);
     searchRow->addStretch();
     leftLayout->addLayout(searchRow);
-    NAMED(searchView, listView(false));
+    auto *results = new CFileListView(false);
+    NAMED(searchView, results);
     searchView->setModel(&searchModel);
-    const int zero = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    QVector<int> chars;
     for (int c = 0; c < 4; ++c)
-        searchView->setColumnWidth(c, CTableViewModel_SearchResult::columnWidth(c) * zero);
+        chars << CTableViewModel_SearchResult::columnWidth(c);
+    results->setColumns(chars, 3);
     searchSelection = searchView->selectionModel();
     connect(searchSelection, &QItemSelectionModel::selectionChanged, this,
             &FormMain::searchFileSelectChanged);
@@ -850,6 +1114,7 @@ void FormMain::buildSearchTab(QWidget *page)
             &FormMain::searchCheckBoxRegistersChanged);
     grid->addWidget(searchCheckBoxRegisters, 0, 1, Qt::AlignRight);
     NAMED(searchText, textView());
+    searchText->setMinimumWidth(300); // as the send tab's text: the results keep no more
     grid->addWidget(searchText, 1, 1);
     NAMED(searchButtons, buttonFrame());
     QLayout *buttons = searchButtons->layout();
@@ -859,16 +1124,23 @@ void FormMain::buildSearchTab(QWidget *page)
     connect(buttonSearchToEditor, &QAbstractButton::pressed, this, &FormMain::searchToEditor);
     connect(buttonSearchPrint, &QAbstractButton::pressed, this, &FormMain::searchPrintText);
     grid->addWidget(searchButtons, 2, 1);
+    // The results show their names whole before the text takes the rest.
+    grid->setColumnStretch(1, 1);
 }
 
 void FormMain::buildEditorTab(QWidget *page)
 {
     auto *layout = new QVBoxLayout0;
     page->setLayout(layout);
-    const QFont &tlgFont = Options.tlgFont;
+    const QFont tlgFont = editorFieldFont(); // the one-line fields; the body has Options.tlgFont
+
+    // Rows 1 to 8, above the body, in a scroll area of their own.
+    auto *rows = new QWidget;
+    auto *rowsLayout = new QVBoxLayout0;
+    rows->setLayout(rowsLayout);
 
     // 1. Form and cryptogram mode.
-    auto *row1 = new QHBoxLayout1;
+    auto *row1 = new QFlowLayout1; // the box wraps under the selector where the row is narrow
     NAMED(editorComboBoxInterfaceMode, new QComboBox);
     connect(editorComboBoxInterfaceMode, &QComboBox::currentTextChanged, this,
             &FormMain::editorComboBoxInterfaceModeChanged);
@@ -878,19 +1150,19 @@ void FormMain::buildEditorTab(QWidget *page)
     editorCheckBoxCrypto->setEnabled(!Options.removeRegisterInInputFiles);
     connect(editorCheckBoxCrypto, &QAbstractButton::clicked, this, &FormMain::setEditorCryptoMode);
     row1->addWidget(editorCheckBoxCrypto);
-    layout->addLayout(row1);
+    rowsLayout->addLayout(row1);
 
     auto row = [&](QWidget *frame) {
         auto *l = new QHBoxLayout1;
         frame->setLayout(l);
-        layout->addWidget(frame);
+        (frame == editorPScriptRow ? layout : rowsLayout)->addWidget(frame);
         return l;
     };
-    auto label = [](QHBoxLayout *l, const QString &text) { l->addWidget(new QLabel(text)); };
+    auto label = [](QLayout *l, const QString &text) { l->addWidget(new QLabel(text)); };
 
     // 2. Category and index.
     NAMED(editorCategoryRow, panelFrame());
-    QHBoxLayout *r = row(editorCategoryRow);
+    QLayout *r = row(editorCategoryRow);
     label(r, QStringLiteral("Категория"));
     NAMED(editorCategory, new QComboBox);
     editorCategory->addItems(Options.CategoryList.split(QLatin1Char(',')));
@@ -906,42 +1178,49 @@ void FormMain::buildEditorTab(QWidget *page)
     editorIndex->setMaxLength(6);
     editorIndex->setFont(tlgFont);
     editorIndex->setPlaceholderText(QStringLiteral("000000"));
-    editorIndex->setFixedWidth(CUtils::txtGUIWidth(editorIndex, 8));
+    setFixedWidthInChars(editorIndex, 8);
     connect(editorIndex, &QLineEdit::textChanged, this, &FormMain::editorIndexChanged);
     r->addWidget(editorIndex);
-    r->addStretch();
+    static_cast<QHBoxLayout *>(r)->addStretch();
 
     // 3. Header, words, time.
     NAMED(editorFromRow, panelFrame());
-    r = row(editorFromRow);
-    label(r, QStringLiteral("Заголовок"));
+    // The words and the time go on under the header where the row is narrow, each field with
+    // its caption.
+    auto *fromRow = new QFlowLayout1;
+    editorFromRow->setLayout(fromRow);
+    rowsLayout->addWidget(editorFromRow);
+    QLayout *header = captioned(fromRow, true);
+    label(header, QStringLiteral("Заголовок"));
     NAMED(editorFrom, new CTlgLineEdit(nullptr));
     expanding(editorFrom);
     editorFrom->setFont(tlgFont);
     editorFrom->setText(Options.editorFromString);
     connect(editorFrom, &QLineEdit::editingFinished, this, &FormMain::editorFromEditingFinished);
-    r->addWidget(editorFrom);
-    label(r, QStringLiteral(" Слов"));
+    header->addWidget(editorFrom);
+    QLayout *words = captioned(fromRow, false);
+    label(words, QStringLiteral(" Слов"));
     NAMED(editorWords, new QLineEditBlocked);
     editorWords->setMaxLength(4);
     editorWords->setFont(tlgFont);
     editorWords->setText(Options.editorWordsCountShablon.isEmpty()
                              ? QStringLiteral("0")
                              : Options.editorWordsCountShablon);
-    editorWords->setFixedWidth(CUtils::txtGUIWidth(editorWords, 7));
+    setFixedWidthInChars(editorWords, 7);
     connect(editorWords, &QLineEditBlocked::blocked, this, &FormMain::editorTextChanged);
     editorWords->setBlocked();
-    r->addWidget(editorWords);
-    label(r, QStringLiteral(" Время"));
+    words->addWidget(editorWords);
+    QLayout *time = captioned(fromRow, false);
+    label(time, QStringLiteral(" Время"));
     NAMED(editorTime, new QLineEditBlocked);
     editorTime->setFont(tlgFont);
     editorTime->setMaxLength(10);
     editorTime->setText(QStringLiteral("DD/MM HHMM"));
-    editorTime->setFixedWidth(CUtils::txtGUIWidth(editorTime, 12));
+    setFixedWidthInChars(editorTime, 12);
     connect(editorTime, &QLineEditBlocked::blocked, this, &FormMain::editorTextChanged);
     editorTime->setBlocked();
-    r->addWidget(editorTime);
-    label(r, QStringLiteral("="));
+    time->addWidget(editorTime);
+    label(time, QStringLiteral("="));
 
     // 4. Service marks.
     NAMED(editorServiceMarksRow, panelFrame());
@@ -975,10 +1254,10 @@ void FormMain::buildEditorTab(QWidget *page)
     r = row(editorFKassaRow);
     label(r, QStringLiteral(" Кассовый "));
     NAMED(editorFKassa, new QLineEdit);
-    editorFKassa->setFixedWidth(CUtils::txtGUIWidth(editorFKassa, 20));
+    setFixedWidthInChars(editorFKassa, 20);
     editorFKassa->setText(Options.editorFKassaString);
     r->addWidget(editorFKassa);
-    r->addStretch();
+    static_cast<QHBoxLayout *>(r)->addStretch();
 
     // 7. To.
     NAMED(editorFToRow, new QWidget);
@@ -991,29 +1270,41 @@ void FormMain::buildEditorTab(QWidget *page)
 
     // 8. From, words, time of the designed form.
     NAMED(editorFFromRow, new QWidget);
-    r = row(editorFFromRow);
-    label(r, QStringLiteral(" Откуда "));
+    auto *fFromRow = new QFlowLayout1; // as the header's row
+    editorFFromRow->setLayout(fFromRow);
+    rowsLayout->addWidget(editorFFromRow);
+    QLayout *from = captioned(fFromRow, true);
+    label(from, QStringLiteral(" Откуда "));
     NAMED(editorFFrom, new CTlgLineEdit(nullptr));
     expanding(editorFFrom);
     editorFFrom->setText(Options.editorFFromString);
     connect(editorFFrom, &QLineEdit::textChanged, this, &FormMain::editorTextChanged);
-    r->addWidget(editorFFrom);
-    label(r, QStringLiteral(" Слов"));
+    from->addWidget(editorFFrom);
+    QLayout *fWords = captioned(fFromRow, false);
+    label(fWords, QStringLiteral(" Слов"));
     NAMED(editorFWords, new QLineEditBlocked);
     editorFWords->setBlocked();
-    editorFWords->setFixedWidth(CUtils::txtGUIWidth(editorFWords, 9));
-    r->addWidget(editorFWords);
-    label(r, QStringLiteral(" Время"));
+    setFixedWidthInChars(editorFWords, 9);
+    fWords->addWidget(editorFWords);
+    QLayout *fTime = captioned(fFromRow, false);
+    label(fTime, QStringLiteral(" Время"));
     NAMED(editorFTime, new QLineEditBlocked);
     editorFTime->setBlocked();
-    editorFTime->setFixedWidth(CUtils::txtGUIWidth(editorFTime, 9));
-    r->addWidget(editorFTime);
+    setFixedWidthInChars(editorFTime, 9);
+    fTime->addWidget(editorFTime);
 
     // 9. The body.
-    NAMED(editorText, new CTlgTextEdit(nullptr));
+    NAMED(editorText, new EditorBody);
     editorText->setTabChangesFocus(true);
     editorText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editorText->setFont(tlgFont);
+    editorText->setFont(Options.tlgFont);
+    // Four lines of the telegram show whatever the font, beside a scroll bar for long lines;
+    // the rows above give way first.
+    keepWidth(editorText, [](QWidget *w) {
+        auto *body = static_cast<QPlainTextEdit *>(w);
+        return 4 * QFontMetrics(Options.tlgFont).lineSpacing() + 2 * qCeil(body->document()->documentMargin())
+               + 2 * body->frameWidth() + body->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, body);
+    }, WidthKind::MinimumHeight);
     setEditorLineLimits(true);
     editorText->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editorText, &QPlainTextEdit::textChanged, this, &FormMain::editorTextChanged);
@@ -1021,6 +1312,8 @@ void FormMain::buildEditorTab(QWidget *page)
             &FormMain::editorCheckInterface);
     connect(editorText, &QWidget::customContextMenuRequested, this,
             &FormMain::slotEditorCustomMenuRequested);
+    rowsLayout->addStretch();
+    layout->addWidget(new RowsScroll(rows));
     layout->addWidget(editorText);
 
     // 10. Signature.
@@ -1038,18 +1331,12 @@ void FormMain::buildEditorTab(QWidget *page)
     label(r, QStringLiteral("-"));
 
     // 11. Cursor position and warnings.
-    auto *infoRow = new QHBoxLayout1;
     NAMED(editorInfo, new QLabel(QString()));
-    infoRow->addWidget(editorInfo);
-    infoRow->addStretch();
     NAMED(editorIndexWarning, new QLabel(QString()));
     NAMED(editorSizeWarning, new QLabel(QString()));
-    for (QLabel *warning : {editorIndexWarning, editorSizeWarning}) {
+    for (QLabel *warning : {editorIndexWarning, editorSizeWarning})
         warning->setPalette(paletteRed);
-        infoRow->addWidget(warning);
-    }
-    infoRow->addStretch();
-    layout->addLayout(infoRow);
+    layout->addWidget(new InfoRow(editorInfo, editorIndexWarning, editorSizeWarning));
 
     // 12. Buttons.
     NAMED(editorButtons, panelFrame());
@@ -1070,7 +1357,7 @@ void FormMain::buildEditorTab(QWidget *page)
     NAMED(buttonEditorPrint, addButton(b, QStringLiteral("Распечатать")));
     b->addStretch();
     NAMED(editorOperatorList, new QComboBox);
-    editorOperatorList->setFixedWidth(CUtils::txtGUIWidth(editorOperatorList, 16));
+    setFixedWidthInChars(editorOperatorList, 16);
     editorOperatorList->addItem(QStringLiteral("-"));
     editorOperatorList->addItems(Options.listOperators);
     editorOperatorList->setCurrentText(Options.lastOperator);
@@ -1195,6 +1482,47 @@ void FormMain::changedTabWidget()
 
 void FormMain::slotInputTabKeyPressed(QKeyEvent *) {}
 void FormMain::slotOutputTabKeyPressed(QKeyEvent *) {}
+
+QFont FormMain::editorFieldFont() const
+{
+    QFont font = Options.tlgFont;
+    if (font.pointSize() > 0 && QWidget::font().pointSize() > font.pointSize())
+        font.setPointSize(QWidget::font().pointSize());
+    return font;
+}
+
+// The labels that change every second keep their size, so that a new text repaints them
+// without laying out the panel again: a line of their font high.
+void FormMain::fixTickingLabels()
+{
+    for (QLabel *l : {labelTime, static_cast<QLabel *>(labelScanDirsTimeout), labelFreeSlots})
+        keepWidth(l, [](QWidget *w) { return w->fontMetrics().height(); }, WidthKind::FixedHeight);
+}
+
+void FormMain::applyFontSizes()
+{
+    const QFont field = editorFieldFont();
+    for (QWidget *w : std::initializer_list<QWidget *>{editorIndex, editorFrom, editorWords, editorTime,
+                                                       editorServiceMarks, editorTo, editorPScript})
+        if (w)
+            w->setFont(field);
+    const TABLE_DATA *table = CTableViewModel_Send::table();
+    for (QTableView *view : {sendView, sendBadView})
+        if (view) {
+            setListColumns(view, this, table ? table->columnWidth : nullptr, table ? table->columns : 0);
+            rowHeightsForFont(view);
+        }
+}
+
+void FormMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange || applyingFont || !interfaceCreated)
+        return;
+    applyingFont = true;
+    applyFontSizes();
+    applyingFont = false;
+}
 
 void FormMain::keyPressEvent(QKeyEvent *event)
 {

@@ -405,6 +405,16 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // A new window font (a font correction): the editor's fields and the send lists' columns
+    // follow it.
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The one-line fields of the editor's rows: the telegram font, no smaller than the window's.
+    QFont editorFieldFont() const;
+    void fixTickingLabels();
+    void applyFontSizes();
+    bool applyingFont = false;
 
 private:
     void buildStatusPanel(QVBoxLayout *mainLayout);

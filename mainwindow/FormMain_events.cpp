@@ -14,6 +14,7 @@
 #include "mainwindow/CProtocolWidget.h"
 #include "platform/CPrompt.h"
 #include "widgets/CLabelClickable.h"
+#include "widgets/fontCorrection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,11 +163,8 @@ void FormMain::updateTitles()
                                  : Options.VD3_SN;
         trayIcon.setToolTip(name2 + QStringLiteral(" - ") + mode + QStringLiteral("\n") + link);
     }
-    if (Options.fontSizeCorrect != 0) {
-        QFont font = QApplication::font();
-        font.setPointSize(qMax(1, State.basePointSize + Options.fontSizeCorrect));
-        QApplication::setFont(font);
-    }
+    // Also back to the start's size when the correction went back to 0.
+    applyFontCorrection(State.basePointSize, Options.fontSizeCorrect);
 }
 
 void FormMain::setAutomaticInterface()

@@ -1,7 +1,10 @@
 #include "platform/CPromptQt.h"
 
+#include "platform/fileDialog.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QScopedPointer>
 #include <QFontDialog>
 #include <QMessageBox>
 
@@ -33,21 +36,39 @@ void CPromptQt::critical(QWidget *parent, const QString &title, const QString &t
     box.exec();
 }
 
+namespace {
+
+// The first file chosen in the dialog, or empty when it was cancelled.
+QString chosen(QFileDialog *dialog, QString *selectedFilter = nullptr)
+{
+    QScopedPointer<QFileDialog> owned(dialog);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog->selectNameFilter(*selectedFilter);
+    if (dialog->exec() != QDialog::Accepted)
+        return QString();
+    if (selectedFilter)
+        *selectedFilter = dialog->selectedNameFilter();
+    return dialog->selectedFiles().value(0);
+}
+
+} // namespace
+
 QString CPromptQt::openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                 const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return chosen(newFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile));
 }
 
 QString CPromptQt::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                 const QString &filter, QString *selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+    return chosen(newFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave),
+                  selectedFilter);
 }
 
 QString CPromptQt::directoryName(QWidget *parent, const QString &caption, const QString &dir)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return chosen(newFileDialog(parent, caption, dir, QString(), QFileDialog::Directory));
 }
 
 bool CPromptQt::font(QWidget *parent, const QString &title, QFont &font)

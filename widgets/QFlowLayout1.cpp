@@ -10,6 +10,12 @@ bool isStretch(QLayoutItem *item)
     return item->spacerItem() != nullptr;
 }
 
+// A widget that expands sideways: its size hint, and a stretch's share of the room over.
+bool isExpanding(QLayoutItem *item)
+{
+    return item->widget() && (item->expandingDirections() & Qt::Horizontal);
+}
+
 } // namespace
 
 QFlowLayout1::QFlowLayout1()
@@ -139,6 +145,8 @@ int QFlowLayout1::arrange(const QRect &rect, bool apply) const
         line->width += line->widgets > 0 ? gap + hint.width() : hint.width();
         line->height = qMax(line->height, hint.height());
         ++line->widgets;
+        if (isExpanding(item))
+            ++line->stretches;
     }
 
     int y = area.y();
@@ -165,9 +173,10 @@ int QFlowLayout1::arrange(const QRect &rect, bool apply) const
                 if (widgetBefore)
                     x += gap;
                 const QSize hint = item->sizeHint();
-                const int w = qMin(hint.width(), area.width());
+                const int grow = isExpanding(item) ? share + (rest-- > 0 ? 1 : 0) : 0;
+                const int w = qMin(hint.width() + grow, area.width());
                 item->setGeometry(QRect(x, y + (line.height - hint.height()) / 2, w, hint.height()));
-                x += hint.width();
+                x += hint.width() + grow;
                 widgetBefore = true;
             }
         }

@@ -4,7 +4,7 @@
 #include <QList>
 
 // A row of buttons that wraps: margin 1 and spacing 2 like QHBoxLayout1, each widget at its
-// size hint, stretches sharing the room left on their line. When the row is narrower than its
+// size hint, stretches (and widgets that expand sideways) sharing the room left on their line. When the row is narrower than its
 // widgets they continue on the next line, so a row of buttons never makes its window wider.
 class QFlowLayout1 : public QLayout
 {

@@ -1,5 +1,7 @@
 #include "widgets/QLineEdit_Limits.h"
 
+#include "widgets/fontCorrection.h"
+
 QLineEdit_Limits::QLineEdit_Limits(const QString &text, int maxLength) : QLineEdit(nullptr)
 {
     // The width is decided on the text as passed, before the field cuts it to maxLength.
@@ -8,7 +10,7 @@ QLineEdit_Limits::QLineEdit_Limits(const QString &text, int maxLength) : QLineEd
                                : QString(qMax(0, maxLength) + 2, QLatin1Char('0'));
     setText(text);
     setMaxLength(maxLength);
-    setFixedWidth(fontMetrics().horizontalAdvance(sample));
+    keepWidth(this, [sample](QWidget *w) { return w->fontMetrics().horizontalAdvance(sample); });
 }
 
 QLineEdit_Limits::~QLineEdit_Limits() = default;

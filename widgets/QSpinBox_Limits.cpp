@@ -1,12 +1,15 @@
 #include "widgets/QSpinBox_Limits.h"
 
+#include "widgets/fontCorrection.h"
+
 QSpinBox_Limits::QSpinBox_Limits(int value, int min, int max) : QSpinBox(nullptr)
 {
     // Range first, so the value is clamped into it and a negative minimum holds.
     setMinimum(min);
     setMaximum(max);
     setValue(value);
-    setFixedWidth(fontMetrics().horizontalAdvance(QString::number(max) + QStringLiteral("0000")));
+    const QString sample = QString::number(max) + QStringLiteral("0000");
+    keepWidth(this, [sample](QWidget *w) { return w->fontMetrics().horizontalAdvance(sample); });
 }
 
 QSpinBox_Limits::~QSpinBox_Limits() = default;

@@ -1,6 +1,9 @@
 // Runs of tools/screens: every tab of the main window in every procedure as a picture, and
-// every window and dialog on an 800 x 600 screen, with the built-in font and with the largest
-// font correction, each control inside the window or reachable by scrolling and none cut.
+// every window and dialog on an 800 x 600 screen, in the states that make their texts longest,
+// with the built-in font and with the largest font correction (at the start and saved while
+// the main window is open): each control inside the window or reachable by scrolling, none
+// cut, no field narrower than its longest value, no name elided beside free room, and no page
+// of the main window scrolling sideways.
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -32,22 +35,37 @@ private slots:
         }
     }
 
+    // The platform's font and an X server's (9 points), each built in and with the largest
+    // correction (the settings allow -2..10), that also saved while the main window is open.
     void everyWindowWithinReach_data()
     {
+        QTest::addColumn<int>("pointSize"); // 0: the platform's
         QTest::addColumn<int>("correction");
-        QTest::newRow("built-in font") << 0;
-        QTest::newRow("largest font correction") << 10; // the settings allow -2..10
+        QTest::addColumn<bool>("live");
+        QTest::newRow("built-in font") << 0 << 0 << false;
+        QTest::newRow("largest font correction") << 0 << 10 << false;
+        QTest::newRow("largest correction saved while open") << 0 << 10 << true;
+        QTest::newRow("X server font") << 9 << 0 << false;
+        QTest::newRow("X server font, largest correction") << 9 << 10 << false;
+        QTest::newRow("X server font, largest correction saved while open") << 9 << 10 << true;
     }
     void everyWindowWithinReach()
     {
+        QFETCH(int, pointSize);
         QFETCH(int, correction);
+        QFETCH(bool, live);
         const QString program = QFileInfo(QStringLiteral(LORVI_BINARY)).dir().filePath(QStringLiteral("screens"));
         if (!QFileInfo::exists(program))
             QSKIP("screens is not built");
         QTemporaryDir out;
         QProcess p;
-        p.start(program, {out.path(), QStringLiteral("--font-correct"), QString::number(correction),
-                          QStringLiteral("--check")});
+        QStringList args{out.path(), QStringLiteral("--font-correct"), QString::number(correction),
+                         QStringLiteral("--check")};
+        if (pointSize > 0)
+            args << QStringLiteral("--point-size") << QString::number(pointSize);
+        if (live)
+            args << QStringLiteral("--live");
+        p.start(program, args);
         QVERIFY(p.waitForFinished(300000));
         const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
         QStringList problems;

@@ -4,6 +4,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "dialogs/CReSendTlgDialog.h"
+#include "tests/support/AppFontCorrection.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -58,6 +59,8 @@ private slots:
     void waysOut_data();
     void waysOut();
     void geometry();
+    void numberFieldHoldsLongestValue_data();
+    void numberFieldHoldsLongestValue();
 };
 
 void TestReSendDialog::init()
@@ -232,6 +235,41 @@ void TestReSendDialog::geometry()
              }),
              1);
     QCOMPARE(Options.geometryReSendTlg, QRect(40, 50, 900, 610));
+}
+
+void TestReSendDialog::numberFieldHoldsLongestValue_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("fontCorrection");
+    QTest::addColumn<QString>("longest");
+    QTest::newRow("CKS") << ProcessModeCKS << 0 << "6543210987";
+    QTest::newRow("CKS, large font") << ProcessModeCKS << 10 << "6543210987";
+    QTest::newRow("direct") << ProcessModeDirect << 0 << "6543210987";
+    QTest::newRow("SKK") << ProcessModeSKK << 0 << "+749512345678901";
+    QTest::newRow("SKK, large font") << ProcessModeSKK << 10 << "+749512345678901";
+}
+
+// With no recent numbers to size it by, the field still shows its longest value whole.
+void TestReSendDialog::numberFieldHoldsLongestValue()
+{
+    QFETCH(int, mode);
+    QFETCH(int, fontCorrection);
+    QFETCH(QString, longest);
+    Options.processMode = mode;
+    Options.lastCKSCallNumbers.clear();
+    Options.lastSKKCallNumbers.clear();
+    const AppFontCorrection font(fontCorrection);
+    {
+        CReSendTlgDialog d(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QLineEdit *field = d.comboBox_Number->lineEdit();
+        QTest::keyClicks(field, longest);
+        QCOMPARE(field->text(), longest);
+        const int needed = field->fontMetrics().horizontalAdvance(longest) + 4;
+        QVERIFY2(field->width() >= needed,
+                 qPrintable(QStringLiteral("%1 wide, needs %2").arg(field->width()).arg(needed)));
+    }
 }
 
 QTEST_MAIN(TestReSendDialog)

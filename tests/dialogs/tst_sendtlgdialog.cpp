@@ -8,6 +8,7 @@
 #include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/CSendTlgDialog.h"
 #include "tests/support/ModalScript.h"
+#include "widgets/fieldWidth.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,12 @@
 #include <functional>
 
 namespace {
+
+// The width of a number field that shows n digits whole.
+int digitsWide(const QComboBox *c, int n)
+{
+    return comboWidthFor(c, QString(n, QLatin1Char('0')));
+}
 
 // Typed character by character, also characters without a key of their own.
 void type(QWidget *w, const QString &text)
@@ -179,7 +186,7 @@ private slots:
         QCOMPARE(d.numberValid, valid);
         QCOMPARE(d.pushButton_Send->isEnabled(), valid);
         QCOMPARE(edit->maxLength(), maxLength);
-        QCOMPARE(d.comboBox_Number->width(), CUtils::txtGUIWidth(d.comboBox_Number, widthDigits));
+        QCOMPARE(d.comboBox_Number->width(), digitsWide(d.comboBox_Number, widthDigits));
     }
 
     // "12-345,6" pasted keeps the comma at first (six characters before it, the hyphen
@@ -209,7 +216,7 @@ private slots:
         QCOMPARE(d.numberValid, valid);
         QCOMPARE(d.pushButton_Send->isEnabled(), valid);
         const int numbers = shown.count(QLatin1Char(',')) + 1;
-        QCOMPARE(d.comboBox_Number->width(), CUtils::txtGUIWidth(d.comboBox_Number, numbers == 1 ? 16 : 32));
+        QCOMPARE(d.comboBox_Number->width(), digitsWide(d.comboBox_Number, numbers == 1 ? 16 : 32));
     }
 
     void maximumNeverLowered()
@@ -222,7 +229,7 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(d.comboBox_Number->currentText(), QStringLiteral("123456"));
         QCOMPARE(edit->maxLength(), 34);
-        QCOMPARE(d.comboBox_Number->width(), CUtils::txtGUIWidth(d.comboBox_Number, 16));
+        QCOMPARE(d.comboBox_Number->width(), digitsWide(d.comboBox_Number, 16));
         // A line choice accepts without a number.
         State.manual = true;
         State.callActive = true;

@@ -10,6 +10,7 @@
 #include "dialogs/CPrintTxtDialog.h"
 #include "dialogs/CSendTlgDialog.h"
 #include "mainwindow/editorRules.h"
+#include "tests/support/AppFontCorrection.h"
 #include "tests/support/KeyTyping.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/FileSizeLimit.h"
@@ -19,6 +20,8 @@
 #include "widgets/QLineEditBlocked.h"
 #include "tests/support/TestFiles.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -131,6 +134,8 @@ private slots:
     void plainLoadAndSave();
     void receivedTelegramSaves();
     void printPreview();
+    void warningsWrapAt800_data();
+    void warningsWrapAt800();
 };
 
 void TestEditor::formsPerProcedure_data()
@@ -770,6 +775,43 @@ void TestEditor::printPreview()
     QTest::mouseClick(w->buttonEditorPrint, Qt::LeftButton);
     QVERIFY(driver.done());
     QCOMPARE(preview, QStringLiteral("П123456\n\n\n\nТЕКСТ-") + six);
+}
+
+// Both warnings after an attachment: they wrap within the page at 800 px, so the page needs no
+// sideways scrolling and the cryptogram box and the time field stay in view.
+void TestEditor::warningsWrapAt800_data()
+{
+    QTest::addColumn<int>("correction");
+    QTest::newRow("built-in font") << 0;
+    QTest::newRow("font +4") << 4;
+}
+
+void TestEditor::warningsWrapAt800()
+{
+    QFETCH(int, correction);
+    const AppFontCorrection font(correction);
+    open(ProcessModeCKS, 2);
+    w->resize(800, 600);
+    QApplication::processEvents();
+    setIndex(QStringLiteral("12"));
+    w->editorText->setPlainText(QString(310, QLatin1Char('X')).replace(QLatin1Char('X'), QStringLiteral("СЛОВО "))
+                                + QStringLiteral("\r\n-&FILE-###") + QString(5000, QLatin1Char('0'))
+                                + QStringLiteral("###-&FILE-\r\n"));
+    for (int i = 0; i < 3; ++i) { // the layouts settle
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    }
+    QCOMPARE(w->editorIndexWarning->text() + w->editorSizeWarning->text(),
+             QStringLiteral("Не указан Индекс. Количество слов превышено (не более 300 слов). "
+                            "Длина телеграммы превышает 5000 сим."));
+    auto *page = qobject_cast<QAbstractScrollArea *>(w->tabWidget->currentWidget());
+    QVERIFY(page);
+    QVERIFY(!page->horizontalScrollBar()->isVisible());
+    for (QWidget *shown : {static_cast<QWidget *>(w->editorCheckBoxCrypto),
+                           static_cast<QWidget *>(w->editorTime), static_cast<QWidget *>(w->editorSizeWarning)}) {
+        const QRect r(shown->mapTo(w.data(), QPoint(0, 0)), shown->size());
+        QVERIFY2(w->rect().contains(r), qPrintable(shown->objectName()));
+    }
 }
 
 QTEST_MAIN(TestEditor)

@@ -128,19 +128,14 @@ private slots:
             QCOMPARE(w.sendBadView->model()->headerData(0, Qt::Horizontal).toString(),
                      QStringLiteral("Неудачные"));
         }
-        // Input and output lists: three columns of (w + 1) characters; search: w characters.
+        // Input and output lists: room for three columns of (w + 1) characters and two more at
+        // least (their widths at the window's size: tst_filelists).
         for (QTableView *view : {w.inputView, w.outputView}) {
             int width = CUtils::txtGUIWidth(&w, 2);
-            for (int c = 0; c < 3; ++c) {
-                const int cw = CUtils::txtGUIWidth(&w, CTableViewModelItem_IO::columnWidth[c] + 1);
-                QCOMPARE(view->columnWidth(c), cw);
-                width += cw;
-            }
-            QCOMPARE(view->maximumWidth(), width);
+            for (int c = 0; c < 3; ++c)
+                width += CUtils::txtGUIWidth(&w, CTableViewModelItem_IO::columnWidth[c] + 1);
+            QVERIFY(view->maximumWidth() >= width);
         }
-        const int zero = w.fontMetrics().horizontalAdvance(QLatin1Char('0'));
-        for (int c = 0; c < 4; ++c)
-            QCOMPARE(w.searchView->columnWidth(c), CTableViewModel_SearchResult::columnWidth(c) * zero);
     }
 
     // Tabs, menu bar, tray menu, marks menu, captions that never depend on the settings.
@@ -324,20 +319,23 @@ private slots:
         }
     }
 
-    // At 800 px the received telegram's text gets the room a 69-character line needs, the list
-    // what is left: the line shows without a scroll bar (a telegram font that leaves the list
-    // its 200 px beside such a line).
+    // At 800 px with the window font of an X server (9 points) the list shows its names whole
+    // and the received telegram's text still gets the room a 69-character line needs: the line
+    // shows without a scroll bar (a telegram font that leaves the list room beside such a line).
     void telegramLineFitsAt800()
     {
         env.reset(0);
         Options.saveWindowPos = false;
+        QFont window = QApplication::font();
+        window.setPointSize(9);
+        const AppFont font(window);
         QFont mono(QStringLiteral("DejaVu Sans Mono"), 9);
         Options.tlgFont = mono;
         const QString dir = State.pathInp_forDate(Time.date);
         QVERIFY(QDir().mkpath(dir));
         const QString line = QStringLiteral("ЗЦЗЦ ") + QString(64, QChar(0x416));
         QCOMPARE(line.size(), 69);
-        QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + QStringLiteral("u001"));
+        QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + QStringLiteral("u117.117"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write((line + QStringLiteral("\r\nНННН")).toUtf8());
         f.close();

@@ -3,22 +3,32 @@
 #include <QApplication>
 #include <QFont>
 
-// The application font enlarged by some points, as the setting fontSizeCorrect does at start,
-// for the life of the object; the font before it comes back at its end.
-class AppFontCorrection
+// The application font replaced for the life of the object; the font before it comes back at
+// its end.
+class AppFont
 {
 public:
-    explicit AppFontCorrection(int points) : saved(QApplication::font())
-    {
-        QFont font = saved;
-        font.setPointSize(saved.pointSize() + points);
-        QApplication::setFont(font);
-    }
-    ~AppFontCorrection() { QApplication::setFont(saved); }
+    explicit AppFont(const QFont &font) : saved(QApplication::font()) { QApplication::setFont(font); }
+    ~AppFont() { QApplication::setFont(saved); }
 
-    AppFontCorrection(const AppFontCorrection &) = delete;
-    AppFontCorrection &operator=(const AppFontCorrection &) = delete;
+    AppFont(const AppFont &) = delete;
+    AppFont &operator=(const AppFont &) = delete;
+
+protected:
+    QFont saved;
+};
+
+// The application font enlarged by some points, as the setting fontSizeCorrect does at start.
+class AppFontCorrection : public AppFont
+{
+public:
+    explicit AppFontCorrection(int points) : AppFont(enlarged(points)) {}
 
 private:
-    QFont saved;
+    static QFont enlarged(int points)
+    {
+        QFont font = QApplication::font();
+        font.setPointSize(font.pointSize() + points);
+        return font;
+    }
 };

@@ -1,11 +1,14 @@
 // Renders the program's windows offscreen to PNG files, for looking at them without a display:
 //
-//   screens OUTDIR [NAME-PREFIX] [--font-correct N] [--check]
+//   screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check]
 //
 // Runs in a fresh temporary working directory with the built-in settings (as a first start).
 // Each shot below builds its widget, shows it at its own size, and saves OUTDIR/<name>.png;
-// with a prefix only the shots whose name begins with it. --font-correct N enlarges the
-// application font by N points, as the setting fontSizeCorrect does. --check shrinks each
+// with a prefix only the shots whose name begins with it. --point-size N draws with an
+// application font of N points instead of the platform's (an X server's is 9). --font-correct
+// N enlarges the application font by N points, as the setting fontSizeCorrect does at start;
+// with --live the correction comes only once the main window (or a confirmation beside it) is
+// shown, as when the settings are saved with a new correction. --check shrinks each
 // window to an 800 x 600 screen where it is larger and lists every control out of reach or
 // cut (reach.h) on standard error, each line beginning "reach: "; the exit code is then 1 when
 // there is any. To add a window or dialog, append a shot to the list in shots(): a name and a
@@ -42,7 +45,9 @@
 #include "widgets/CLabelClickable.h"
 #include "widgets/CTlgLineEdit.h"
 #include "widgets/CTlgTextEdit.h"
+#include "widgets/fontCorrection.h"
 #include "platform/CPortEnumerator.h"
+#include "platform/fileDialog.h"
 #include "reach.h"
 
 #include <QApplication>
@@ -63,7 +68,6 @@
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
-#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,12 +84,13 @@ struct Shot
 };
 
 int fontCorrection = 0; // --font-correct
+bool liveFont = false;  // --live
 
 // A fresh settings store for one shot: built-in values, then the caller's changes.
 void freshOptions(int processMode)
 {
     Options.Load();
-    Options.fontSizeCorrect = fontCorrection;
+    Options.fontSizeCorrect = liveFont ? 0 : fontCorrection;
     Options.processMode = processMode;
     Options.usePrf = true;
     Options.enableAttachFiles = true;
@@ -99,22 +104,39 @@ void sampleTelegrams()
         QStringLiteral("ЗЦЗЦ 0118 КС КАЗАНЬ 15 20 1425\r\nФАЙЛ ВО ВЛОЖЕНИИ\r\n-&FILE#-###612.747874#48690+###-&FILE#-\r\nНННН"),
         QStringLiteral("ЗЦЗЦ 0119 КС САМАРА 9 20 1502\r\nПРОШУ ПОДТВЕРДИТЬ ПРИЕМ\r\nНННН"),
     };
-    const char *names[] = {"u117P", "u118_", "u119"};
+    // The names of the longest form among them: a repeat with the same number ("-2") and the
+    // new mark, a printed one.
+    const char *names[] = {"u117.117P", "u118.118", "u119.119-2_", "q999.119"};
     for (int day = 0; day < 2; ++day) {
         const QDate date = Time.date.addDays(-day);
         for (int side = 0; side < 2; ++side) {
             const QString dir = side == 0 ? State.pathInp_forDate(date) : State.pathOut_forDate(date);
             QDir().mkpath(dir);
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < 4; ++i) {
                 QFile f(dir + QLatin1Char('/') + date.toString(QStringLiteral("yyyyMMdd"))
                         + QLatin1String(names[i]));
                 if (f.open(QIODevice::WriteOnly))
-                    f.write(texts[i].toUtf8());
+                    f.write(texts[i % 3].toUtf8());
             }
         }
     }
     CFileAttr::setNew(State.pathInp_forDate(Time.date) + QLatin1Char('/') + Time.strYYYYMMDD
-                      + QStringLiteral("u119"));
+                      + QStringLiteral("q999.119"));
+}
+
+// Today's sent files of the direct procedure: the name with its earliest send time, the
+// longest a list shows, once with a repeat's "-2" and the new mark.
+void sampleDirectSent()
+{
+    const QString dir = State.pathOut_forDate(Time.date);
+    QDir().mkpath(dir);
+    const QString stamp = Time.now.toString(QStringLiteral("yyMMdd_hhmmss"));
+    for (const QString &tail : {QStringLiteral("u001."), QStringLiteral("u002.")}) {
+        QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + tail + stamp
+                + (tail.startsWith(QStringLiteral("u002")) ? QStringLiteral("-2_") : QString()));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("ЗЦЗЦ\r\nПРОВЕРКА СВЯЗИ\r\nНННН");
+    }
 }
 
 // A morning's traffic in today's protocol: the start, the link, a telegram received and one
@@ -180,6 +202,18 @@ QList<Shot> shots()
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return w;
     }};
+    // the output tab of the direct procedure with its long names, one selected
+    list << Shot{QStringLiteral("io_output_direct"), []() -> QWidget * {
+        freshOptions(2);
+        sampleDirectSent();
+        auto *w = new FormMain;
+        w->resize(800, 600);
+        w->tabWidget->setCurrentIndex(3);
+        w->reloadTableView_Output();
+        w->outputSelection->select(w->outputModel.index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return w;
+    }};
     // the send tab with queued and failed telegrams, one selected (CKS: a failed one, which can
     // be sent again; SKK: subscribers, tries, start times and the last result)
     for (const int mode : {0, 1}) {
@@ -238,22 +272,32 @@ QList<Shot> shots()
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return w;
     }};
-    list << Shot{QStringLiteral("resend_cks"), [sample]() -> QWidget * {
-        freshOptions(0);
-        Options.lastCKSCallNumbers = QStringList{QStringLiteral("123456"), QStringLiteral("654321")};
-        auto *d = new CReSendTlgDialog(nullptr);
-        d->textEdit->setPlainText(sample);
-        d->textEdit->setReadOnly(true);
-        return d;
-    }};
-    list << Shot{QStringLiteral("resend_skk"), [sample]() -> QWidget * {
-        freshOptions(1);
-        Options.lastSKKCallNumbers = QStringList{QStringLiteral("2223322")};
-        auto *d = new CReSendTlgDialog(nullptr);
-        d->textEdit->setPlainText(sample);
-        d->textEdit->setReadOnly(true);
-        return d;
-    }};
+    // the forward dialog with recent indexes and numbers, and with none yet (the field alone
+    // gives its width) holding its longest value
+    struct Resend
+    {
+        const char *name;
+        int mode;
+        QStringList recent;
+        QString typed;
+    };
+    const QList<Resend> resends{
+        {"resend_cks", 0, {QStringLiteral("123456"), QStringLiteral("654321")}, {}},
+        {"resend_cks_empty", 0, {}, QStringLiteral("6543210987")},
+        {"resend_skk", 1, {QStringLiteral("2223322")}, {}},
+        {"resend_skk_empty", 1, {}, QStringLiteral("+749512345678901")}};
+    for (const Resend &r : resends) {
+        list << Shot{QLatin1String(r.name), [sample, r]() -> QWidget * {
+            freshOptions(r.mode);
+            (r.mode == 1 ? Options.lastSKKCallNumbers : Options.lastCKSCallNumbers) = r.recent;
+            auto *d = new CReSendTlgDialog(nullptr);
+            d->textEdit->setPlainText(sample);
+            d->textEdit->setReadOnly(true);
+            if (!r.typed.isEmpty())
+                d->comboBox_Number->setEditText(r.typed);
+            return d;
+        }};
+    }
     list << Shot{QStringLiteral("vdnconfig"), []() -> QWidget * {
         freshOptions(0);
         return new CVDNConfigDialog(nullptr, QStringLiteral("30000001"));
@@ -402,6 +446,23 @@ QList<Shot> shots()
             return w;
         }};
     }
+    // the editor with both its warnings: no index, and a body past both size limits (an
+    // attachment of 2500 bytes)
+    list << Shot{QStringLiteral("editor_warnings"), []() -> QWidget * {
+        freshOptions(0);
+        Options.editorInterfaceMode = 2;
+        auto *w = new FormMain;
+        w->resize(800, 600);
+        w->tabWidget->setCurrentIndex(5);
+        w->editorIndex->setText(QStringLiteral("12"));
+        w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
+        QString body;
+        for (int i = 0; i < 310; ++i)
+            body += QStringLiteral("СЛОВО ");
+        body += QStringLiteral("\n-&FILE-###") + QString(5000, QLatin1Char('0')) + QStringLiteral("###-&FILE-");
+        w->editorText->setPlainText(body);
+        return w;
+    }};
     // the send dialog of each procedure: CKS in manual mode, SKK in a call with both books,
     // direct with guaranteed transmission
     list << Shot{QStringLiteral("send_cks"), [sample]() -> QWidget * {
@@ -468,12 +529,39 @@ QList<Shot> shots()
         d->textEdit->setPlainText(QStringLiteral("ЗЦЗЦ\nПРОВЕРКА СВЯЗИ\nНННН"));
         return d;
     }};
+    // saving an attachment: a folder of saved files, sizes and dates in Russian
+    list << Shot{QStringLiteral("filedialog_save"), []() -> QWidget * {
+        freshOptions(0);
+        const QString dir = QDir::current().filePath(QStringLiteral("Вложения"));
+        QDir().mkpath(dir + QStringLiteral("/2026"));
+        const QList<QPair<QString, int>> files{{QStringLiteral("акт.txt"), 122},
+                                               {QStringLiteral("схема.png"), 1270},
+                                               {QStringLiteral("отчет.pdf"), 2500000}};
+        for (const auto &f : files) {
+            QFile file(dir + QLatin1Char('/') + f.first);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(f.second, 'x'));
+        }
+        QFileDialog *d = newFileDialog(nullptr, QStringLiteral("Сохранение файла"),
+                                       dir + QStringLiteral("/договор.doc"), QStringLiteral("Все (*.*)"),
+                                       QFileDialog::AnyFile, QFileDialog::AcceptSave);
+        d->setViewMode(QFileDialog::Detail);
+        return d;
+    }};
     list << Shot{QStringLiteral("question_exit"),
                  []() { return question(QStringLiteral("Завершить приложение?")); }};
     list << Shot{QStringLiteral("question_instance"), []() {
                      return question(QStringLiteral("Приложение уже запущено. Остановить предыдущий экземпляр?"));
                  }};
     return list;
+}
+
+bool openBesideMainWindow(const QString &name)
+{
+    for (const char *open : {"main_", "io_", "sendtab_", "editor_", "confirm"})
+        if (name.startsWith(QLatin1String(open)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -485,21 +573,32 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     installQtTranslation(app);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("windows")));
     QCoreApplication::setApplicationName(QStringLiteral("LORVI"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2026.10.20"));
     QStringList args = QCoreApplication::arguments();
     const bool check = args.removeAll(QStringLiteral("--check")) > 0;
-    const int fontAt = args.indexOf(QStringLiteral("--font-correct"));
-    if (fontAt > 0 && fontAt + 1 < args.size()) {
-        fontCorrection = args.at(fontAt + 1).toInt();
-        args.erase(args.begin() + fontAt, args.begin() + fontAt + 2);
+    liveFont = args.removeAll(QStringLiteral("--live")) > 0;
+    const auto number = [&args](const QString &option, int &value) {
+        const int at = args.indexOf(option);
+        if (at > 0 && at + 1 < args.size()) {
+            value = args.at(at + 1).toInt();
+            args.erase(args.begin() + at, args.begin() + at + 2);
+        }
+    };
+    int pointSize = 0;
+    number(QStringLiteral("--font-correct"), fontCorrection);
+    number(QStringLiteral("--point-size"), pointSize);
+    if (pointSize > 0) {
         QFont font = QApplication::font();
-        font.setPointSize(qMax(1, font.pointSize() + fontCorrection));
+        font.setPointSize(pointSize);
         QApplication::setFont(font);
     }
+    State.basePointSize = QApplication::font().pointSize();
+    QApplication::setStyle(createProgramStyle(State.basePointSize));
+    if (!liveFont)
+        applyFontCorrection(State.basePointSize, fontCorrection);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX] [--font-correct N] [--check]\n");
+        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check]\n");
         return 2;
     }
     const QString out = QDir(args.at(1)).absolutePath();
@@ -519,11 +618,25 @@ int main(int argc, char *argv[])
     for (const Shot &shot : shots()) {
         if (!shot.name.startsWith(prefix))
             continue;
+        // A live change finds open only the main window and the confirmations that stay open
+        // beside it; every other window opens after it, at the new size.
+        const bool open = openBesideMainWindow(shot.name);
+        if (liveFont && !open)
+            applyFontCorrection(State.basePointSize, fontCorrection);
         QWidget *w = shot.make();
         w->show();
         QTest::qWait(50);
+        if (liveFont && open) {
+            Options.fontSizeCorrect = fontCorrection;
+            if (auto *window = qobject_cast<FormMain *>(w))
+                window->updateTitles();
+            else
+                applyFontCorrection(State.basePointSize, fontCorrection);
+            QTest::qWait(50);
+        }
         if (check) {
-            const QStringList found = reachProblems(w, shot.name, QSize(800, 600));
+            const QStringList found =
+                reachProblems(w, shot.name, QSize(800, 600), qobject_cast<FormMain *>(w) != nullptr);
             for (const QString &line : found)
                 std::fprintf(stderr, "reach: %s\n", qPrintable(line));
             problems += found.size();
@@ -535,6 +648,8 @@ int main(int argc, char *argv[])
         }
         std::printf("%s\n", qPrintable(file));
         delete w;
+        if (liveFont)
+            applyFontCorrection(State.basePointSize, 0);
         ++saved;
     }
     return saved > 0 && problems == 0 ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "reach.h"
 
+#include "widgets/fieldWidth.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -8,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -19,6 +22,8 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
@@ -128,6 +133,10 @@ QString outOfReach(QWidget *w, QWidget *window)
     return QString();
 }
 
+// Fields for values of at most so many characters show their longest value whole; longer ones
+// (lists of numbers, free lines of text) may scroll in their field.
+const int longestWhole = 32;
+
 int textWidth(const QWidget *w, const QString &text)
 {
     QString t = text;
@@ -167,13 +176,33 @@ QString cut(const QWidget *w)
         return tooSmall(QSize(textWidth(g, g->title()) + 8, 0));
     }
     if (const auto *e = qobject_cast<const QLineEdit *>(w)) {
-        if (e->text().isEmpty() || e->echoMode() != QLineEdit::Normal)
+        if (e->echoMode() != QLineEdit::Normal)
+            return QString();
+        // A field of a fixed width holds its longest value.
+        if (e->maxLength() <= longestWhole && e->minimumWidth() == e->maximumWidth()) {
+            const QString longest(e->maxLength(), QLatin1Char('0'));
+            if (e->width() < fieldWidthFor(e, longest))
+                return QStringLiteral("cut: %1 wide, its longest value (%2 digits) needs %3")
+                    .arg(e->width())
+                    .arg(e->maxLength())
+                    .arg(fieldWidthFor(e, longest));
+        }
+        if (e->text().isEmpty())
             return QString();
         const QMargins m = e->textMargins();
         return tooSmall(QSize(textWidth(e, e->text()) + m.left() + m.right() + 8, e->fontMetrics().height()));
     }
     if (const auto *c = qobject_cast<const QComboBox *>(w)) {
-        if (c->currentText().isEmpty())
+        if (c->isEditable() && c->lineEdit()->maxLength() <= longestWhole) {
+            const QString longest(c->lineEdit()->maxLength(), QLatin1Char('0'));
+            if (c->width() < comboWidthFor(c, longest))
+                return QStringLiteral("cut: %1 wide, its longest value (%2 digits) needs %3")
+                    .arg(c->width())
+                    .arg(c->lineEdit()->maxLength())
+                    .arg(comboWidthFor(c, longest));
+        }
+        // The file dialog's folder box shows a long path as far as it can.
+        if (c->currentText().isEmpty() || c->objectName() == QLatin1String("lookInCombo"))
             return QString();
         QStyleOptionComboBox option;
         option.initFrom(c);
@@ -201,6 +230,62 @@ QString cut(const QWidget *w)
     return QString();
 }
 
+// The text of a cell as the view shows it, and the width it needs there.
+int cellNeed(const QTableView *view, const QModelIndex &index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    return view->itemDelegate(index)->sizeHint(option, index).width();
+}
+
+QString cellText(const QTableView *view, const QModelIndex &index)
+{
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegate(index));
+    const QVariant value = index.data(Qt::DisplayRole);
+    return delegate ? delegate->displayText(value, view->locale()) : value.toString();
+}
+
+// Cells of a list that are elided although the room beside them would hold their text: room
+// of the view right of its last column, and the columns that show nothing.
+QStringList elidedCells(const QTableView *view)
+{
+    QStringList found;
+    const QAbstractItemModel *m = view->model();
+    if (!m)
+        return found;
+    const int rows = qMin(m->rowCount(), 200);
+    const int columns = m->columnCount();
+    const QHeaderView *header = view->horizontalHeader();
+    int free = view->viewport()->width() - (header->length() - header->offset());
+    for (int c = 0; c < columns; ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        bool empty = true;
+        for (int r = 0; r < rows && empty; ++r)
+            empty = cellText(view, m->index(r, c)).isEmpty();
+        if (empty)
+            free += header->sectionSize(c);
+    }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex index = m->index(r, c);
+            const QString text = cellText(view, index);
+            const int size = header->sectionSize(c);
+            const int need = cellNeed(view, index);
+            if (text.isEmpty() || header->isSectionHidden(c) || need <= size)
+                continue;
+            if (need - size <= free)
+                found << QStringLiteral("cell \"%1\" elided in a column %2 wide (needs %3) beside %4 px free")
+                             .arg(text)
+                             .arg(size)
+                             .arg(need)
+                             .arg(free);
+        }
+    return found;
+}
+
 void settle()
 {
     for (int i = 0; i < 3; ++i) {
@@ -215,12 +300,34 @@ void checkShown(QWidget *window, const QString &name, QStringList &problems, QSe
     for (QWidget *w : all) {
         if (!w->isVisible() || !isControl(w) || isPart(w, window))
             continue;
-        QString fault = outOfReach(w, window);
-        if (fault.isEmpty())
-            fault = cut(w);
-        if (fault.isEmpty())
+        QStringList faults{outOfReach(w, window)};
+        if (faults.first().isEmpty())
+            faults = QStringList{cut(w)};
+        if (const auto *view = qobject_cast<const QTableView *>(w))
+            faults << elidedCells(view);
+        for (const QString &fault : faults) {
+            if (fault.isEmpty())
+                continue;
+            const QString line = name + QStringLiteral(": ") + describe(w) + QStringLiteral(" ") + fault;
+            if (!seen.contains(line)) {
+                seen.insert(line);
+                problems << line;
+            }
+        }
+    }
+}
+
+// A page of a scroll area that is wider than the area shows: what lies right of it is out of
+// view until the operator scrolls sideways.
+void checkSideways(QWidget *window, const QString &name, QStringList &problems, QSet<QString> &seen)
+{
+    for (QScrollArea *area : window->findChildren<QScrollArea *>()) {
+        if (!area->isVisible() || !area->widget() || !area->horizontalScrollBar()->isVisible())
             continue;
-        const QString line = name + QStringLiteral(": ") + describe(w) + QStringLiteral(" ") + fault;
+        const QString line = QStringLiteral("%1: %2 scrolls sideways: its contents %3 wide in %4")
+                                 .arg(name, describe(area))
+                                 .arg(area->widget()->width())
+                                 .arg(area->viewport()->width());
         if (!seen.contains(line)) {
             seen.insert(line);
             problems << line;
@@ -230,7 +337,7 @@ void checkShown(QWidget *window, const QString &name, QStringList &problems, QSe
 
 } // namespace
 
-QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen)
+QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen, bool wholeWidth)
 {
     QStringList problems;
     QSet<QString> seen;
@@ -256,6 +363,8 @@ QStringList reachProblems(QWidget *window, const QString &name, const QSize &scr
                         .arg(screen.height());
 
     checkShown(window, name, problems, seen);
+    if (wholeWidth)
+        checkSideways(window, name, problems, seen);
     const QList<QTabWidget *> tabs = window->findChildren<QTabWidget *>();
     for (QTabWidget *t : tabs) {
         if (!t->isVisible())
@@ -266,8 +375,10 @@ QStringList reachProblems(QWidget *window, const QString &name, const QSize &scr
                 continue;
             t->setCurrentIndex(i);
             settle();
-            checkShown(window, name + QStringLiteral(" [") + t->tabText(i).trimmed() + QLatin1Char(']'),
-                       problems, seen);
+            const QString page = name + QStringLiteral(" [") + t->tabText(i).trimmed() + QLatin1Char(']');
+            checkShown(window, page, problems, seen);
+            if (wholeWidth)
+                checkSideways(window, page, problems, seen);
         }
         t->setCurrentIndex(current);
         settle();

@@ -13,8 +13,12 @@ class QWidget;
 //   can bring it into view (inside a scroll area it counts as reachable, as long as the area
 //   can scroll that way and shows some of its contents);
 // - a caption or a field is cut: a button, check box, label or group box narrower or lower
-//   than it needs, a field narrower than the text it shows, a tab bar without scroll buttons
-//   whose tabs do not fit.
+//   than it needs, a field narrower than the text it shows, a field for at most 32 characters
+//   (an editable combo box, or a line edit of a fixed width) narrower than its longest value
+//   in digits, a tab bar without scroll buttons whose tabs do not fit;
+// - a cell of a list elided although the room beside it (right of the last column, and the
+//   columns that show nothing) would hold its text.
+// - with wholeWidth (the main window), a page or panel that has to scroll sideways.
 // Every page of every tab widget is shown in turn, with the window shrunk to the screen where
 // it opened larger.
-QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen);
+QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen, bool wholeWidth);
