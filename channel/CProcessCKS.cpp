@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QStringView>
 #include <QTimer>
 
@@ -90,10 +89,24 @@ int lastStartIn(const QString &text, int from, int to)
     return last < 0 ? -1 : from + last;
 }
 
+bool isDecimal(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Length of the number before a numbered telegram's text at from (an optional "#", three
+// digits and a blank) ending before e; 0 when the message there has no number.
+int numberPrefix(const QString &text, int from, int e)
+{
+    const int p = from < e && text.at(from) == QLatin1Char('#') ? 1 : 0;
+    const bool numbered = e - from >= p + 4 && isDecimal(text.at(from + p)) && isDecimal(text.at(from + p + 1))
+                          && isDecimal(text.at(from + p + 2)) && text.at(from + p + 3) == QLatin1Char(' ');
+    return numbered ? p + 4 : 0;
+}
+
 // Numbers of the complete numbered telegrams in text, in order.
 QList<int> completeTelegrams(const QString &text)
 {
-    static const QRegularExpression numbered(QStringLiteral("^#?([0-9]{3}) "));
     QList<int> numbers;
     int from = 0;
     for (;;) {
@@ -101,17 +114,12 @@ QList<int> completeTelegrams(const QString &text)
         const int e = z < 0 ? -1 : indexOfEnd(text, z);
         if (e < 0)
             return numbers;
-        const int last = lastStartIn(text, z, e);
-        const QRegularExpressionMatch m = numbered.match(text.mid(last + 5, e - last - 5));
-        if (m.hasMatch())
-            numbers << m.captured(1).toInt();
+        const int at = lastStartIn(text, z, e) + 5;
+        const int prefix = numberPrefix(text, at, e);
+        if (prefix > 0)
+            numbers << text.mid(at + prefix - 4, 3).toInt();
         from = e + 6;
     }
-}
-
-bool isDecimal(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 // Letters and file-name suffix of a telegram header; suffix "000" and no letters when none of
@@ -431,10 +439,8 @@ bool CProcessCKS::handleNextMessage(int &pos, bool final)
     // three digits and a blank.
     const int last = lastStartBefore(pos, e);
     const int from = last + 5;
-    const int p = from < e && receivedText.at(from) == QLatin1Char('#') ? 1 : 0;
-    const bool numbered = e - from >= p + 4 && isDecimal(receivedText.at(from + p))
-                          && isDecimal(receivedText.at(from + p + 1)) && isDecimal(receivedText.at(from + p + 2))
-                          && receivedText.at(from + p + 3) == QLatin1Char(' ');
+    const int prefix = numberPrefix(receivedText, from, e);
+    const bool numbered = prefix > 0;
     if (numbered && Options.waitNote != 0 && State.secondsSinceRx < Options.waitNoteTimeOut && !waitOver) {
         const int end = noteEnd(e, restEnd);
         if (end >= 0)
@@ -452,9 +458,9 @@ bool CProcessCKS::handleNextMessage(int &pos, bool final)
         ProcessKG(message);
         messageFromEarlierLink = false;
     } else {
-        const int number = message.mid(p, 3).toInt();
-        const QString head = startPart + message.left(p + 4);
-        message.remove(0, p + 4);
+        const int number = message.mid(prefix - 4, 3).toInt();
+        const QString head = startPart + message.left(prefix);
+        message.remove(0, prefix);
         // Not saved: it stays at the head of the buffer, and what follows waits behind it.
         if (!ProcessTlg(number, message, head, tail))
             return false;
