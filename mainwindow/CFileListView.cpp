@@ -35,11 +35,20 @@ void CFileListView::setModel(QAbstractItemModel *m)
     QTableView::setModel(m);
     if (!m)
         return;
+    // A directory's scan adds its files one by one: the names are measured once after it.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m, signal, this, &CFileListView::updateColumns);
-    connect(m, &QAbstractItemModel::modelReset, this, &CFileListView::updateColumns);
-    connect(m, &QAbstractItemModel::dataChanged, this, &CFileListView::updateColumns);
-    connect(m, &QAbstractItemModel::layoutChanged, this, &CFileListView::updateColumns);
+        connect(m, signal, this, &CFileListView::scheduleColumns);
+    connect(m, &QAbstractItemModel::modelReset, this, &CFileListView::scheduleColumns);
+    connect(m, &QAbstractItemModel::dataChanged, this, &CFileListView::scheduleColumns);
+    connect(m, &QAbstractItemModel::layoutChanged, this, &CFileListView::scheduleColumns);
+}
+
+void CFileListView::scheduleColumns()
+{
+    if (columnsScheduled)
+        return;
+    columnsScheduled = true;
+    QMetaObject::invokeMethod(this, &CFileListView::updateColumns, Qt::QueuedConnection);
 }
 
 void CFileListView::setColumns(const QVector<int> &widthChars, int name)
@@ -133,6 +142,7 @@ QSize CFileListView::sizeHint() const
 
 void CFileListView::updateColumns()
 {
+    columnsScheduled = false;
     measure();
     layoutColumns();
     const int width = wantedWidth();

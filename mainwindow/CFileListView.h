@@ -3,6 +3,9 @@
 #include <QTableView>
 #include <QVector>
 
+// The rows of a table view as high as its font needs, after a change of the font.
+void rowHeightsForFont(QTableView *view);
+
 // A list of telegram files. Each column is so many characters wide (digits "0" in the view's
 // font) plus the cell's margins, so that so many characters show whole. The file-name column
 // has its room first: as wide as the longest name listed needs (its characters while the list
@@ -11,8 +14,6 @@
 // elided in its middle, so the number at its end stays in view. The last column takes what
 // room is over (the vertical scroll bar's too while it is hidden). The columns always fit the
 // view, so a click never scrolls it sideways.
-// The rows of a table view as high as its font needs, after a change of the font.
-void rowHeightsForFont(QTableView *view);
 
 class CFileListView : public QTableView
 {
@@ -33,6 +34,8 @@ public:
 
     // Lays the columns out again for the names now listed.
     void updateColumns();
+    // The same once the event loop runs, however often asked before it.
+    void scheduleColumns();
 
 signals:
     // The longest name listed changed the width the view wants.
@@ -55,4 +58,5 @@ private:
     QVector<int> least;
     int nameColumn = -1;
     int lastWanted = -1;
+    bool columnsScheduled = false;
 };
