@@ -254,8 +254,8 @@ public:
     QString getEditorTextForSend();
     QString getEditorText();
     void setEditorText(const QString &text);
-    // The editor form's texts and the rows it shows (visible: on the screen; else: in the form).
-    editor::Fields editorFields(bool visibleRows);
+    // The editor form's texts and the rows the form shows, whichever tab is in front.
+    editor::Fields editorFields();
     // Puts the texts of the rows shown back into the form's fields (not the body).
     void setEditorFields(const editor::Fields &fields);
 

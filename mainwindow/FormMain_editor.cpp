@@ -35,9 +35,10 @@ namespace {
 
 constexpr int editorTabIndex = 5;
 
-bool shown(const QWidget *row, bool visibleRows)
+// A row of the form shown, whichever tab is in front.
+bool shown(const QWidget *row)
 {
-    return visibleRows ? row->isVisible() : !row->isHidden();
+    return !row->isHidden();
 }
 
 // The service fields are refilled while locked, or always unless the operator may type them.
@@ -54,13 +55,13 @@ std::array<QWidget *, 8> FormMain::editorRows() const
             editorFKassaRow,   editorFToRow,  editorFFromRow,        editorPScriptRow};
 }
 
-editor::Fields FormMain::editorFields(bool visibleRows)
+editor::Fields FormMain::editorFields()
 {
     editor::Fields f;
     f.form = Options.editorInterfaceMode;
     const std::array<QWidget *, 8> rows = editorRows();
     for (int i = 0; i < 8; ++i)
-        if (shown(rows[i], visibleRows))
+        if (shown(rows[i]))
             f.rows |= 1 << i;
     f.category = editorCategory->currentText();
     f.indexPrefix = editorIndexPrefix->currentText();
@@ -117,7 +118,7 @@ QString FormMain::getEditorTextForSend()
     m.mmdd = Time.strMM_DD;
     m.hhmm = Time.strHHMM;
     m.now = Time.now;
-    return editor::assembleTelegram(editorFields(true), m);
+    return editor::assembleTelegram(editorFields(), m);
 }
 
 QString FormMain::getEditorText()
@@ -176,7 +177,7 @@ void FormMain::editorTextChanged()
 {
     if (!interfaceCreated)
         return;
-    const editor::Fields f = editorFields(true);
+    const editor::Fields f = editorFields();
     const QString counted = editor::countedText(f, editorText->toPlainText());
     State.editorWordsCount = CUtils::WordsCount(counted);
     State.editorCharsCount = counted.size();
@@ -194,7 +195,7 @@ void FormMain::editorTextChanged()
 
 void FormMain::editorCheckInterface()
 {
-    const bool categoryShown = editorCategoryRow->isVisible();
+    const bool categoryShown = shown(editorCategoryRow);
     const editor::Check c = editor::checkEditor(
         categoryShown, Options.editorDisableSizeLimit, State.editorWordsCount,
         State.editorCharsCount, editorCategory->currentText(), editorIndex->text());

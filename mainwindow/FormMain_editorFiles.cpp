@@ -138,7 +138,7 @@ QString plainFileDir(const QString &last)
 
 void FormMain::editorSendEditorText()
 {
-    const bool categoryShown = editorCategoryRow->isVisible();
+    const bool categoryShown = !editorCategoryRow->isHidden();
     QString category = QStringLiteral("П");
     if (categoryShown) {
         category = editorCategory->currentText();
@@ -256,7 +256,7 @@ void FormMain::editorLoadText()
     // A template that does not read leaves the editor as it is.
     if (name.isEmpty() || !readFile(name, data))
         return;
-    editor::Fields fields = editorFields(false);
+    editor::Fields fields = editorFields();
     editor::parseTemplate(CUtils::CorrectCodePageToUtf8(data), fields);
     setEditorFields(fields);
     setEditorText(fields.body);
@@ -294,7 +294,7 @@ void FormMain::editorSaveText()
     if (name.isEmpty())
         return;
     name = editor::templateSaveName(name);
-    if (saveFile(name, editor::buildTemplate(editorFields(false)).toUtf8()))
+    if (saveFile(name, editor::buildTemplate(editorFields()).toUtf8()))
         logInfo(QStringLiteral("Содержимое редактора сохранено как шаблон в ") + name);
 }
 

@@ -22,6 +22,7 @@
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -236,11 +237,32 @@ void TestEditor::liveChecks()
     QVERIFY(w->buttonEditorSend->isEnabled());
     QCOMPARE(w->editorSizeWarning->text(), QString());
 
-    // Another tab: the rows count as hidden until the editor is shown again.
+    // "В редактор" from another tab: the counts and checks follow the form's rows, not the tab
+    // shown while the text came.
+    Options.editorDisableSizeLimit = false;
+    w->editorText->clear();
+    const QString inp = State.pathInp_forDate(Time.date);
+    QVERIFY(QDir().mkpath(inp));
+    QVERIFY(writeWholeFile(inp + QLatin1Char('/') + Time.strYYYYMMDD + QStringLiteral("u117.117"),
+                          (QStringLiteral("ЗЦЗЦ 0117 КС МОСКВА\r\n") + words + QStringLiteral("\r\nНННН")).toUtf8()));
+    w->tabWidget->setCurrentIndex(2);
+    w->reloadTableView_Input();
+    QCOMPARE(w->inputModel.rowCount(QModelIndex()), 1);
+    const QModelIndex cell = w->inputView->model()->index(0, 1);
+    QTest::mouseClick(w->inputView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w->inputView->visualRect(cell).center());
+    QTest::mouseClick(w->buttonInputToEditor, Qt::LeftButton);
+    QCOMPARE(w->tabWidget->currentIndex(), 5);
+    QCOMPARE(w->editorSizeWarning->text(),
+             QStringLiteral("Количество слов превышено (не более 300 слов)."));
+    QVERIFY(!w->buttonEditorSend->isEnabled());
+    const int counted = w->editorWords->text().toInt();
+    QVERIFY2(counted > 301, qPrintable(w->editorWords->text()));
     w->tabWidget->setCurrentIndex(0);
-    QCOMPARE(w->editorSizeWarning->text(), QString());
-    w->tabWidget->setCurrentIndex(5);
-    QVERIFY(w->buttonEditorSend->isEnabled());
+    w->editorTextChanged();
+    QCOMPARE(w->editorWords->text().toInt(), counted);
+    QCOMPARE(w->editorSizeWarning->text(),
+             QStringLiteral("Количество слов превышено (не более 300 слов)."));
 }
 
 void TestEditor::serviceFields()
