@@ -1,6 +1,7 @@
 // The program itself with the simulated centre, killed while 64 KB telegrams come in and
 // started again: every telegram file on disk is whole, none is missing or doubled, and the
-// counters of both sides agree at the end.
+// counters of both sides agree at the end. Killed with a telegram awaiting the centre's counts
+// and started the next day, the telegram goes once.
 #include "cks_program.h"
 #include "tests/support/RealProgram.h"
 
@@ -99,6 +100,54 @@ private slots:
                 if (line.startsWith(QLatin1String("RECEIPT")))
                     qInfo("%s", qPrintable(line));
         QVERIFY(confirmed > 0);
+        centre.stop();
+    }
+
+    // Killed in the evening while telegram 041 awaited its counts (the state file as it was
+    // left), started the next day: the new day's "ВАШ 000" does not file it as sent; it goes
+    // back to the queue with a line and the centre takes it once, as the new day's 001.
+    void awaitingFromYesterday()
+    {
+        CentreAndDir run({QStringLiteral("--open-on-connect"), QStringLiteral("--time-limit"), QStringLiteral("120")});
+        const QString failed = run.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        SimPeer &centre = run.centre;
+        const QString work = run.dir();
+        const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+        const QString name = yesterday + QStringLiteral("u001");
+        const QString text = QStringLiteral("ТЕЛЕГРАММА ВЧЕРАШНЕГО ДНЯ");
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/out")));
+        QVERIFY(writeAgedFile(work + QStringLiteral("/out/") + name, text.toUtf8(), 3600));
+        QVERIFY(writeWholeFile(work + QStringLiteral("/lorvi_state.ini"),
+                               QStringLiteral("[STATE]\nYYYYMMDD=%1\nautomatic=true\nCKS_in=40\nCKS_out=12\n"
+                                              "PK_in=12\nPK_out=41\nEditorN=0\nsendFileName=%2\n"
+                                              "sendFileDay=%1\nsendFileNumber=41\n")
+                                   .arg(yesterday, name)
+                                   .toUtf8()));
+
+        RealProgram lorvi(work);
+        QVERIFY(lorvi.start());
+        const QString sentDir = work + QStringLiteral("/out/") + today();
+        QVERIFY2(centre.pumpUntil([&] { return !QDir(sentDir).entryList(QDir::Files).isEmpty() || leftInOut(work).isEmpty(); },
+                                  40000),
+                 qPrintable(protocolFilesText(work).right(3000)));
+        centre.pump(3000);
+        QVERIFY(lorvi.stop());
+        QCOMPARE(lorvi.process().exitCode(), 0);
+
+        const QString protocol = protocolFilesText(work);
+        QVERIFY2(takenOnceInTurn(centre, {{textSha(text), name}}, 1, sentDir).isEmpty(),
+                 qPrintable(takenOnceInTurn(centre, {{textSha(text), name}}, 1, sentDir) + QLatin1Char('\n')
+                            + protocol.right(3000)));
+        QCOMPARE(leftInOut(work), QStringList());
+        QVERIFY(!QDir(work + QStringLiteral("/out/") + yesterday).exists());
+        QCOMPARE(protocol.count(QStringLiteral("Телеграмма 041 за ") + yesterday
+                                + QStringLiteral(" не подтверждена счетчиками ЦКС за те сутки, файл ") + name
+                                + QStringLiteral(" будет отправлен повторно")),
+                 1);
+        QVERIFY(!protocol.contains(QStringLiteral("РАСХОЖДЕНИЕ")));
+        QCOMPARE(stateFileValue(work, QStringLiteral("STATE/PK_out")).toInt(), 1);
+        QCOMPARE(stateFileValue(work, QStringLiteral("STATE/CKS_in")).toInt(), 1);
         centre.stop();
     }
 };
