@@ -1,6 +1,7 @@
 #include "platform/fileDialog.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
 #include <QTreeView>
 
@@ -34,6 +36,29 @@ public:
     }
 };
 
+// Once the dialog is laid out: the side bar wide enough for its places ("Компьютер").
+class CSideBarWidth : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *splitter = watched->findChild<QSplitter *>(QStringLiteral("splitter"));
+            if (splitter && splitter->count() == 2) {
+                const QFontMetrics fm = splitter->widget(0)->fontMetrics();
+                const int side = fm.horizontalAdvance(QStringLiteral("Компьютер")) + fm.height() + 32;
+                const QList<int> sizes = splitter->sizes();
+                const int total = sizes.value(0) + sizes.value(1);
+                if (sizes.value(0) < side && total > 2 * side)
+                    splitter->setSizes({side, total - side});
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 QFileDialog *newFileDialog(QWidget *parent, const QString &caption, const QString &dir,
@@ -56,9 +81,12 @@ QFileDialog *newFileDialog(QWidget *parent, const QString &caption, const QStrin
         const int margins = 4 * view->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
         const QString widestSize = QLocale().formattedDataSize(1000) + QStringLiteral("00");
         const QString widestDate = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 0)), QLocale::ShortFormat);
-        view->header()->resizeSection(0, fm.horizontalAdvance(QString(24, QLatin1Char('x'))));
+        // The name takes what the others leave, so that the date stays in view.
+        view->header()->setStretchLastSection(false);
+        view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
         view->header()->resizeSection(1, fm.horizontalAdvance(widestSize) + margins);
         view->header()->resizeSection(3, fm.horizontalAdvance(widestDate) + margins);
     }
+    dialog->installEventFilter(new CSideBarWidth(dialog));
     return dialog;
 }

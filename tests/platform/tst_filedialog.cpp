@@ -1,5 +1,6 @@
 // The program's file dialogs write sizes and dates in Russian on a machine whose locale is "C":
-// the dialog as the prompt builds it, shown offscreen on a folder of real files.
+// the dialog as the prompt builds it, shown offscreen on a folder of real files, with its sizes,
+// dates and places whole in view.
 #include "platform/fileDialog.h"
 
 #include <QAbstractProxyModel>
@@ -8,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
+#include <QSplitter>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 class TestFileDialog : public QObject
@@ -62,6 +66,20 @@ private slots:
         const QDateTime modified = QFileInfo(dir.filePath(QStringLiteral("акт.txt"))).lastModified();
         QCOMPARE(shown.value(QStringLiteral("акт.txt")).at(3), russian.toString(modified, QLocale::ShortFormat));
         QVERIFY(shown.value(QStringLiteral("акт.txt")).at(3).startsWith(modified.toString(QStringLiteral("dd.MM.yyyy"))));
+
+        // Sizes and dates whole and in view without scrolling; the side bar's places whole.
+        auto *view = d->findChild<QTreeView *>();
+        QVERIFY(view);
+        const QHeaderView *header = view->header();
+        QVERIFY2(header->sectionViewportPosition(3) + header->sectionSize(3) <= view->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3").arg(header->sectionViewportPosition(3))
+                                .arg(header->sectionSize(3)).arg(view->viewport()->width())));
+        for (const QStringList &row : qAsConst(shown))
+            for (int c : {1, 3})
+                QVERIFY2(view->fontMetrics().horizontalAdvance(row.at(c)) < header->sectionSize(c), qPrintable(row.at(c)));
+        auto *side = d->findChild<QSplitter *>(QStringLiteral("splitter"));
+        QVERIFY(side);
+        QVERIFY(side->sizes().value(0) > side->widget(0)->fontMetrics().horizontalAdvance(QStringLiteral("Компьютер")));
     }
 };
 
@@ -70,6 +88,9 @@ int main(int argc, char **argv)
 {
     qputenv("LC_ALL", "C");
     qputenv("LANG", "C");
+    // Qt's own file dialog settings (column widths, side bar) as on a fresh account.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     TestFileDialog test;
     return QTest::qExec(&test, argc, argv);
