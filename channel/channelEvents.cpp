@@ -23,14 +23,6 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Cuts n characters (n > 0) from the head of the buffer under its mutex.
-QString cutHead(CTlgString &buffer, int (*length)(const QString &))
-{
-    QMutexLocker lock(&buffer.mutex);
-    const int n = length(buffer.text);
-    return n > 0 ? buffer.getDataAndClear(n) : QString();
-}
-
 // The marked file text as positions in the stream of characters appended to the send buffer.
 qint64 fileTextFrom = 0;
 qint64 fileTextTo = 0;
@@ -48,11 +40,6 @@ std::pair<int, int> fileTextSpan(const CTlgString &buffer)
 }
 
 } // namespace
-
-int adapterEventLength(const QString &text)
-{
-    return adapterEventLength(text, 0);
-}
 
 int adapterEventLength(const QString &text, int from)
 {
@@ -88,11 +75,6 @@ int adapterEventLength(const QString &text, int from)
         return 1;
     }
     return 1;
-}
-
-int telegraphTextLength(const QString &text)
-{
-    return telegraphTextLength(text, 0);
 }
 
 int telegraphTextLength(const QString &text, int from)
@@ -163,7 +145,13 @@ void takeReceivedText()
 
 void shortTestReceive(CTlgString &buffer)
 {
-    const QString text = cutHead(buffer, telegraphTextLength);
+    QString text;
+    {
+        QMutexLocker lock(&buffer.mutex);
+        const int n = telegraphTextLength(buffer.text);
+        if (n > 0)
+            text = buffer.getDataAndClear(n);
+    }
     Log.add(text, ProtocolRX);
     State.shortTestReceived += text;
     QString &received = State.shortTestReceived;

@@ -8,9 +8,9 @@ class CTlgString;
 // procedure: the window's channel slots without their lamps and labels. Widget-free, so that
 // procedure tests route line traffic exactly as the program does.
 
-// Length of the adapter event at the head of received text: > 0 an event of that many
-// characters, 0 no event there (the head is not "@", or fewer than two characters), -1 an
-// event that is not complete yet (it and everything behind it wait).
+// Length of the adapter event at position from of received text (its head unless said): > 0
+// an event of that many characters, 0 no event there (no "@" there, or fewer than two
+// characters), -1 an event that is not complete yet (it and everything behind it wait).
 //   "@C" "@E" "@H"                      two characters
 //   "@N"/"@n" digits "+"                up to the "+", and a following "@" too
 //   "@N"/"@n" digits "@"                up to that "@"
@@ -18,13 +18,11 @@ class CTlgString;
 //   "@" digit digit "*"                 four characters
 //   "@" digit, anything else            "@" alone (waits while only 2 or 3 characters)
 //   "@" other                           "@" alone;  "@" alone waits
-int adapterEventLength(const QString &text);
-// The same for the event that starts at position from.
-int adapterEventLength(const QString &text, int from);
+int adapterEventLength(const QString &text, int from = 0);
 
-// Length of the telegraph text at the head: everything before the first "@" (all when none).
-int telegraphTextLength(const QString &text);
-int telegraphTextLength(const QString &text, int from);
+// Length of the telegraph text at position from (the head unless said): everything before the
+// next "@" (all the rest when none).
+int telegraphTextLength(const QString &text, int from = 0);
 
 // The short line test's frame head.
 extern const QString shortTestFrameHead; // "|РЫ&AO#"

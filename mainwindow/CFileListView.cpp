@@ -19,13 +19,18 @@ void rowHeightsForFont(QTableView *view)
                                      view->style()->pixelMetric(QStyle::PM_HeaderDefaultSectionSizeVertical, nullptr, rows)));
 }
 
+void setUpListView(QTableView *view, bool singleSelection)
+{
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->verticalHeader()->hide();
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (singleSelection)
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
 CFileListView::CFileListView(bool singleSelection)
 {
-    horizontalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->hide();
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    if (singleSelection)
-        setSelectionMode(QAbstractItemView::SingleSelection);
+    setUpListView(this, singleSelection);
     setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -77,10 +82,9 @@ int CFileListView::charsWidth(int n) const
 }
 
 // What the columns need: each its characters, the name column its longest name (its characters
-// while there is none), each name in
-// its longest form (a name the model renames without telling the view, new mark taken off or
-// printed mark put on, ends in at most one mark); and the least a column other than the name
-// can do with, the widest text it shows and its caption.
+// while there is none), each name in its longest form (a name the model renames without telling
+// the view, new mark taken off or printed mark put on, ends in at most one mark); and the least
+// a column other than the name can do with, the widest text it shows and its caption.
 void CFileListView::measure()
 {
     const int count = chars.size();

@@ -6,6 +6,10 @@
 // The rows of a table view as high as its font needs, after a change of the font.
 void rowHeightsForFont(QTableView *view);
 
+// A list of the main window: whole rows selected (one at a time if singleSelection), no row
+// numbers, and columns as narrow as their widths in characters make them.
+void setUpListView(QTableView *view, bool singleSelection);
+
 // A list of telegram files. Each column is so many characters wide (digits "0" in the view's
 // font) plus the cell's margins, so that so many characters show whole. The file-name column
 // has its room first: as wide as the longest name listed needs (its characters while the list

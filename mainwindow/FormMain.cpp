@@ -300,7 +300,6 @@ public:
         size->setWordWrap(true);
         size->setAlignment(Qt::AlignCenter);
         place(false);
-        size->installEventFilter(this);
     }
 
 protected:
@@ -309,12 +308,13 @@ protected:
         QWidget::resizeEvent(event);
         arrange();
     }
-    bool eventFilter(QObject *watched, QEvent *event) override
+    // A new text or font of a label asks the row for a new layout: the warning may need the
+    // other arrangement.
+    bool event(QEvent *event) override
     {
-        // a new warning text may need the other arrangement
-        if (watched == size && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange))
-            QTimer::singleShot(0, this, [this] { arrange(); });
-        return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::LayoutRequest)
+            arrange();
+        return QWidget::event(event);
     }
 
 private:
@@ -440,13 +440,8 @@ QPlainTextEdit *textView()
 QTableView *listView(bool singleSelection)
 {
     auto *view = new QTableView;
-    // Columns take the widths given in characters, however narrow; the width allowed for the
-    // columns leaves no room for row numbers.
-    view->horizontalHeader()->setMinimumSectionSize(1);
-    view->verticalHeader()->hide();
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    if (singleSelection)
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The width allowed for the columns leaves no room for row numbers.
+    setUpListView(view, singleSelection);
     return view;
 }
 
@@ -1162,7 +1157,7 @@ void FormMain::buildEditorTab(QWidget *page)
 
     // 2. Category and index.
     NAMED(editorCategoryRow, panelFrame());
-    QLayout *r = row(editorCategoryRow);
+    QHBoxLayout *r = row(editorCategoryRow);
     label(r, QStringLiteral("Категория"));
     NAMED(editorCategory, new QComboBox);
     editorCategory->addItems(Options.CategoryList.split(QLatin1Char(',')));
@@ -1181,7 +1176,7 @@ void FormMain::buildEditorTab(QWidget *page)
     setFixedWidthInChars(editorIndex, 8);
     connect(editorIndex, &QLineEdit::textChanged, this, &FormMain::editorIndexChanged);
     r->addWidget(editorIndex);
-    static_cast<QHBoxLayout *>(r)->addStretch();
+    r->addStretch();
 
     // 3. Header, words, time.
     NAMED(editorFromRow, panelFrame());
@@ -1257,7 +1252,7 @@ void FormMain::buildEditorTab(QWidget *page)
     setFixedWidthInChars(editorFKassa, 20);
     editorFKassa->setText(Options.editorFKassaString);
     r->addWidget(editorFKassa);
-    static_cast<QHBoxLayout *>(r)->addStretch();
+    r->addStretch();
 
     // 7. To.
     NAMED(editorFToRow, new QWidget);

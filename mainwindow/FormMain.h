@@ -416,7 +416,6 @@ private:
     void applyFontSizes();
     bool applyingFont = false;
 
-private:
     void buildStatusPanel(QVBoxLayout *mainLayout);
     void buildMenuBar();
     void buildProtocolTab(QWidget *page);

@@ -10,7 +10,7 @@ QLineEdit_Limits::QLineEdit_Limits(const QString &text, int maxLength) : QLineEd
                                : QString(qMax(0, maxLength) + 2, QLatin1Char('0'));
     setText(text);
     setMaxLength(maxLength);
-    keepWidth(this, [sample](QWidget *w) { return w->fontMetrics().horizontalAdvance(sample); });
+    setFixedWidthForText(this, sample);
 }
 
 QLineEdit_Limits::~QLineEdit_Limits() = default;

@@ -8,8 +8,7 @@ QSpinBox_Limits::QSpinBox_Limits(int value, int min, int max) : QSpinBox(nullptr
     setMinimum(min);
     setMaximum(max);
     setValue(value);
-    const QString sample = QString::number(max) + QStringLiteral("0000");
-    keepWidth(this, [sample](QWidget *w) { return w->fontMetrics().horizontalAdvance(sample); });
+    setFixedWidthForText(this, QString::number(max) + QStringLiteral("0000"));
 }
 
 QSpinBox_Limits::~QSpinBox_Limits() = default;

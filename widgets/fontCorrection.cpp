@@ -1,10 +1,9 @@
 #include "widgets/fontCorrection.h"
 
-#include "core/CUtils.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -18,14 +17,6 @@ void applyFontCorrection(int basePointSize, int correction)
         return;
     font.setPointSize(size);
     QApplication::setFont(font);
-    // Qt tells the open windows only once its event loop runs; before it (start-up, tests)
-    // they are told here.
-    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
-        return;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        QEvent change(QEvent::ApplicationFontChange);
-        QCoreApplication::sendEvent(w, &change);
-    }
 }
 
 namespace {
@@ -127,7 +118,12 @@ void keepWidth(QWidget *w, std::function<int(QWidget *)> width, WidthKind kind)
     w->installEventFilter(new KeptWidth(w, std::move(width), kind));
 }
 
+void setFixedWidthForText(QWidget *w, const QString &sample)
+{
+    keepWidth(w, [sample](QWidget *widget) { return widget->fontMetrics().horizontalAdvance(sample); });
+}
+
 void setFixedWidthInChars(QWidget *w, int n)
 {
-    keepWidth(w, [n](QWidget *widget) { return CUtils::txtGUIWidth(widget, n); });
+    setFixedWidthForText(w, QString(qMax(0, n), QLatin1Char('0')));
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QString;
 class QStyle;
 class QWidget;
 
@@ -21,6 +22,9 @@ QStyle *createProgramStyle(int basePointSize);
 // font); a later call for the same dimension replaces the earlier.
 enum class WidthKind { Fixed, Minimum, Maximum, MinimumHeight, FixedHeight };
 void keepWidth(QWidget *w, std::function<int(QWidget *)> width, WidthKind kind = WidthKind::Fixed);
+
+// Keeps w at the width of sample in its own font.
+void setFixedWidthForText(QWidget *w, const QString &sample);
 
 // Keeps w at the width of n digits "0" in its own font.
 void setFixedWidthInChars(QWidget *w, int n);

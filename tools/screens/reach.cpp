@@ -286,6 +286,15 @@ QStringList elidedCells(const QTableView *view)
     return found;
 }
 
+// A problem line, once.
+void report(const QString &line, QStringList &problems, QSet<QString> &seen)
+{
+    if (!seen.contains(line)) {
+        seen.insert(line);
+        problems << line;
+    }
+}
+
 void settle()
 {
     for (int i = 0; i < 3; ++i) {
@@ -305,15 +314,9 @@ void checkShown(QWidget *window, const QString &name, QStringList &problems, QSe
             faults = QStringList{cut(w)};
         if (const auto *view = qobject_cast<const QTableView *>(w))
             faults << elidedCells(view);
-        for (const QString &fault : faults) {
-            if (fault.isEmpty())
-                continue;
-            const QString line = name + QStringLiteral(": ") + describe(w) + QStringLiteral(" ") + fault;
-            if (!seen.contains(line)) {
-                seen.insert(line);
-                problems << line;
-            }
-        }
+        for (const QString &fault : faults)
+            if (!fault.isEmpty())
+                report(name + QStringLiteral(": ") + describe(w) + QStringLiteral(" ") + fault, problems, seen);
     }
 }
 
@@ -324,14 +327,11 @@ void checkSideways(QWidget *window, const QString &name, QStringList &problems, 
     for (QScrollArea *area : window->findChildren<QScrollArea *>()) {
         if (!area->isVisible() || !area->widget() || !area->horizontalScrollBar()->isVisible())
             continue;
-        const QString line = QStringLiteral("%1: %2 scrolls sideways: its contents %3 wide in %4")
-                                 .arg(name, describe(area))
-                                 .arg(area->widget()->width())
-                                 .arg(area->viewport()->width());
-        if (!seen.contains(line)) {
-            seen.insert(line);
-            problems << line;
-        }
+        report(QStringLiteral("%1: %2 scrolls sideways: its contents %3 wide in %4")
+                   .arg(name, describe(area))
+                   .arg(area->widget()->width())
+                   .arg(area->viewport()->width()),
+               problems, seen);
     }
 }
 
