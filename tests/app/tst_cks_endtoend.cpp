@@ -89,13 +89,14 @@ private slots:
     }
 
     // Killed after the telegram took its number (saved with the file) while the centre lets
-    // nothing through, so it never got the telegram. Started again, the centre's
-    // count gives the number back: the telegram is taken once under it, and the next file
-    // goes out after it.
+    // nothing through, so it never got the telegram. Started again, the centre's count, once
+    // it is certain (a minute after the start: an answer to a request of the killed run may
+    // still come), gives the number back: the telegram is taken once under it, and the next
+    // file goes out after it.
     void killedBeforeTaken()
     {
         cksprogram::CentreAndDir run(
-            {QStringLiteral("--open-on-connect"), QStringLiteral("--time-limit"), QStringLiteral("150")});
+            {QStringLiteral("--open-on-connect"), QStringLiteral("--time-limit"), QStringLiteral("200")});
         const QString failed = run.start();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         SimPeer &centre = run.centre;
@@ -123,7 +124,7 @@ private slots:
         RealProgram again(dir);
         QVERIFY(again.start());
         const QString sent = dir + QStringLiteral("/out/") + cksprogram::today();
-        QVERIFY2(centre.pumpUntil([&] { return QDir(sent).entryList(QDir::Files).size() == 2; }, 60000),
+        QVERIFY2(centre.pumpUntil([&] { return QDir(sent).entryList(QDir::Files).size() == 2; }, 120000),
                  qPrintable(protocolFilesText(dir).right(3000)));
         QVERIFY(again.stop());
         QCOMPARE(again.process().exitCode(), 0);

@@ -56,6 +56,7 @@ private slots:
         State.shortTest = false;
         State.connectionText.clear();
         State.sendInProgress = false;
+        State.awaiting = CAwaitingTelegram();
         TlgThread.sendBuffer.text.clear();
         TlgThread.sentText.text.clear();
     }
@@ -228,7 +229,7 @@ private slots:
         TlgThread.allOnLine = onLine;
         Options.processMode = mode;
         State.sendInProgress = sending;
-        ProcessCKS.telegramGoingOut = sending;
+        State.awaiting.phase = sending ? CAwaitingTelegram::Phase::GoingOut : CAwaitingTelegram::Phase::None;
         State.KG0Countdown = 0;
         State.scanDirsCountdown = 7;
         State.secondsSinceTx = 5;
@@ -259,7 +260,7 @@ private slots:
     {
         Options.processMode = 0;
         State.sendInProgress = true;
-        ProcessCKS.telegramGoingOut = true;
+        State.awaiting.phase = CAwaitingTelegram::Phase::GoingOut;
         State.KG0Countdown = 0;
         TlgThread.allOnLine = false;
         TlgThread.connected = true;
@@ -269,8 +270,9 @@ private slots:
         TlgThread.connected = false;
         takeLineState();
         QCOMPARE(State.KG0Countdown, 2);
-        QVERIFY(!ProcessCKS.telegramGoingOut);
+        QVERIFY(State.awaiting.phase == CAwaitingTelegram::Phase::Out);
         TlgThread.allOnLine = true;
+        State.awaiting = CAwaitingTelegram();
         State.sendInProgress = false;
     }
 
