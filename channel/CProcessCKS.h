@@ -41,9 +41,9 @@ public:
     // asked for when the line is back.
     void linkLostWhileSending();
     // The heartbeat's КГ0 after midnight: the new day's first telegram waits for its answer
-    // (the new day's counts) or the renumbering, until 00:06 at most.
+    // (the new day's counts, certainly from after it) or the renumbering, while the old day's
+    // counts may still come (to 00:06:59) at most.
     void sendMidnightKG0();
-    bool newDayHeld() const { return newDayWaits; }
 
     // The centre counts our telegram at most this long after its text is out (5 s seen on busy
     // centres, and room to spare).

@@ -11,10 +11,12 @@
 //   its end signal was out never reached the centre whole, so any answer one short gives its
 //   number back. For a text that went out whole that is believed only from a certain answer
 //   (CCountRequests): the last request before the answer went at least countLagSeconds after
-//   the text was out, when every earlier request was at least answerLife old, so that no late or
-//   repeated answer to an earlier request can still come. That takes about a minute. Before it,
-//   the counts are asked for again once the telegram must have been counted, which settles it
-//   with a centre that counts or answers late.
+//   the text was out, when every request sent before that moment was at least answerLife old,
+//   so that no late or repeated answer to an earlier request (nor to one of an earlier run: a
+//   start counts as a request just sent) can still come. One such answer is enough: a second
+//   one would prove nothing more. It takes about a minute. Before it, the counts are asked for
+//   again once the telegram must have been counted, which settles it with a centre that counts
+//   or answers late. A file goes at most maxGoes times, twice whole, then it fails.
 // - Anything else that disagrees with ours (НАШ, or ВАШ of telegrams already settled) changes
 //   nothing and stops nothing until a certain answer disagrees too; an answer that agrees
 //   clears the doubt. НАШ lower than PK_in is no disagreement when the centre's own telegrams

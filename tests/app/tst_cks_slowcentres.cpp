@@ -78,8 +78,11 @@ struct Run
             over = (sent && received) || !leftInOut(dir).filter(QStringLiteral(".b")).isEmpty()
                    || protocolFilesText(dir).contains(QStringLiteral("Установлен РУЧНОЙ режим"));
         }
+        if (over)
+            qInfo("%s: over after %lld s", scenario.name, static_cast<long long>(started.elapsed() / 1000));
         return over;
     }
+    QElapsedTimer started;
 };
 
 // What is wrong with a run that has ended, empty when nothing is.
@@ -215,6 +218,7 @@ void TestCksSlowCentres::eachFileOnce()
         QVERIFY(queueFiles(r.centre.dir(), s.fails ? withLong : three, &r.queued));
         r.lorvi = std::make_unique<RealProgram>(r.centre.dir());
         QVERIFY(r.lorvi->start());
+        r.started.start();
     }
     const bool done = runs.front()->centre.centre.pumpUntil(
         [&] {
