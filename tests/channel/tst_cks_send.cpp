@@ -457,6 +457,10 @@ private slots:
             << false << QStringLiteral("kg0 t1 =006 kg0 t1 =007 t1 =006") << QStringLiteral("settled") << 7 << 0 << false << none;
         QTest::newRow("a repeat before the next request") << false << QStringLiteral("kg0 =006 t9 =006 kg0 =007")
                                                          << QStringLiteral("settled") << 7 << 0 << false << none;
+        // The repeat of the short first answer comes just after the request that would settle
+        // it, before that request's answer: it is no answer to it.
+        QTest::newRow("a repeat just after the next request")
+            << false << QStringLiteral("kg0 t1 =006 kg0 =006 t2 =007") << QStringLiteral("settled") << 7 << 0 << false << none;
         QTest::newRow("the late answer to an earlier request")
             << false << QStringLiteral("kg0 op =006 kg0 =006 =007") << QStringLiteral("settled") << 7 << 0 << false << none;
         // Answered 25 s late: the answer to the first request comes after the second went.
