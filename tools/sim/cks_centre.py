@@ -53,14 +53,14 @@ Centres that are slow or busy, as real ones may be:
                        (TLG-COUNTED nnn); until then ВАШ leaves it out, and a second copy of it
                        is taken again, as a centre would count it twice
   --nash-off N         the N-th answer to КГ0 says НАШ one higher than the centre sent (NASH-OFF)
-
-Each of the seconds above, and --gap, may be a range "A-B": every answer, repeat, count or
-gap then draws its own value from it (seeded by --seed), so that answers may overtake each
-other.
   --counts-unasked     sends its counts unasked as each telegram of the program arrives, before
                        it is taken (COUNTS-UNASKED)
   --ignore-longer N    drops every telegram of the program with more than N characters of text:
                        never taken nor counted (TLG-IGNORED nnn)
+
+Each of the seconds of --counts-delay, --counts-repeat and --count-late, and --gap, may be a
+range "A-B": every answer, repeat, count or gap then draws its own value from it (seeded by
+--seed), so that answers may overtake each other.
 
 A telegram sent again (after the program's КГ1 with a lower count) has the same text as before.
 """
