@@ -496,6 +496,9 @@ private slots:
         // of ours, its ВАШ settles ours, and the next goes.
         QTest::newRow("settled by counts made before the centre's telegram")
             << false << QStringLiteral("kg0 in =007/000") << QStringLiteral("settled") << 7 << 0 << false << none;
+        // Its ВАШ settles ours and sets CKS_in however НАШ is: the next goes before the doubt is
+        // cleared.
+        QTest::newRow("НАШ once one too high") << false << QStringLiteral("kg0 =007/001") << QStringLiteral("settled") << 7 << 0 << false << none;
         QTest::newRow("НАШ once one too high, then right")
             << false << QStringLiteral("kg0 =007/001 certain =007/000") << QStringLiteral("settled") << 7 << 0 << false << none;
         QTest::newRow("НАШ too high for certain")
