@@ -204,9 +204,15 @@ public:
     static int protectedCheckValue(const QByteArray &codes);
 
     // TCP link in SKK and direct mode: one read's text (link bytes already taken out) after
-    // the "@" sequence held back from the previous read; an unfinished sequence at its end
-    // (at most 64 bytes) is held in leftover for the next read.
+    // the "@" sequence held back from the previous read; a sequence at its end that may still
+    // become an event (at most tcpEventLimit bytes) is held in leftover for the next read.
     void tcpReceiveText(QByteArray &leftover, const QByteArray &data);
+    // Longest "@" sequence of the TCP peer that is an event.
+    static constexpr int tcpEventLimit = 64;
+    // The "@" sequence at the head of len received bytes (ended: a zero byte follows them, so
+    // nothing more joins the sequence): > 0 an event of that many bytes; 0 it may still become
+    // one; -1 it cannot, and its "@" is text.
+    static int tcpEventLength(const char *bytes, int len, bool ended);
 
     // "ВД-3 (sn)", "ВДN-3 (sn)", "TCP (host:port)" or "TcpServer (port:N)" by channelType.
     QString connectionLabel();

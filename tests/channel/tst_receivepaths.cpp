@@ -43,7 +43,8 @@ QByteArray tavr(const QString &text)
 }
 
 // --- "@" sequences on the TCP link, as the program first did them: a search, a copy and a
-// removal from the front for each sequence.
+// removal from the front for each sequence. An event is at most 64 bytes: a sequence that
+// would be longer is none, and its "@" is text.
 struct TcpRef
 {
     QByteArray leftover;
@@ -76,15 +77,14 @@ struct TcpRef
             const int zero = data.indexOf('\0');
             QByteArray head = zero < 0 ? data : data.left(zero);
             head.replace('\x05', '*');
-            int n = CTlgThread::testCmdLength(QString::fromLatin1(head));
-            if (n == 0) {
-                if (zero < 0 && data.size() <= 64) {
-                    leftover = data;
-                    return;
-                }
-                n = zero < 0 ? data.size() : qMax(1, zero);
-                add(data.left(n));
-                data.remove(0, n);
+            const int n = CTlgThread::testCmdLength(QString::fromLatin1(head));
+            if (n == 0 && zero < 0 && data.size() <= 64) {
+                leftover = data;
+                return;
+            }
+            if (n == 0 || n > 64) {
+                add(data.left(1));
+                data.remove(0, 1);
                 continue;
             }
             if (n == 4 && head.at(1) >= '0' && head.at(1) <= '9') {
@@ -241,6 +241,11 @@ private slots:
         QTest::newRow("@ cut at the end") << QByteArray("TEXT@N12");
         QTest::newRow("commands and text") << tavr(QStringLiteral("АБ@N123@ВГ@n7+@Д@N12+X@C@E@L@V@X@1X*@@@07"));
         QTest::newRow("unfinished past 64") << QByteArray("@N") + QByteArray(100, '1') + "@H";
+        // Whole, "@N" and its digits would end at the "@" of the free slots.
+        QTest::newRow("past 64, then free slots") << QByteArray("@N") + QByteArray(110, '0') + "@07\x05";
+        QTest::newRow("ends at 64, then free slots") << QByteArray("@N") + QByteArray(61, '0') + "@@07\x05";
+        QTest::newRow("ends at 65, then free slots") << QByteArray("@N") + QByteArray(62, '0') + "@@07\x05";
+        QTest::newRow("cut by a zero byte past 64") << QByteArray("@N") + QByteArray(80, '1') + QByteArray("\0@12\x05", 5);
         QByteArray mixed;
         QRandomGenerator r(17);
         const char alphabet[] = {'@', '@', 'H', 'N', 'n', '1', '2', '+', '*', '\x05', '\0', 'A', ' ', '\x80', 'C'};
@@ -251,6 +256,10 @@ private slots:
     void tcpSequences()
     {
         QFETCH(QByteArray, data);
+        // What one read gives, and what is held after it: every split gives the same.
+        QString whole;
+        QByteArray wholeHeld;
+        int wholeFree = 0;
         for (quint32 seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
             TcpRef ref;
             CTlgThread t;
@@ -264,9 +273,20 @@ private slots:
                 t.tcpReceiveText(leftover, d);
                 QCOMPARE(leftover, ref.leftover);
             }
-            QCOMPARE(takeReceived(t), ref.received);
+            const QString received = takeReceived(t);
+            QCOMPARE(received, ref.received);
             QCOMPARE(t.freeSlots.load(), ref.freeSlots);
             QCOMPARE(t.reportedFreeSlots.load(), ref.reportedFreeSlots);
+            QVERIFY(leftover.size() <= CTlgThread::tcpEventLimit);
+            if (seed == 0) {
+                whole = received;
+                wholeHeld = leftover;
+                wholeFree = t.freeSlots;
+            } else {
+                QCOMPARE(received, whole);
+                QCOMPARE(leftover, wholeHeld);
+                QCOMPARE(t.freeSlots.load(), wholeFree);
+            }
         }
     }
 
