@@ -5,12 +5,8 @@
 //
 // Each try waits out the set-up time, which no setting shortens: the test takes over three
 // minutes, all of it the program's own timing.
-#include "core/CFileInfo.h"
-#include "tests/support/RealProgram.h"
-#include "tests/support/SimPeer.h"
-#include "tests/support/TestFiles.h"
+#include "tests/app/skk_program.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -18,14 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-const char *const settings = "[CONNECT]\nprocessMode=1\nTcpMode=false\nVD3_SN=10000001\n"
-                             "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\nscanDirsTimeout=2\n"
-                             "markNewFilesInInp=false\nmarkNewFilesInOut=false\n"
-                             "[KANR]\nAO=654321 ЛОРВИ\nautoPrintMode=0\n"
-                             "[START]\nstartInManualMode=false\ncheckStopFile=true\n"
-                             "[SOUND]\nsoundSKKInConnectType=0\nsoundSKKInConnectMessageSaveType=0\n"
-                             "soundOTlgType=0\n[OTHER]\nTZ=0\n";
 
 // Service lines "hh:mm:ss text" of the protocol.
 int serviceLines(const QString &protocol, const QString &text)
@@ -58,25 +46,17 @@ private slots:
         QTemporaryDir work;
         QVERIFY(work.isValid());
         const QString dir = work.path();
-        QVERIFY(writeWholeFile(dir + QStringLiteral("/lorvi.ini"), settings));
+        QVERIFY(writeWholeFile(dir + QStringLiteral("/lorvi.ini"), skkprogram::settings));
         const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        const QString name = day + QStringLiteral("u001");
-        const QString path = dir + QStringLiteral("/out/") + name;
-        QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
-        QVERIFY(writeAgedFile(path, "ЗЦЗЦ ТЕЛЕГРАММА БЕЗ ОТВЕТА НННН  ", 10));
-        CFileInfo record;
-        record.abonent = QStringLiteral("555000");
-        record.tries = 3;
-        record.startTime = QDateTime::currentDateTime().addSecs(-120);
-        QVERIFY(record.Save(path));
+        const QString path = dir + QStringLiteral("/out/") + day + QStringLiteral("u001");
+        QVERIFY(skkprogram::queueTelegram(path, "ЗЦЗЦ ТЕЛЕГРАММА БЕЗ ОТВЕТА НННН  ", QStringLiteral("555000"), 3));
 
         SimPeer peer(QStringLiteral(LORVI_SIM_DIR "/vd3"),
                      {QStringLiteral("--station"), QStringLiteral("--time-limit"), QStringLiteral("280"),
                       QStringLiteral("--number"), QStringLiteral("555000=silent")});
         QVERIFY2(peer.start(), qPrintable(peer.errorText()));
         RealProgram lorvi(dir);
-        lorvi.setEnv(QStringLiteral("LORVI_SIM_PORTS"), peer.endpoint() + QStringLiteral("=10000001"));
-        QVERIFY(lorvi.start());
+        QVERIFY(skkprogram::startProgram(lorvi, peer));
 
         QElapsedTimer clock;
         clock.start();
@@ -107,7 +87,7 @@ private slots:
         peer.stop();
 
         QVERIFY(QFile::exists(path));
-        record = recordOf(path);
+        const CFileInfo record = recordOf(path);
         QCOMPARE(record.tries, 0);
         QCOMPARE(record.info, QStringLiteral("Таймаут"));
         const QString protocol = protocolFilesText(dir);
