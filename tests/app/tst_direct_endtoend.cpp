@@ -98,7 +98,7 @@ struct AdapterCase
     const char *name;
     QStringList adapterArgs;
     bool reconnectFirst; // the adapter is pulled out and back before the file is queued
-    bool cut;            // ... and pulled out with the file handed over, its end not on the line
+    bool cut;            // pulled out with the file handed over and on the line but its last codes
     bool reported;       // the adapter ever reports the file on the line
 };
 
@@ -111,7 +111,7 @@ struct AdapterRun
     std::unique_ptr<RealProgram> lorvi;
     enum { Connecting, Reopening, Reconnecting, Handing, Going, Settled } phase = Connecting;
     QString handed;          // the adapter's "handed N" line
-    bool filedWhenHanded = false;
+    bool filedEarly = false; // filed when all was handed over, or when pulled out
     QElapsedTimer sinceCheck;
 
     QString today() const { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
@@ -163,7 +163,8 @@ struct AdapterRun
 
     bool queue()
     {
-        adapter->command(c.cut ? QStringLiteral("cut НННН  ") : QStringLiteral("watch НННН  "));
+        // Pulled out with its last three codes still held: all but "Н  " reached the line.
+        adapter->command(c.cut ? QStringLiteral("cutat 3 НННН  ") : QStringLiteral("watch НННН  "));
         return writeAgedFile(waiting(), message().toUtf8(), 60);
     }
 
@@ -189,9 +190,15 @@ struct AdapterRun
             }
             break;
         case Handing:
-            handed = adapter->waitLine(QStringLiteral("handed "), 0);
-            if (!handed.isEmpty()) {
-                filedWhenHanded = QFile::exists(filed());
+            if (handed.isEmpty()) {
+                handed = adapter->waitLine(QStringLiteral("handed "), 0);
+                if (handed.isEmpty())
+                    break;
+                filedEarly = QFile::exists(filed());
+                if (!c.cut)
+                    phase = Going;
+            } else if (!adapter->waitLine(QStringLiteral("closed"), 0).isEmpty()) {
+                filedEarly = filedEarly || QFile::exists(filed());
                 phase = Going;
             }
             break;
@@ -546,15 +553,16 @@ void TestDirectEndToEnd::runAdapterCases(const QList<AdapterCase> &cases)
     }
 
     const int boundSeconds = qMax(3, int(std::ceil((AdapterRun::message().size() + 4) * 0.15 + 5)));
-    for (const auto &r : runs) {
+    // Each run checked on its own, so that one failing hides no other.
+    const auto check = [&](const std::unique_ptr<AdapterRun> &r) {
         const AdapterCase &c = r->c;
         const QString protocol = protocolFilesText(r->work.path());
         const QString name = r->queued();
         const QString what = QString::fromLatin1(c.name) + QLatin1Char('\n') + protocol.right(3000);
         QVERIFY2(r->phase == AdapterRun::Settled, qPrintable(what));
-        // All handed over, its end not yet on the line: not sent yet.
+        // All handed over, its end not yet on the line: not sent yet, nor when pulled out.
         QVERIFY2(r->handed.mid(7).toInt() >= 5, qPrintable(r->handed));
-        QVERIFY2(!r->filedWhenHanded, c.name);
+        QVERIFY2(!r->filedEarly, c.name);
         const QString line = lineText(*r->adapter);
         const QString interrupted = QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name;
         QCOMPARE(count(protocol, interrupted), c.cut ? 1 : 0);
@@ -568,7 +576,7 @@ void TestDirectEndToEnd::runAdapterCases(const QList<AdapterCase> &cases)
             QCOMPARE(count(protocol, QStringLiteral("Отправка файла: ") + name), c.cut ? 2 : 1);
             QCOMPARE(count(protocol, QStringLiteral(" переименован в ")), 1);
             QVERIFY2(!protocol.contains(QStringLiteral("не подтверждена адаптером, файл")), qPrintable(what));
-            continue;
+            return;
         }
         // Whole on the line each time it went (the adapter put it out, it only never said so).
         QVERIFY2(count(line, AdapterRun::onLine()) == 2, qPrintable(QString::fromLatin1(c.name) + QLatin1Char('\n') + line));
@@ -590,7 +598,9 @@ void TestDirectEndToEnd::runAdapterCases(const QList<AdapterCase> &cases)
         QVERIFY(QFile::exists(r->waiting()));
         QVERIFY(!QFile::exists(r->filed()));
         QCOMPARE(stateFileValue(r->work.path(), QStringLiteral("STATE/PK_out")).toInt(), 0);
-    }
+    };
+    for (const auto &r : runs)
+        check(r);
     for (const auto &r : runs)
         r->adapter->stop();
 }
