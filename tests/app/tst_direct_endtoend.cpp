@@ -45,6 +45,18 @@ QByteArray directIni(int port)
         .toUtf8();
 }
 
+// The working directory of a direct channel on the TCP station at port, with one file of text
+// (framed) queued to go at once; the file's name, empty when something could not be written.
+QString queueAtStation(const QTemporaryDir &work, int port, const QString &text)
+{
+    const QString name = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("u001.000101_000000");
+    if (!work.isValid() || !writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(port))
+        || !QDir(work.path()).mkpath(QStringLiteral("out"))
+        || !writeAgedFile(work.filePath(QStringLiteral("out/") + name), framed(text).toUtf8(), 60))
+        return QString();
+    return name;
+}
+
 int count(const QString &text, const QString &what)
 {
     return text.count(what);
@@ -237,12 +249,9 @@ private slots:
 
         QTemporaryDir work;
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        QVERIFY(work.isValid());
-        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(station.port())));
-        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
-        const QString queued = today + QStringLiteral("u001.000101_000000");
         const QString body = QStringLiteral("сообщение из очереди <1>");
-        QVERIFY(writeAgedFile(work.filePath(QStringLiteral("out/") + queued), framed(body).toUtf8(), 60));
+        const QString queued = queueAtStation(work, station.port(), body);
+        QVERIFY(!queued.isEmpty());
 
         RealProgram lorvi(work.path());
         QVERIFY(lorvi.start());
@@ -304,15 +313,12 @@ private slots:
         station.command(QStringLiteral("cut 60"));
 
         QTemporaryDir work;
-        QVERIFY(work.isValid());
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(station.port())));
-        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
-        const QString queued = today + QStringLiteral("u001.000101_000000");
         QString body;
         for (int i = 1; i <= 10; ++i)
             body += QStringLiteral("СТРОКА %1 СООБЩЕНИЯ, КОТОРОЕ ПРЕРВЕТ ОБРЫВ СВЯЗИ\r\n").arg(i);
-        QVERIFY(writeAgedFile(work.filePath(QStringLiteral("out/") + queued), framed(body).toUtf8(), 60));
+        const QString queued = queueAtStation(work, station.port(), body);
+        QVERIFY(!queued.isEmpty());
 
         RealProgram lorvi(work.path());
         QVERIFY(lorvi.start());
@@ -344,58 +350,65 @@ private slots:
         station.stop();
     }
 
-    void lostAfterConfirmation_data()
-    {
-        QTest::addColumn<bool>("confirm");
-        QTest::newRow("the station confirmed the file") << true;
-        QTest::newRow("no confirmation") << false;
-    }
-
     // Over TCP the link closes a moment after a file was filed: the "check its receipt" line
     // names it only when the station has not confirmed it ("СООБЩЕНИЕ ПРИНЯТО") before that.
+    // A station that confirms and one that does not, side by side.
     void lostAfterConfirmation()
     {
-        QFETCH(bool, confirm);
-        QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mode"),
-                         QStringLiteral("direct"), QStringLiteral("--station"), QStringLiteral("--allow"),
-                         QStringLiteral("30"), QStringLiteral("--syn"), QStringLiteral("3"), QStringLiteral("--time-limit"),
-                         QStringLiteral("120")};
-        if (confirm)
-            args << QStringLiteral("--confirm");
-        SimPeer station(QStringLiteral(LORVI_SIM_DIR "/centre"), args);
-        QVERIFY2(station.start(), qPrintable(station.errorText()));
-
-        QTemporaryDir work;
-        QVERIFY(work.isValid());
+        struct Side
+        {
+            bool confirm;
+            std::unique_ptr<SimPeer> station;
+            QTemporaryDir work;
+            QString queued;
+            std::unique_ptr<RealProgram> lorvi;
+            QString protocol() const { return protocolFilesText(work.path()); }
+        };
+        Side sides[2];
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(station.port())));
-        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
-        const QString queued = today + QStringLiteral("u001.000101_000000");
-        QVERIFY(writeAgedFile(work.filePath(QStringLiteral("out/") + queued), framed(QStringLiteral("ДО ОБРЫВА")).toUtf8(), 60));
-
-        RealProgram lorvi(work.path());
-        QVERIFY(lorvi.start());
-        QVERIFY(station.waitForLine(QStringLiteral("MSG "), 30000));
-        const QString filed = work.filePath(QStringLiteral("out/") + today + QLatin1Char('/') + queued);
-        QVERIFY(station.pumpUntil([&] { return QFile::exists(filed); }, 15000));
-        if (confirm) {
-            QVERIFY(station.waitForLine(QStringLiteral("CONFIRM-SENT "), 15000));
-            QVERIFY(station.pumpUntil(
-                [&] { return protocolFilesText(work.path()).contains(QStringLiteral("СООБЩЕНИЕ ПРИНЯТО")); }, 15000));
+        for (int i = 0; i < 2; ++i) {
+            Side &side = sides[i];
+            side.confirm = i == 0;
+            QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mode"),
+                             QStringLiteral("direct"), QStringLiteral("--station"), QStringLiteral("--allow"),
+                             QStringLiteral("30"), QStringLiteral("--syn"), QStringLiteral("3"),
+                             QStringLiteral("--time-limit"), QStringLiteral("120")};
+            if (side.confirm)
+                args << QStringLiteral("--confirm");
+            side.station = std::make_unique<SimPeer>(QStringLiteral(LORVI_SIM_DIR "/centre"), args);
+            QVERIFY2(side.station->start(), qPrintable(side.station->errorText()));
+            side.queued = queueAtStation(side.work, side.station->port(), QStringLiteral("ДО ОБРЫВА"));
+            QVERIFY(!side.queued.isEmpty());
+            side.lorvi = std::make_unique<RealProgram>(side.work.path());
+            QVERIFY(side.lorvi->start());
         }
-        station.command(QStringLiteral("close"));
-        QVERIFY(station.pumpUntil(
-            [&] { return protocolFilesText(work.path()).contains(QStringLiteral(": Соединение закрыто")); }, 15000));
-        station.pump(1500);
-        QVERIFY(lorvi.stop());
-        QCOMPARE(lorvi.process().exitCode(), 0);
-
-        const QString protocol = protocolFilesText(work.path());
-        QCOMPARE(count(protocol, QStringLiteral("Связь потеряна вскоре после отправки файла, проверьте его получение: ")
-                                     + queued),
-                 confirm ? 0 : 1);
-        QCOMPARE(stateFileValue(work.path(), QStringLiteral("STATE/PK_out")).toInt(), 1);
-        station.stop();
+        SimPeer &pump = *sides[0].station;
+        for (Side &side : sides) {
+            const QString filed = side.work.filePath(QStringLiteral("out/") + today + QLatin1Char('/') + side.queued);
+            QVERIFY(pump.pumpUntil([&] { return QFile::exists(filed); }, 40000));
+            if (side.confirm)
+                QVERIFY(pump.pumpUntil([&] { return side.protocol().contains(QStringLiteral("СООБЩЕНИЕ ПРИНЯТО")); },
+                                       15000));
+        }
+        for (Side &side : sides)
+            side.station->command(QStringLiteral("close"));
+        for (Side &side : sides)
+            QVERIFY(pump.pumpUntil([&] { return side.protocol().contains(QStringLiteral(": Соединение закрыто")); },
+                                   15000));
+        pump.pump(1500);
+        for (Side &side : sides)
+            QVERIFY(QFile(side.work.filePath(QStringLiteral("lorvi.unlck"))).open(QIODevice::WriteOnly));
+        for (Side &side : sides) {
+            QVERIFY(side.lorvi->process().waitForFinished(30000));
+            QCOMPARE(side.lorvi->process().exitCode(), 0);
+            QVERIFY(side.station->waitForLine(QStringLiteral("MSG "), 0));
+            QCOMPARE(count(side.protocol(),
+                           QStringLiteral("Связь потеряна вскоре после отправки файла, проверьте его получение: ")
+                               + side.queued),
+                     side.confirm ? 0 : 1);
+            QCOMPARE(stateFileValue(side.work.path(), QStringLiteral("STATE/PK_out")).toInt(), 1);
+            side.station->stop();
+        }
     }
 
     void lineAdapter_data()
