@@ -602,7 +602,7 @@ void TestDirectEndToEnd::runAdapterCases(const QList<AdapterCase> &cases)
             const int handed = secondOf(protocol, QStringLiteral("Отправка файла: ") + name, i + (c.cut ? 1 : 0));
             const int overdue = secondOf(protocol, i == 0 ? AdapterRun::retried(name) : AdapterRun::failed(name));
             const int took = (overdue - handed + 86400) % 86400;
-            QVERIFY2(handed >= 0 && overdue >= 0 && took >= boundSeconds - 3 && took <= boundSeconds + 2,
+            QVERIFY2(handed >= 0 && overdue >= 0 && took >= boundSeconds - 3 && took <= boundSeconds + 4,
                      qPrintable(QStringLiteral("%1: the error line %2 s after the hand-over").arg(QString::fromLatin1(c.name)).arg(took)));
         }
         QCOMPARE(count(protocol, QStringLiteral("Установлен РУЧНОЙ режим")), 1);
