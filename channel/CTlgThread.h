@@ -109,9 +109,10 @@ struct CVD3Session
     // An echo came that was not the next code handed over (doubled, dropped or garbled): the
     // echo no longer tells how far the text has gone, until a status says everything is out.
     bool echoAstray = false;
-    // When the echo of the last code awaited came (-1: it has not): that text counts as on the
-    // line once no further echo has followed for echoSettleMs, for a doubled echo byte of an
-    // equal code before it shows only by the one echo too many that follows.
+    // When the echo of the last code awaited came (-1: it has not): the text counts as on the
+    // line once no further echo has followed for echoSettleMs. A doubled echo of an equal code
+    // just before the last looks like the last one's echo; only the echo too many after it
+    // tells.
     qint64 echoedAllAt = -1;
     // Polls written since the last hand-over: a status byte speaks for text handed over only
     // when it answers a poll written after that text.
