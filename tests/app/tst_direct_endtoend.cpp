@@ -479,8 +479,9 @@ private slots:
     // The program on line adapters that misbehave, all at once (one test, so that they run side
     // by side). The firmware without echoes and a connection after the first (the version no
     // longer known) rest on the status "everything transmitted" alone; doubled, lost or garbled
-    // echo bytes never confirm more than went out. In each the file counts as sent only once it
-    // is all on the line, and pulled out before that it goes again whole once.
+    // echo bytes never confirm more than went out; answers that come late (a status every 2 s)
+    // only delay the report. In each the file counts as sent only once it is all on the line,
+    // and pulled out before that it goes again whole once.
     // Where the report never comes, within the bound (the time the text takes at 50 baud and
     // 5 s, or TimeOut) one error line names the file; it goes again whole after the next
     // connection, and unreported again it stays queued with a second error line and manual
@@ -490,6 +491,11 @@ private slots:
         const QStringList noEcho{QStringLiteral("--version"), QStringLiteral("23.11.10")};
         const QStringList doubled{QStringLiteral("--echo-double"), QStringLiteral("0.4")};
         const QStringList neverDone{QStringLiteral("--never-done")};
+        const QStringList lostGarbled{QStringLiteral("--echo-drop"), QStringLiteral("0.15"), QStringLiteral("--echo-garble"),
+                                      QStringLiteral("0.15")};
+        // Each status byte 2 s after the one before: the text goes in pieces, each answered late.
+        const QStringList delayed{QStringLiteral("--status-ms"), QStringLiteral("2000"), QStringLiteral("--idle-status-ms"),
+                                  QStringLiteral("2000")};
         const QList<AdapterCase> cases{
             {"firmware without echo, pulled out", noEcho, false, true, true},
             {"firmware without echo", noEcho, false, false, true},
@@ -497,14 +503,16 @@ private slots:
             {"after a reconnection", {}, true, false, true},
             {"echo bytes doubled, pulled out", doubled, false, true, true},
             {"echo bytes doubled", doubled, false, false, true},
-            {"echo bytes lost and garbled",
-             {QStringLiteral("--echo-drop"), QStringLiteral("0.15"), QStringLiteral("--echo-garble"), QStringLiteral("0.15")},
-             false, false, true},
+            {"echo bytes lost and garbled, pulled out", lostGarbled, false, true, true},
+            {"echo bytes lost and garbled", lostGarbled, false, false, true},
+            {"answers delayed, echo bytes doubled", delayed + doubled, false, false, true},
+            {"answers delayed, no echo, pulled out", delayed + noEcho, false, true, true},
             {"never everything transmitted, by the echo", neverDone, false, false, true},
             {"never everything transmitted, no echo", neverDone + noEcho, false, false, false},
             {"never everything transmitted, after a reconnection", neverDone, true, false, false},
             {"never everything transmitted, echo bytes doubled", neverDone + doubled, false, false, false},
             {"never everything transmitted, pulled out", neverDone, false, true, false},
+            {"never everything transmitted, answers delayed", neverDone + delayed + noEcho, false, false, false},
         };
         runAdapterCases(cases);
     }
