@@ -10,8 +10,6 @@
 #include "core/globals.h"
 #include "core/telegramFiles.h"
 
-#include <algorithm>
-
 LORVI_GLOBAL(LORVI_ORDER_PROCESS_DIRECT) CProcessDirect ProcessDirect;
 
 namespace {
@@ -210,7 +208,9 @@ bool CProcessDirect::isConfirmation(const QString &message)
 
 void CProcessDirect::stationConfirmed()
 {
-    if (!filedOverTcp.isEmpty())
+    if (confirmationsOwed > 0)
+        --confirmationsOwed;
+    else if (!filedOverTcp.isEmpty())
         filedOverTcp.removeFirst();
     else if (TlgThread.channelType != 0 && State.sendInProgress && fileTextQueued() == 0)
         ++confirmedAhead;
@@ -304,6 +304,7 @@ void CProcessDirect::linkLost()
     }
     filedOverTcp.clear();
     confirmedAhead = 0;
+    confirmationsOwed = 0;
 }
 
 void CProcessDirect::confirmationOverdue()
@@ -348,9 +349,11 @@ bool CProcessDirect::isRecent(const QDateTime &filedAt)
 
 void CProcessDirect::noteFiledOverTcp(const QString &name)
 {
-    filedOverTcp.erase(std::remove_if(filedOverTcp.begin(), filedOverTcp.end(),
-                                      [](const QPair<QString, QDateTime> &f) { return !isRecent(f.second); }),
-                       filedOverTcp.end());
+    // Filed in order: the ones too old to be named lead the list.
+    while (!filedOverTcp.isEmpty() && !isRecent(filedOverTcp.first().second)) {
+        filedOverTcp.removeFirst();
+        ++confirmationsOwed;
+    }
     if (confirmedAhead > 0) {
         --confirmedAhead;
         return;

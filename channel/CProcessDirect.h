@@ -81,6 +81,9 @@ private:
     QList<QPair<QString, QDateTime>> filedOverTcp;
     // Confirmations that came before the file they confirm was filed (its text all written).
     int confirmedAhead = 0;
+    // Files left out of filedOverTcp unconfirmed, filed too long ago to be named: a late
+    // confirmation is theirs, not that of a file filed since.
+    int confirmationsOwed = 0;
 
     // Files whose report on the line was overdue once: the next time they fail.
     QSet<QString> unconfirmedOnce;

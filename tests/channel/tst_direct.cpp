@@ -212,6 +212,7 @@ private slots:
     void linkLostAllHanded();
     void lostSoonAfterFiling_data();
     void lostSoonAfterFiling();
+    void lateConfirmation();
     void confirmationOverdue_data();
     void confirmationOverdue();
 };
@@ -775,6 +776,31 @@ void TestDirect::lostSoonAfterFiling()
     // Said once: the next drop names nothing filed before.
     takeLineState();
     QCOMPARE(serviceLines().filter(check).size(), named ? 1 : 0);
+}
+
+// A station that confirms late: the confirmation of a file filed too long ago to be named is
+// not taken for the file filed since, which a drop soon after still names.
+void TestDirect::lateConfirmation()
+{
+    TlgThread.channelType = 1;
+    const QString first = QStringLiteral("20261218u001.261218_140000");
+    const QString second = QStringLiteral("20261218u002.261218_140000");
+    queue(first, "ЗЦЗЦ \r\nПЕРВОЕ\r\nНННН  ");
+    queue(second, "ЗЦЗЦ \r\nВТОРОЕ\r\nНННН  ");
+    CTableViewModelItem_Send r = row(first);
+    ProcessDirect.checkForSendNewTlg(r);
+    transmitted();
+    setClock(QTime(14, 5, 30));
+    r = row(second);
+    ProcessDirect.checkForSendNewTlg(r);
+    transmitted();
+    QCOMPARE(State.PK_out, 2);
+    fromLine(confirmation1405);
+
+    TlgThread.connected = false;
+    takeLineState();
+    const QString check = QStringLiteral("!Связь потеряна вскоре после отправки файла, проверьте его получение: ");
+    QCOMPARE(serviceLines().filter(check), QStringList{check + second});
 }
 
 void TestDirect::confirmationOverdue_data()
