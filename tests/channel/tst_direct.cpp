@@ -136,6 +136,18 @@ class TestDirect : public QObject
         onLine();
     }
 
+    // Over TCP, two files queued and the first on its way; the rows of both.
+    static QList<CTableViewModelItem_Send> firstOfTwoOverTcp()
+    {
+        TlgThread.channelType = 1;
+        queue(QStringLiteral("20261218u001.261218_140000"), "ЗЦЗЦ \r\nПЕРВОЕ\r\nНННН  ");
+        queue(QStringLiteral("20261218u002.261218_140000"), "ЗЦЗЦ \r\nВТОРОЕ\r\nНННН  ");
+        QList<CTableViewModelItem_Send> rows{row(QStringLiteral("20261218u001.261218_140000")),
+                                             row(QStringLiteral("20261218u002.261218_140000"))};
+        ProcessDirect.checkForSendNewTlg(rows[0]);
+        return rows;
+    }
+
 private slots:
     void init()
     {
@@ -730,13 +742,9 @@ void TestDirect::lostSoonAfterFiling()
     QFETCH(QString, confirmed);
     QFETCH(bool, early);
     QFETCH(bool, named);
-    TlgThread.channelType = 1;
-    const QString first = QStringLiteral("20261218u001.261218_140000");
-    const QString second = QStringLiteral("20261218u002.261218_140000");
-    queue(first, "ЗЦЗЦ \r\nПЕРВОЕ\r\nНННН  ");
-    queue(second, "ЗЦЗЦ \r\nВТОРОЕ\r\nНННН  ");
-    CTableViewModelItem_Send r = row(first);
-    ProcessDirect.checkForSendNewTlg(r);
+    QList<CTableViewModelItem_Send> rows = firstOfTwoOverTcp();
+    const QString first = rows[0].fileName;
+    const QString second = rows[1].fileName;
     if (early) {
         // Written whole, and our confirmation of a message queued behind it before the report.
         QString text;
@@ -758,8 +766,7 @@ void TestDirect::lostSoonAfterFiling()
     }
     QCOMPARE(State.PK_out, 1);
     setClock(QTime(14, 5, 9).addSecs(after));
-    r = row(second);
-    ProcessDirect.checkForSendNewTlg(r);
+    ProcessDirect.checkForSendNewTlg(rows[1]);
     QVERIFY(State.sendInProgress);
 
     TlgThread.connected = false;
@@ -782,17 +789,10 @@ void TestDirect::lostSoonAfterFiling()
 // not taken for the file filed since, which a drop soon after still names.
 void TestDirect::lateConfirmation()
 {
-    TlgThread.channelType = 1;
-    const QString first = QStringLiteral("20261218u001.261218_140000");
-    const QString second = QStringLiteral("20261218u002.261218_140000");
-    queue(first, "ЗЦЗЦ \r\nПЕРВОЕ\r\nНННН  ");
-    queue(second, "ЗЦЗЦ \r\nВТОРОЕ\r\nНННН  ");
-    CTableViewModelItem_Send r = row(first);
-    ProcessDirect.checkForSendNewTlg(r);
+    QList<CTableViewModelItem_Send> rows = firstOfTwoOverTcp();
     transmitted();
     setClock(QTime(14, 5, 30));
-    r = row(second);
-    ProcessDirect.checkForSendNewTlg(r);
+    ProcessDirect.checkForSendNewTlg(rows[1]);
     transmitted();
     QCOMPARE(State.PK_out, 2);
     fromLine(confirmation1405);
@@ -800,7 +800,7 @@ void TestDirect::lateConfirmation()
     TlgThread.connected = false;
     takeLineState();
     const QString check = QStringLiteral("!Связь потеряна вскоре после отправки файла, проверьте его получение: ");
-    QCOMPARE(serviceLines().filter(check), QStringList{check + second});
+    QCOMPARE(serviceLines().filter(check), QStringList{check + rows[1].fileName});
 }
 
 void TestDirect::confirmationOverdue_data()
