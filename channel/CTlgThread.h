@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <deque>
 
 #include "channel/CWakeUp.h"
 #include "core/globals.h"
@@ -101,11 +102,14 @@ struct CVD3Session
     // Milliseconds of this pass on the connection's clock (set by the connection loop).
     qint64 now = 0;
 
-    // Codes handed over and not yet echoed, oldest at unechoedHead, each with the characters
-    // of sendingText it completes (a register shift the encoder added completes none).
-    QByteArray unechoed;
-    QVector<int> unechoedChars;
-    int unechoedHead = 0;
+    // Codes handed over and not yet echoed, oldest first, each with the characters of
+    // sendingText it completes (a register shift the encoder added completes none).
+    struct Unechoed
+    {
+        unsigned char code;
+        int chars;
+    };
+    std::deque<Unechoed> unechoed;
     // An echo came that was not the next code handed over (doubled, dropped or garbled): the
     // echo no longer tells how far the text has gone, until a status says everything is out.
     bool echoAstray = false;
@@ -130,8 +134,6 @@ struct CVD3Session
     int takeEcho(unsigned char code);
     // A status said everything handed over is on the line: nothing awaits an echo.
     void allTransmitted();
-    // Codes handed over and not yet echoed.
-    int unechoedCount() const { return unechoed.size() - unechoedHead; }
 };
 
 // The telegraph channel: one connection at a time with the line adapter on a USB serial

@@ -155,13 +155,8 @@ QByteArray CTlgThread::adapterCommandBytes(const QString &command, int processMo
 
 void CVD3Session::handedOver(const QByteArray &codes, const QVector<int> &chars)
 {
-    if (unechoedHead > 0 && unechoedHead * 2 >= unechoed.size()) {
-        unechoed.remove(0, unechoedHead);
-        unechoedChars.remove(0, unechoedHead);
-        unechoedHead = 0;
-    }
-    unechoed += codes;
-    unechoedChars += chars;
+    for (int i = 0; i < codes.size(); ++i)
+        unechoed.push_back({static_cast<unsigned char>(codes.at(i)), chars.at(i)});
     echoedAllAt = -1;
 }
 
@@ -169,29 +164,22 @@ int CVD3Session::takeEcho(unsigned char code)
 {
     if (echoAstray)
         return 0;
-    if (unechoedHead >= unechoed.size() || static_cast<unsigned char>(unechoed.at(unechoedHead)) != code) {
+    if (unechoed.empty() || unechoed.front().code != code) {
         // Not the code that went out next: from here on the echo cannot tell where it is.
         echoAstray = true;
         echoedAllAt = -1;
         return 0;
     }
-    const int chars = unechoedChars.at(unechoedHead);
-    ++unechoedHead;
-    if (unechoedHead == unechoed.size()) {
-        unechoed.clear();
-        unechoedChars.clear();
-        unechoedHead = 0;
-        if (awaitingLine)
-            echoedAllAt = now;
-    }
+    const int chars = unechoed.front().chars;
+    unechoed.pop_front();
+    if (unechoed.empty() && awaitingLine)
+        echoedAllAt = now;
     return chars;
 }
 
 void CVD3Session::allTransmitted()
 {
     unechoed.clear();
-    unechoedChars.clear();
-    unechoedHead = 0;
     echoAstray = false;
     echoedAllAt = -1;
 }
@@ -399,7 +387,7 @@ void CTlgThread::lineWatch(CVD3Session &session)
 {
     if (!session.awaitingLine)
         return;
-    if (session.echoedAllAt >= 0 && !session.echoAstray && session.unechoedCount() == 0
+    if (session.echoedAllAt >= 0 && !session.echoAstray && session.unechoed.empty()
         && session.now - session.echoedAllAt >= echoSettleMs()) {
         reportOnLine(session);
         return;
