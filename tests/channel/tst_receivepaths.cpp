@@ -11,6 +11,7 @@
 #include "core/codepage.h"
 #include "core/mtk2.h"
 #include "tests/channel/frame_fixture.h"
+#include "tests/support/AdapterHandOver.h"
 
 namespace {
 
@@ -192,6 +193,9 @@ struct FrameRef
 struct EchoRef
 {
     QString sending;
+    QByteArray codes;   // handed over, not yet echoed
+    QVector<int> chars; // characters of sending each completes
+    bool astray = false;
     QString sent;
     int sentPending = 0;
     int echoRegister = 0;
@@ -204,15 +208,20 @@ struct EchoRef
             if (b >= 0x80 && b <= 0x9F) {
                 QString e;
                 QStringFromMTK2(QByteArray(1, char(b & 0x1F)), e, echoRegister);
-                const QChar c = e.at(0);
-                const bool shift = c == QLatin1Char('|') || c == QLatin1Char('#') || c == QLatin1Char('&');
-                if (!sending.isEmpty() && !(shift && sending.at(0) != c))
-                    sending.remove(0, 1);
+                if (!astray && !codes.isEmpty() && codes.at(0) == char(b & 0x1F)) {
+                    sending.remove(0, chars.takeFirst());
+                    codes.remove(0, 1);
+                } else {
+                    astray = true;
+                }
                 sent += e;
                 ++sentPending;
             } else if (b >= 0x20 && b <= 0x3F && (b & 0x10)) {
                 transmitDone = true;
                 sending.clear();
+                codes.clear();
+                chars.clear();
+                astray = false;
             }
         }
     }
@@ -355,7 +364,12 @@ private slots:
                 echo.append(char(0x03)); // a code from the line
         }
         QTest::newRow("echoes with statuses") << text << echo;
-        QTest::newRow("more echoes than text") << QStringLiteral("AB") << QByteArray("\x83\x99\x81\x82\x9b\x97\x97", 7);
+        QTest::newRow("more echoes than text") << QStringLiteral("AB") << QByteArray("\x9f\x83\x99\x81\x82\x9b\x97\x97", 8);
+        // A doubled echo byte, then one lost, then one garbled.
+        QByteArray faulty = echo.left(40) + echo.mid(39, 1) + echo.mid(40, 60) + echo.mid(101, 40) + char(0x85)
+                            + echo.mid(142);
+        QTest::newRow("doubled, lost, garbled") << text << faulty;
+        QTest::newRow("faulty, then emptied") << text << faulty.left(120) + char(0x3F) + echo.left(50);
         QByteArray emptied = echo.left(200) + char(0x3F) + echo.mid(200, 100);
         QTest::newRow("emptied halfway") << text << emptied;
     }
@@ -370,10 +384,10 @@ private slots:
             CVD3Session s;
             s.firmwareVersion = 20231111;
             {
-                QMutexLocker lock(&t.sendingText.mutex);
-                t.sendingText.text = sending;
+                int reg = s.txRegister;
+                CTlgThread::lineCodes(sending, sending.size(), reg, INT_MAX, nullptr, ref.chars);
             }
-            t.transmitDone = false;
+            ref.codes = handToAdapter(t, s, sending);
             for (const QByteArray &p : pieces(bytes, seed, 12)) {
                 ref.read(p);
                 t.handleAdapterBytes(s, p);
