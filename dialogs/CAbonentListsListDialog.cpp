@@ -1,8 +1,8 @@
 #include "dialogs/CAbonentListsListDialog.h"
 
 #include "core/COptions.h"
-#include "core/CUtils.h"
 #include "widgets/screenRoom.h"
+#include "widgets/textSize.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -33,8 +33,8 @@ CAbonentListsListDialog::CAbonentListsListDialog(QWidget *parent)
     fill(rows);
     const int widths[] = {15, 45, 15};
     for (int c = 0; c < 3; ++c)
-        table->setColumnWidth(c, CUtils::txtGUIWidth(table, widths[c]));
-    resize(boundedToScreen(QSize(CUtils::txtGUIWidth(table, 80), 400), this));
+        table->setColumnWidth(c, txtGUIWidth(table, widths[c]));
+    resize(boundedToScreen(QSize(txtGUIWidth(table, 80), 400), this));
 }
 
 CAbonentListsListDialog::~CAbonentListsListDialog() = default;

@@ -7,7 +7,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
-#include "widgets/fontCorrection.h"
+#include "widgets/textSize.h"
 #include "widgets/layouts.h"
 
 #include <QApplication>

@@ -17,7 +17,7 @@
 #include "widgets/CTlgTextEdit.h"
 #include "widgets/QFlowLayout1.h"
 #include "widgets/QLineEditBlocked.h"
-#include "widgets/fontCorrection.h"
+#include "widgets/textSize.h"
 #include "widgets/layouts.h"
 
 #include <QAction>
@@ -405,7 +405,7 @@ private:
     {
         QWidget *list = widget(0);
         const int total = splitterWidth - handleWidth();
-        const int lineWidth = CUtils::txtGUIWidth(text, 69)
+        const int lineWidth = txtGUIWidth(text, 69)
                               + 2 * qCeil(text->document()->documentMargin())
                               + 2 * text->frameWidth() + text->cursorWidth() + 2
                               + text->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
@@ -485,9 +485,9 @@ QGroupBox *statusGroup()
 // A file list: each column (w + 1) characters wide, room for two more beside them.
 void setListColumns(QTableView *view, QWidget *window, const int *widths, int columns)
 {
-    int maxWidth = CUtils::txtGUIWidth(window, 2);
+    int maxWidth = txtGUIWidth(window, 2);
     for (int c = 0; c < columns; ++c) {
-        const int width = CUtils::txtGUIWidth(window, widths[c] + 1);
+        const int width = txtGUIWidth(window, widths[c] + 1);
         view->setColumnWidth(c, width);
         maxWidth += width;
     }
@@ -499,9 +499,9 @@ void setListColumns(QTableView *view, QWidget *window, const int *widths, int co
 void fileListMaximumWidth(CFileListView *view, QWidget *window)
 {
     const auto apply = [view, window] {
-        int width = CUtils::txtGUIWidth(window, 2);
+        int width = txtGUIWidth(window, 2);
         for (int c = 0; c < 3; ++c)
-            width += CUtils::txtGUIWidth(window, CTableViewModelItem_IO::columnWidth[c] + 1);
+            width += txtGUIWidth(window, CTableViewModelItem_IO::columnWidth[c] + 1);
         view->setMaximumWidth(qMax(width, view->wantedWidth()));
     };
     apply();
@@ -1295,11 +1295,11 @@ void FormMain::buildEditorTab(QWidget *page)
     editorText->setFont(Options.tlgFont);
     // Four lines of the telegram show whatever the font, beside a scroll bar for long lines;
     // the rows above give way first.
-    keepWidth(editorText, [](QWidget *w) {
+    keepHeight(editorText, [](QWidget *w) {
         auto *body = static_cast<QPlainTextEdit *>(w);
         return 4 * QFontMetrics(Options.tlgFont).lineSpacing() + 2 * qCeil(body->document()->documentMargin())
                + 2 * body->frameWidth() + body->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, body);
-    }, WidthKind::MinimumHeight);
+    }, HeightKind::Minimum);
     setEditorLineLimits(true);
     editorText->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editorText, &QPlainTextEdit::textChanged, this, &FormMain::editorTextChanged);
@@ -1491,7 +1491,7 @@ QFont FormMain::editorFieldFont() const
 void FormMain::fixTickingLabels()
 {
     for (QLabel *l : {labelTime, static_cast<QLabel *>(labelScanDirsTimeout), labelFreeSlots})
-        keepWidth(l, [](QWidget *w) { return w->fontMetrics().height(); }, WidthKind::FixedHeight);
+        keepHeight(l, [](QWidget *w) { return w->fontMetrics().height(); });
 }
 
 void FormMain::applyFontSizes()

@@ -10,6 +10,7 @@
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/Unprivileged.h"
 #include "widgets/screenRoom.h"
+#include "widgets/textSize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -417,9 +418,9 @@ private slots:
         l.show();
         QCOMPARE(l.windowTitle(), QStringLiteral("Списки Абонентов"));
         // 80 characters wide, as far as the screen allows
-        QCOMPARE(l.width(), qMin(CUtils::txtGUIWidth(l.table, 80), screenRoom(&l).width()));
+        QCOMPARE(l.width(), qMin(txtGUIWidth(l.table, 80), screenRoom(&l).width()));
         QCOMPARE(l.height(), 400);
-        QCOMPARE(l.table->columnWidth(1), CUtils::txtGUIWidth(l.table, 45));
+        QCOMPARE(l.table->columnWidth(1), txtGUIWidth(l.table, 45));
         l.checkBoxEditing->setChecked(true);
         l.table->setCurrentCell(0, 0);
         l.addRow();

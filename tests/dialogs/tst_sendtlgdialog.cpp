@@ -8,7 +8,7 @@
 #include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/CSendTlgDialog.h"
 #include "tests/support/ModalScript.h"
-#include "widgets/fieldWidth.h"
+#include "widgets/textSize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -253,7 +253,7 @@ private slots:
             QVERIFY(d.pushButton_Send->isEnabled());
             QVERIFY(d.comboBox_Number->lineEdit()->maxLength() >= 20);
             // A stored rectangle of width 0: the default size.
-            QCOMPARE(d.width(), CUtils::txtGUIWidth(&d, 70));
+            QCOMPARE(d.width(), txtGUIWidth(&d, 70));
             QCOMPARE(d.height(), 500);
             d.setNumber(QStringLiteral("111111"));
             whenModal<CSendTlgDialog>([](CSendTlgDialog *w) {

@@ -1,6 +1,6 @@
 #include "reach.h"
 
-#include "widgets/fieldWidth.h"
+#include "widgets/textSize.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
