@@ -14,6 +14,8 @@
 #include "mainwindow/editorRules.h"
 #include "platform/CPrompt.h"
 #include "widgets/CTlgLineEdit.h"
+#include "widgets/InfoRow.h"
+#include "widgets/PageScroll.h"
 #include "widgets/CTlgTextEdit.h"
 #include "widgets/QLineEditBlocked.h"
 
@@ -196,6 +198,8 @@ void FormMain::editorTextChanged()
 void FormMain::editorCheckInterface()
 {
     const bool categoryShown = shown(editorCategoryRow);
+    const QString indexWarningBefore = editorIndexWarning->text();
+    const QString sizeWarningBefore = editorSizeWarning->text();
     const editor::Check c = editor::checkEditor(
         categoryShown, Options.editorDisableSizeLimit, State.editorWordsCount,
         State.editorCharsCount, editorCategory->currentText(), editorIndex->text());
@@ -215,6 +219,7 @@ void FormMain::editorCheckInterface()
         editorIndexWarning->clear();
         editorSizeWarning->clear();
     }
+    showNewWarnings(indexWarningBefore, sizeWarningBefore);
 
     const int length = editorText->toPlainText().size();
     buttonEditorClear->setEnabled(length > 0);
@@ -229,6 +234,20 @@ void FormMain::editorCheckInterface()
     info += QString::number(length) + QLatin1Char('/') + QString::number(State.editorCharsCount)
             + QStringLiteral(" | ");
     editorInfo->setText(info);
+}
+
+// A warning that comes up is scrolled into view where the rows around the body scroll (a large
+// font), and so is the row whose field it names; a row the operator is typing in stays.
+void FormMain::showNewWarnings(const QString &indexBefore, const QString &sizeBefore)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    const auto typingIn = [focus](const RowsScroll *area) { return focus && area->isAncestorOf(focus); };
+    const bool newIndex = !editorIndexWarning->text().isEmpty() && editorIndexWarning->text() != indexBefore;
+    const bool newSize = !editorSizeWarning->text().isEmpty() && editorSizeWarning->text() != sizeBefore;
+    if ((newIndex || newSize) && !typingIn(editorRowsBelow))
+        editorRowsBelow->showRow(editorInfoRow);
+    if (newIndex && !typingIn(editorRowsAbove))
+        editorRowsAbove->showRow(editorCategoryRow);
 }
 
 void FormMain::editorIndexChanged(const QString &)
