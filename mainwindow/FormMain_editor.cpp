@@ -18,6 +18,7 @@
 #include "widgets/PageScroll.h"
 #include "widgets/CTlgTextEdit.h"
 #include "widgets/QLineEditBlocked.h"
+#include "widgets/textSize.h"
 
 #include <QAction>
 #include <QApplication>
@@ -160,6 +161,12 @@ void FormMain::setEditorInterfaceMode()
     for (int i = 0; i < 8; ++i)
         if (shownRows & (1 << i))
             rows[i]->show();
+    // The selector as wide as the form it shows: beside a short name the cryptogram box stays on
+    // its line at a large font, and the row takes no more height than it must.
+    keepWidth(editorComboBoxInterfaceMode, [](QWidget *w) {
+        auto *combo = static_cast<QComboBox *>(w);
+        return comboWidthFor(combo, combo->currentText());
+    });
 }
 
 void FormMain::editorComboBoxInterfaceModeChanged(const QString &text)
@@ -244,8 +251,13 @@ void FormMain::showNewWarnings(const QString &indexBefore, const QString &sizeBe
     const auto typingIn = [focus](const RowsScroll *area) { return focus && area->isAncestorOf(focus); };
     const bool newIndex = !editorIndexWarning->text().isEmpty() && editorIndexWarning->text() != indexBefore;
     const bool newSize = !editorSizeWarning->text().isEmpty() && editorSizeWarning->text() != sizeBefore;
+    // The warnings' row stays in view while a warning shows (its top where it is the higher).
+    const bool warned = !editorIndexWarning->text().isEmpty() || !editorSizeWarning->text().isEmpty();
+    editorRowsBelow->holdRow(warned ? editorInfoRow : nullptr);
     if ((newIndex || newSize) && !typingIn(editorRowsBelow))
         editorRowsBelow->showRow(editorInfoRow);
+    // The index's row stays whole in view while its warning shows (a font change, a new form).
+    editorRowsAbove->holdRow(editorIndexWarning->text().isEmpty() ? nullptr : editorCategoryRow);
     if (newIndex && !typingIn(editorRowsAbove))
         editorRowsAbove->showRow(editorCategoryRow);
 }

@@ -84,6 +84,8 @@ RowsScroll::RowsScroll(QWidget *rows) : PageScroll(rows)
 
 void RowsScroll::setRowToFit(QWidget *row)
 {
+    if (fit == row)
+        return;
     fit = row;
     updateGeometry();
 }
@@ -170,20 +172,40 @@ void RowsScroll::showRow(QWidget *row)
     });
 }
 
+void RowsScroll::holdRow(QWidget *row)
+{
+    held = row;
+}
+
 void RowsScroll::keepWholeRow()
 {
     keepScheduled = false;
-    if (!fit || fit->isHidden() || !widget())
+    if ((fit && fit->isHidden()) || !widget())
         return;
     const int view = viewport()->height();
     QScrollBar *bar = verticalScrollBar();
-    bar->setSingleStep(qMax(1, fit->height()));
-    if (!wholeRows().isEmpty())
+    const QList<QWidget *> shown = rows();
+    int step = fit ? fit->height() : 0;
+    if (!fit)
+        for (QWidget *row : shown)
+            step = step == 0 ? row->height() : qMin(step, row->height());
+    bar->setSingleStep(qMax(1, step));
+    const QList<QWidget *> whole = wholeRows();
+    const QWidget *focus = QApplication::focusWidget();
+    const bool working = focus && widget()->isAncestorOf(focus);
+    if (held && !held->isHidden() && !whole.contains(held) && !working) {
+        if (held->height() <= view)
+            ensureWidgetVisible(held, 0, 0);
+        else // its top
+            bar->setValue(held->mapTo(widget(), QPoint(0, 0)).y());
+        return;
+    }
+    if (!whole.isEmpty())
         return;
     const int top = bar->value();
     int best = INT_MAX;
     int target = top;
-    for (QWidget *row : rows()) {
+    for (QWidget *row : shown) {
         if (row->height() > view)
             continue;
         const int y = row->mapTo(widget(), QPoint(0, 0)).y();

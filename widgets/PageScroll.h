@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -49,11 +50,15 @@ public:
 
     // The row the area always has room for whole (the one a warning names). While it is shown,
     // a change of the area's size or rows that leaves no row whole in view scrolls to the
-    // nearest row that is; the scroll bar's step is its height.
+    // nearest row that is; the scroll bar's step is its height. Without a row to fit, the same
+    // holds for the lowest row.
     void setRowToFit(QWidget *row);
     QWidget *rowToFit() const { return fit; }
     // Scrolls row into view, whole where it fits.
     void showRow(QWidget *row);
+    // While held (null: none), row is scrolled back into view, whole or (higher than the area) its
+    // top, after a change of the area's size or rows, unless the operator works in the rows.
+    void holdRow(QWidget *row);
     // The rows shown, top down.
     QList<QWidget *> rows() const;
     // The rows whose every pixel is in view.
@@ -76,5 +81,6 @@ private:
     void keepWholeRow();
 
     QWidget *fit = nullptr;
+    QPointer<QWidget> held;
     bool keepScheduled = false;
 };

@@ -1,5 +1,6 @@
 #include "reach.h"
 
+#include "mainwindow/FormMain.h"
 #include "widgets/EditorBody.h"
 #include "widgets/GiveWayLayout.h"
 #include "widgets/PageScroll.h"
@@ -343,12 +344,25 @@ QStringList notInView(QWidget *window)
     for (QWidget *page : window->findChildren<QWidget *>()) {
         if (!page->isVisible() || !dynamic_cast<GiveWayLayout *>(page->layout()))
             continue;
-        for (QPushButton *b : page->findChildren<QPushButton *>())
-            if (b->isVisible() && inViewSize(b) != b->size())
+        // its buttons and the operator's choice beside them (not what scrolls in the rows)
+        for (QWidget *b : page->findChildren<QWidget *>()) {
+            if (!b->isVisible() || (!qobject_cast<QPushButton *>(b) && !qobject_cast<QComboBox *>(b)))
+                continue;
+            bool inRows = false;
+            for (QWidget *p = b->parentWidget(); p && p != page; p = p->parentWidget())
+                inRows = inRows || qobject_cast<RowsScroll *>(p);
+            if (!inRows && inViewSize(b) != b->size())
                 found << describe(b) + QStringLiteral(" not wholly in view: %1 of %2 px high shown")
                                            .arg(inViewSize(b).height())
                                            .arg(b->height());
+        }
     }
+    // The row a warning names is whole in view.
+    if (auto *main = qobject_cast<FormMain *>(window))
+        if (main->editorCategoryRow->isVisible() && !main->editorIndexWarning->text().isEmpty()
+            && !main->editorRowsAbove->wholeRows().contains(main->editorCategoryRow))
+            found << describe(main->editorCategoryRow)
+                         + QStringLiteral(" not whole in view beside \"%1\"").arg(main->editorIndexWarning->text().trimmed());
     for (StatusScroll *status : window->findChildren<StatusScroll *>())
         for (QLabel *l : status->findChildren<QLabel *>())
             if (l->isVisible() && !l->text().isEmpty() && inViewSize(l) != l->size())
