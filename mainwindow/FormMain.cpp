@@ -29,31 +29,22 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
-#include <QtMath>
 
 FormMain *mainWindow = nullptr;
 
@@ -1164,14 +1155,6 @@ QFrame *FormMain::protocolPanel() const
     }
 }
 
-void FormMain::changedTabWidget()
-{
-    editorTextChanged();
-}
-
-void FormMain::slotInputTabKeyPressed(QKeyEvent *) {}
-void FormMain::slotOutputTabKeyPressed(QKeyEvent *) {}
-
 QFont FormMain::editorFieldFont() const
 {
     QFont font = Options.tlgFont;
@@ -1211,10 +1194,4 @@ void FormMain::changeEvent(QEvent *event)
     applyingFont = true;
     applyFontSizes();
     applyingFont = false;
-}
-
-void FormMain::keyPressEvent(QKeyEvent *event)
-{
-    FormKeyPressed(event);
-    QWidget::keyPressEvent(event);
 }
