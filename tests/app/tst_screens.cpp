@@ -93,8 +93,9 @@ private slots:
         }
     }
 
-    // The editor's shots (each form, its warnings, without the perforator) at an X server's font
-    // with every correction from -2 to +10, at the start and saved while open, run side by side.
+    // The editor's shots (each form, its warnings with and without the perforator, a plain one) at
+    // an X server's font with every correction from -2 to +10, at the start and saved while open,
+    // run side by side.
     void editorInViewAtEveryCorrection()
     {
         const QString program = QFileInfo(QStringLiteral(LORVI_BINARY)).dir().filePath(QStringLiteral("screens"));
@@ -134,7 +135,7 @@ private slots:
             for (const QString &line : errors.split(QLatin1Char('\n')))
                 if (line.startsWith(QStringLiteral("reach: ")))
                     problems << r.name + QStringLiteral(": ") + line;
-            QVERIFY2(QDir(r.out->path()).entryList({QStringLiteral("editor_*.png")}).size() == 7, qPrintable(r.name));
+            QVERIFY2(QDir(r.out->path()).entryList({QStringLiteral("editor_*.png")}).size() == 8, qPrintable(r.name));
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }

@@ -466,23 +466,26 @@ QList<Shot> shots()
         return w;
     }};
     // the editor with both its warnings: no index, and a body past both size limits (an
-    // attachment of 2500 bytes)
-    list << Shot{QStringLiteral("editor_warnings"), []() -> QWidget * {
-        freshOptions(0);
-        Options.editorInterfaceMode = 2;
-        auto *w = new FormMain;
-        w->resize(800, 600);
-        w->tabWidget->setCurrentIndex(5);
-        w->editorIndex->setText(QStringLiteral("12"));
-        w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
-        QString body;
-        for (int i = 0; i < 310; ++i)
-            body += QStringLiteral("СЛОВО ");
-        body += QStringLiteral("\n-&FILE-###") + QString(5000, QLatin1Char('0')) + QStringLiteral("###-&FILE-");
-        w->editorText->setPlainText(body);
-        sampleStatus(w);
-        return w;
-    }};
+    // attachment of 2500 bytes); with the perforator and without it
+    for (const bool perforator : {true, false})
+        list << Shot{perforator ? QStringLiteral("editor_warnings") : QStringLiteral("editor_warnings_plain"),
+                     [perforator]() -> QWidget * {
+            freshOptions(0);
+            Options.usePrf = perforator;
+            Options.editorInterfaceMode = 2;
+            auto *w = new FormMain;
+            w->resize(800, 600);
+            w->tabWidget->setCurrentIndex(5);
+            w->editorIndex->setText(QStringLiteral("12"));
+            w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
+            QString body;
+            for (int i = 0; i < 310; ++i)
+                body += QStringLiteral("СЛОВО ");
+            body += QStringLiteral("\n-&FILE-###") + QString(5000, QLatin1Char('0')) + QStringLiteral("###-&FILE-");
+            w->editorText->setPlainText(body);
+            sampleStatus(w);
+            return w;
+        }};
     // the send dialog of each procedure: CKS in manual mode, SKK in a call with both books,
     // direct with guaranteed transmission
     list << Shot{QStringLiteral("send_cks"), [sample]() -> QWidget * {
