@@ -2,9 +2,8 @@
 
 #include "core/COptions.h"
 #include "core/CTime.h"
-#include "core/CUtils.h"
 #include "widgets/QFlowLayout1.h"
-#include "widgets/fieldWidth.h"
+#include "widgets/textSize.h"
 #include "widgets/layouts.h"
 #include "widgets/screenRoom.h"
 
@@ -74,7 +73,7 @@ CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
     if (Options.saveWindowPos && Options.geometryReSendTlg.width() != 0)
         setGeometry(Options.geometryReSendTlg);
     else
-        resize(boundedToScreen(QSize(CUtils::txtGUIWidth(this, 70), 500), this));
+        resize(boundedToScreen(QSize(txtGUIWidth(this, 70), 500), this));
 }
 
 CReSendTlgDialog::~CReSendTlgDialog() = default;

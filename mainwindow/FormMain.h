@@ -21,6 +21,7 @@ class CProtocolWidget;
 class CSearchWorker;
 class CTlgLineEdit;
 class CTlgTextEdit;
+class InfoRow;
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -41,6 +42,7 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QVBoxLayout;
+class RowsScroll;
 namespace editor {
 struct Fields;
 }
@@ -189,6 +191,7 @@ public:
     QPushButton *buttonSearchToEditor = nullptr, *buttonSearchPrint = nullptr;
 
     // Editor tab.
+    QWidget *editorFormRow = nullptr; // the form selector and "Режим криптограммы"
     QComboBox *editorComboBoxInterfaceMode = nullptr;
     QCheckBox *editorCheckBoxCrypto = nullptr;
     QFrame *editorCategoryRow = nullptr;
@@ -217,6 +220,11 @@ public:
     QLabel *editorInfo = nullptr;
     QLabel *editorIndexWarning = nullptr;
     QLabel *editorSizeWarning = nullptr;
+    InfoRow *editorInfoRow = nullptr;
+    // The rows above the body (1 to 8) and below it (signature, cursor position and warnings),
+    // each scrolling on its own where the page is too low for them.
+    RowsScroll *editorRowsAbove = nullptr;
+    RowsScroll *editorRowsBelow = nullptr;
     QFrame *editorButtons = nullptr;
     QPushButton *buttonEditorClear = nullptr, *buttonEditorLoad = nullptr,
                 *buttonEditorAttach = nullptr, *buttonEditorSave = nullptr,
@@ -256,6 +264,8 @@ public:
     void setEditorText(const QString &text);
     // The editor form's texts and the rows the form shows, whichever tab is in front.
     editor::Fields editorFields();
+    // A warning that came up, and the row it names, scrolled into view.
+    void showNewWarnings(const QString &indexBefore, const QString &sizeBefore);
     // Puts the texts of the rows shown back into the form's fields (not the body).
     void setEditorFields(const editor::Fields &fields);
 

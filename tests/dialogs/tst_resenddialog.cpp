@@ -5,6 +5,7 @@
 #include "core/CUtils.h"
 #include "dialogs/CReSendTlgDialog.h"
 #include "tests/support/AppFontCorrection.h"
+#include "widgets/textSize.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -221,7 +222,7 @@ void TestReSendDialog::geometry()
 {
     {
         CReSendTlgDialog d(nullptr);
-        QCOMPARE(d.width(), CUtils::txtGUIWidth(&d, 70));
+        QCOMPARE(d.width(), txtGUIWidth(&d, 70));
         QCOMPARE(d.height(), 500);
     }
     Options.saveWindowPos = true;
