@@ -455,6 +455,8 @@ private:
     // Editor: the body's line length and word wrap of the settings (limited), or none.
     void setEditorLineLimits(bool limited);
     // Search tab: one end of the date range changed (today at the latest); the results go.
+    // Editor: whether a new text may take the body's place; a body with text is asked about.
+    bool editorBodyMayBeReplaced();
     void searchDateChanged(QDateEdit *edited, QDateEdit *other, const QDate &date);
 };
 

@@ -362,8 +362,15 @@ void FormMain::editorToPrf()
 void FormMain::editorFromPrf()
 {
     CPerforatorInDialog dialog(this);
-    if (dialog.exec() == 1)
+    if (dialog.exec() == 1 && editorBodyMayBeReplaced())
         setEditorText(dialog.getData());
+}
+
+bool FormMain::editorBodyMayBeReplaced()
+{
+    return editorText->toPlainText().isEmpty()
+           || CPrompt::current().question(this, QStringLiteral("ЛОРВИ|Редактор"),
+                                          QStringLiteral("Заменить текст в редакторе?"));
 }
 
 void FormMain::sendToEditor()

@@ -133,6 +133,8 @@ private slots:
     void operatorMarksTransliteration();
     void templates();
     void plainLoadAndSave();
+    void loadAsksBeforeReplacing_data();
+    void loadAsksBeforeReplacing();
     void receivedTelegramSaves();
     void printPreview();
     void warningsWrapAt800_data();
@@ -663,7 +665,7 @@ void TestEditor::templates()
         f->setText(QStringLiteral("ДРУГОЕ"));
     w->editorText->setPlainText(QStringLiteral("ДРУГОЙ ТЕКСТ"));
     env.prompt.calls.clear();
-    env.prompt.answers = {true};
+    env.prompt.answers = {true, true};
     env.prompt.fileNames = QStringList{path};
     QTest::mouseClick(w->buttonEditorLoad, Qt::LeftButton);
     QCOMPARE(env.prompt.calls.at(1).title, QStringLiteral("Загрузка из шаблона"));
@@ -699,6 +701,7 @@ void TestEditor::plainLoadAndSave()
     const QString fixtures = QStringLiteral(LORVI_FIXTURES_DIR "/codepage/");
     QStringList bodies;
     for (const char *file : {"text_utf8.txt", "text.cp1251", "text.cp866"}) {
+        w->editorText->clear();
         env.prompt.fileNames = QStringList{fixtures + QLatin1String(file)};
         QTest::mouseClick(w->buttonEditorLoad, Qt::LeftButton);
         bodies << w->editorText->toPlainText();
@@ -723,6 +726,57 @@ void TestEditor::plainLoadAndSave()
     QTest::mouseClick(w->buttonEditorSave, Qt::LeftButton);
     QVERIFY(protocolText().contains(QStringLiteral("Ошибка записи файла ") + env.dir.path()
                                     + QStringLiteral("/нет/копия.txt")));
+}
+
+void TestEditor::loadAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("templateStore");
+    QTest::newRow("file") << false;
+    QTest::newRow("template") << true;
+}
+
+// A typed body is replaced only when the operator says so; an empty one is not asked about.
+void TestEditor::loadAsksBeforeReplacing()
+{
+    QFETCH(bool, templateStore);
+    open(ProcessModeCKS, 1, [&] {
+        Options.editorUseShablonFiles = templateStore;
+        Options.CategoryList = QStringLiteral("П,С");
+    });
+    const QString path = env.dir.path() + QStringLiteral("/загрузка.txt");
+    writeWholeFile(path, templateStore ? QByteArray("С123456\r\n|||\r\n\n\nИЗ ШАБЛОНА-\n\n\n\n\n\n")
+                                       : QByteArray("из файла"));
+    const QString loaded = templateStore ? QStringLiteral("ИЗ ШАБЛОНА") : QStringLiteral("ИЗ ФАЙЛА");
+    const QString replace = QStringLiteral("Заменить текст в редакторе?");
+    auto load = [&](QList<bool> answers) {
+        if (templateStore)
+            answers.prepend(true); // the store
+        env.prompt.answers = answers;
+        env.prompt.calls.clear();
+        env.prompt.fileNames = QStringList{path};
+        QTest::mouseClick(w->buttonEditorLoad, Qt::LeftButton);
+    };
+
+    load({});
+    QVERIFY(!env.prompt.texts("question").contains(replace));
+    QCOMPARE(w->editorText->toPlainText(), loaded);
+
+    QTest::mouseClick(w->buttonEditorClear, Qt::LeftButton);
+    w->editorCategory->setCurrentText(QStringLiteral("П"));
+    setIndex(QStringLiteral("654321"));
+    typeBody(QStringLiteral("МОЙ ТЕКСТ"));
+    load({false});
+    QCOMPARE(env.prompt.texts("question").count(replace), 1);
+    QCOMPARE(env.prompt.calls.last().title, QStringLiteral("ЛОРВИ|Редактор"));
+    QCOMPARE(w->editorText->toPlainText(), QStringLiteral("МОЙ ТЕКСТ"));
+    QCOMPARE(w->editorIndex->text(), QStringLiteral("654321"));
+    QCOMPARE(w->editorCategory->currentText(), QStringLiteral("П"));
+
+    load({true});
+    QCOMPARE(env.prompt.texts("question").count(replace), 1);
+    QCOMPARE(w->editorText->toPlainText(), loaded);
+    if (templateStore)
+        QCOMPARE(w->editorIndex->text(), QStringLiteral("123456"));
 }
 
 void TestEditor::receivedTelegramSaves()
