@@ -313,6 +313,7 @@ void TestFormMainIO::forwardFailureKeepsCounter()
     Options.pathOut = env.dir.path() + "/blocker/out";
     State.EditorN = 2;
     onModal([](QWidget *m) { QTest::mouseClick(qobject_cast<CReSendTlgDialog *>(m)->buttonForward, Qt::LeftButton); });
+    env.prompt.answers = {true}; // no index: forwarded all the same
     QTest::mouseClick(w->buttonInputForward, Qt::LeftButton);
     QCOMPARE(State.EditorN, 2);
     QVERIFY(protocolText().contains("Ошибка записи файла " + Options.pathOut + "/" + Time.strYYYYMMDD + "u003"));
