@@ -162,11 +162,10 @@ void sampleStatus(FormMain *w)
     w->labelPrfConnectString->setPalette(w->paletteRed);
 }
 
-// The exit question and the second-instance question as the prompt asks them.
-QWidget *question(const QString &text)
+// A Yes/No question as the prompt asks it.
+QWidget *question(const QString &text, const QString &title = QStringLiteral("ЛОРВИ"))
 {
-    return new QMessageBox(QMessageBox::Question, QStringLiteral("ЛОРВИ"), text,
-                           QMessageBox::Yes | QMessageBox::No);
+    return new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
 }
 
 QList<Shot> shots()
@@ -273,6 +272,25 @@ QList<Shot> shots()
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return w;
     }};
+    // the search tab after "Поиск" with no direction ticked, and after a search with no hits
+    for (const bool ticked : {false, true}) {
+        list << Shot{ticked ? QStringLiteral("io_search_none") : QStringLiteral("io_search_untick"),
+                     [ticked]() -> QWidget * {
+                         freshOptions(0);
+                         sampleTelegrams();
+                         auto *w = new FormMain;
+                         w->resize(800, 600);
+                         w->tabWidget->setCurrentIndex(4);
+                         w->searchCheckBoxInput->setChecked(ticked);
+                         w->searchCheckBoxOutput->setChecked(ticked);
+                         w->searchString->setText(QStringLiteral("нет такого"));
+                         w->searchSearch();
+                         if (!QTest::qWaitFor([w] { return !w->searchWorker->isRunning(); }, 5000))
+                             std::fprintf(stderr, "search still running\n");
+                         QCoreApplication::processEvents();
+                         return w;
+                     }};
+    }
     // the forward dialog with recent indexes and numbers, and with none yet (the field alone
     // gives its width) holding its longest value
     struct Resend
@@ -568,6 +586,13 @@ QList<Shot> shots()
         d->setViewMode(QFileDialog::Detail);
         return d;
     }};
+    // the questions before a typed body is replaced and before a forward without an address
+    const QList<QStringList> asked{
+        {"question_replace", "ЛОРВИ|Редактор", "Заменить текст в редакторе?"},
+        {"question_resend_cks", "Пересылка телеграммы", "Не указан Индекс. Переслать телеграмму без индекса?"},
+        {"question_resend_skk", "Пересылка телеграммы", "Не указан Номер. Переслать телеграмму без номера?"}};
+    for (const QStringList &q : asked)
+        list << Shot{q[0], [q]() { return question(q[2], q[1]); }};
     list << Shot{QStringLiteral("question_exit"),
                  []() { return question(QStringLiteral("Завершить приложение?")); }};
     list << Shot{QStringLiteral("question_instance"), []() {
