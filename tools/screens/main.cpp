@@ -254,42 +254,34 @@ QList<Shot> shots()
             return w;
         }};
     }
-    // the search tab after a search over two days, a result selected
-    list << Shot{QStringLiteral("io_search"), []() -> QWidget * {
-        freshOptions(0);
-        sampleTelegrams();
-        auto *w = new FormMain;
-        w->resize(800, 600);
-        w->tabWidget->setCurrentIndex(4);
-        w->searchCheckBoxInput->setChecked(true);
-        w->searchCheckBoxOutput->setChecked(true);
-        w->dateSearchFrom->setDate(Time.date.addDays(-1));
-        w->searchString->setText(QStringLiteral("проверка"));
-        w->searchSearch();
-        if (!QTest::qWaitFor([w] { return !w->searchWorker->isRunning(); }, 5000))
-            std::fprintf(stderr, "search still running\n");
-        w->searchSelection->select(w->searchModel.index(0, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        return w;
-    }};
-    // the search tab after "Поиск" with no direction ticked, and after a search with no hits
-    for (const bool ticked : {false, true}) {
-        list << Shot{ticked ? QStringLiteral("io_search_none") : QStringLiteral("io_search_untick"),
-                     [ticked]() -> QWidget * {
-                         freshOptions(0);
-                         sampleTelegrams();
-                         auto *w = new FormMain;
-                         w->resize(800, 600);
-                         w->tabWidget->setCurrentIndex(4);
-                         w->searchCheckBoxInput->setChecked(ticked);
-                         w->searchCheckBoxOutput->setChecked(ticked);
-                         w->searchString->setText(QStringLiteral("нет такого"));
-                         w->searchSearch();
-                         if (!QTest::qWaitFor([w] { return !w->searchWorker->isRunning(); }, 5000))
-                             std::fprintf(stderr, "search still running\n");
-                         QCoreApplication::processEvents();
-                         return w;
-                     }};
+    // the search tab after a search over two days with a result selected, after "Поиск" with
+    // no direction ticked, and after a search with no hits
+    struct Search
+    {
+        const char *name;
+        bool ticked;
+        const char *text;
+    };
+    for (const Search &c : {Search{"io_search", true, "проверка"}, Search{"io_search_untick", false, "нет"},
+                            Search{"io_search_none", true, "нет такого"}}) {
+        list << Shot{QLatin1String(c.name), [c]() -> QWidget * {
+            freshOptions(0);
+            sampleTelegrams();
+            auto *w = new FormMain;
+            w->resize(800, 600);
+            w->tabWidget->setCurrentIndex(4);
+            w->searchCheckBoxInput->setChecked(c.ticked);
+            w->searchCheckBoxOutput->setChecked(c.ticked);
+            w->dateSearchFrom->setDate(Time.date.addDays(-1));
+            w->searchString->setText(QString::fromUtf8(c.text));
+            w->searchSearch();
+            if (!QTest::qWaitFor([w] { return !w->searchWorker->isRunning(); }, 5000))
+                std::fprintf(stderr, "search still running\n");
+            QCoreApplication::processEvents(); // the word on no hits
+            w->searchSelection->select(w->searchModel.index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            return w;
+        }};
     }
     // the forward dialog with recent indexes and numbers, and with none yet (the field alone
     // gives its width) holding its longest value
