@@ -375,30 +375,29 @@ bool FormMain::editorBodyMayBeReplaced()
 
 void FormMain::sendToEditor()
 {
-    setEditorText(sendCheckBoxRegisters->isChecked() ? sendSelectedText
-                                                     : CUtils::removeRegisters(sendSelectedText));
-    tabWidget->setCurrentIndex(editorTabIndex);
+    selectedTextToEditor(sendSelectedText, sendCheckBoxRegisters);
 }
 
 void FormMain::inputToEditor()
 {
-    setEditorText(inputCheckBoxRegisters->isChecked()
-                      ? inputSelectedText
-                      : CUtils::removeRegisters(inputSelectedText));
-    tabWidget->setCurrentIndex(editorTabIndex);
+    selectedTextToEditor(inputSelectedText, inputCheckBoxRegisters);
 }
 
 void FormMain::outputToEditor()
 {
-    setEditorText(outputCheckBoxRegisters->isChecked()
-                      ? outputSelectedText
-                      : CUtils::removeRegisters(outputSelectedText));
-    tabWidget->setCurrentIndex(editorTabIndex);
+    selectedTextToEditor(outputSelectedText, outputCheckBoxRegisters);
 }
 
 void FormMain::searchToEditor()
 {
-    setEditorText(searchSelectedText);
+    selectedTextToEditor(searchSelectedText, nullptr);
+}
+
+void FormMain::selectedTextToEditor(const QString &text, const QCheckBox *registers)
+{
+    if (!editorBodyMayBeReplaced())
+        return;
+    setEditorText(registers && !registers->isChecked() ? CUtils::removeRegisters(text) : text);
     tabWidget->setCurrentIndex(editorTabIndex);
 }
 

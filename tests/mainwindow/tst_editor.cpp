@@ -5,6 +5,7 @@
 #include "formmain_fixture.h"
 
 #include "core/CFileInfo.h"
+#include "core/CSearchWorker.h"
 #include "core/mtk2.h"
 #include "core/telegramFiles.h"
 #include "dialogs/CPrintTxtDialog.h"
@@ -135,6 +136,8 @@ private slots:
     void plainLoadAndSave();
     void loadAsksBeforeReplacing_data();
     void loadAsksBeforeReplacing();
+    void toEditorAsksBeforeReplacing_data();
+    void toEditorAsksBeforeReplacing();
     void receivedTelegramSaves();
     void printPreview();
     void warningsWrapAt800_data();
@@ -558,6 +561,7 @@ void TestEditor::bodyModesAndCopies()
     QCOMPARE(w->editorText->maxLineLength, 20);
 
     // "В редактор": register marks off unless the tab shows them.
+    env.prompt.answers = {true, true, true}; // the body replaced each time
     w->sendSelectedText = QStringLiteral("|ТЕКСТ #123");
     w->tabWidget->setCurrentIndex(1);
     w->sendToEditor();
@@ -777,6 +781,82 @@ void TestEditor::loadAsksBeforeReplacing()
     QCOMPARE(w->editorText->toPlainText(), loaded);
     if (templateStore)
         QCOMPARE(w->editorIndex->text(), QStringLiteral("123456"));
+}
+
+void TestEditor::toEditorAsksBeforeReplacing_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("replaced");
+    QTest::newRow("send") << 1 << QStringLiteral("ИЗ ФАЙЛА 1");
+    QTest::newRow("input") << 2 << QStringLiteral("ИЗ ФАЙЛА 1");
+    QTest::newRow("output") << 3 << QStringLiteral("ИЗ ФАЙЛА 1");
+    QTest::newRow("search") << 4 << QStringLiteral("|ИЗ ФАЙЛА #1");
+}
+
+// "В редактор" of each tab into a typed body asks first: No keeps the body, the form and the
+// tab; Yes puts the file's text in its place. An empty body is not asked about.
+void TestEditor::toEditorAsksBeforeReplacing()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, replaced);
+    if (tab == 4 && QStandardPaths::findExecutable(QStringLiteral("grep")).isEmpty())
+        QSKIP("grep is not installed");
+    open(ProcessModeCKS, 1, [] { Options.CategoryList = QStringLiteral("П,С"); });
+    const QByteArray text("|ИЗ ФАЙЛА #1");
+    const QString name = Time.strYYYYMMDD + QStringLiteral("u001");
+    const QString dir = tab == 1 ? State.pathOut()
+                        : tab == 3 ? State.pathOut_forDate(Time.date)
+                                   : State.pathInp_forDate(Time.date);
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(writeWholeFile(dir + QLatin1Char('/') + name + (tab == 1 ? "" : ".001"), text));
+    w->scanDir();
+    w->tabWidget->setCurrentIndex(tab);
+    QTableView *view = tab == 1 ? w->sendView
+                       : tab == 2 ? w->inputView
+                       : tab == 3 ? w->outputView
+                                  : w->searchView;
+    QPushButton *toEditor = tab == 1 ? w->buttonSendToEditor
+                            : tab == 2 ? w->buttonInputToEditor
+                            : tab == 3 ? w->buttonOutputToEditor
+                                       : w->buttonSearchToEditor;
+    if (tab == 4) {
+        QTest::mouseClick(w->searchCheckBoxInput, Qt::LeftButton);
+        w->searchString->setText(QStringLiteral("ФАЙЛА"));
+        QTest::mouseClick(w->buttonSearch, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return w->searchWorker && !w->searchWorker->isRunning(); },
+                                20000));
+    }
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(0, 1)).center());
+    QVERIFY(toEditor->isEnabled());
+    const QString replace = QStringLiteral("Заменить текст в редакторе?");
+
+    QTest::mouseClick(toEditor, Qt::LeftButton);
+    QVERIFY(env.prompt.calls.isEmpty());
+    QCOMPARE(w->editorText->toPlainText(), replaced);
+    QCOMPARE(w->tabWidget->currentIndex(), 5);
+
+    QTest::mouseClick(w->buttonEditorClear, Qt::LeftButton);
+    w->editorCategory->setCurrentText(QStringLiteral("П"));
+    setIndex(QStringLiteral("654321"));
+    typeBody(QStringLiteral("МОЙ ТЕКСТ"));
+    w->tabWidget->setCurrentIndex(tab);
+    env.prompt.answers = {false};
+    QTest::mouseClick(toEditor, Qt::LeftButton);
+    QCOMPARE(env.prompt.texts("question"), QStringList{replace});
+    QCOMPARE(env.prompt.calls.last().title, QStringLiteral("ЛОРВИ|Редактор"));
+    QCOMPARE(w->editorText->toPlainText(), QStringLiteral("МОЙ ТЕКСТ"));
+    QCOMPARE(w->editorIndex->text(), QStringLiteral("654321"));
+    QCOMPARE(w->editorCategory->currentText(), QStringLiteral("П"));
+    QCOMPARE(w->tabWidget->currentIndex(), tab);
+
+    env.prompt.answers = {true};
+    QTest::mouseClick(toEditor, Qt::LeftButton);
+    QCOMPARE(env.prompt.texts("question"), QStringList({replace, replace}));
+    QCOMPARE(w->editorText->toPlainText(), replaced);
+    QCOMPARE(w->editorIndex->text(), QStringLiteral("654321"));
+    QCOMPARE(w->tabWidget->currentIndex(), 5);
 }
 
 void TestEditor::receivedTelegramSaves()
