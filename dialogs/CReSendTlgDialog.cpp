@@ -2,6 +2,7 @@
 
 #include "core/COptions.h"
 #include "core/CTime.h"
+#include "platform/CPrompt.h"
 #include "widgets/QFlowLayout1.h"
 #include "widgets/textSize.h"
 #include "widgets/layouts.h"
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+
+#include <algorithm>
 
 CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
 {
@@ -101,7 +104,23 @@ void CReSendTlgDialog::slotApply()
             return;
         }
     }
-    recent->append(comboBox_Number->currentText());
+    const QString number = comboBox_Number->currentText();
+    const bool blank = number.trimmed().isEmpty();
+    // A telegram without an address goes only when the operator says so.
+    if (blank
+        && !CPrompt::current().question(this, windowTitle(),
+                                        comboBox_Category
+                                            ? QStringLiteral("Не указан Индекс. Переслать телеграмму без индекса?")
+                                            : QStringLiteral("Не указан Номер. Переслать телеграмму без номера?"))) {
+        comboBox_Number->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!blank)
+        recent->append(number);
+    // No blank entry stays at the head of the list, nor one kept from an earlier forward.
+    recent->erase(std::remove_if(recent->begin(), recent->end(),
+                                 [](const QString &n) { return n.trimmed().isEmpty(); }),
+                  recent->end());
     recent->removeDuplicates();
     recent->sort(Qt::CaseSensitive);
     done(1);

@@ -767,7 +767,9 @@ void FormMain::buildSearchTab(QWidget *page)
     NAMED(buttonSearch, new QPushButton(QStringLiteral("Поиск")));
     connect(buttonSearch, &QAbstractButton::pressed, this, &FormMain::searchSearch);
     searchRow->addWidget(buttonSearch);
-    searchRow->addStretch();
+    NAMED(searchInfo, new QLabel(QString()));
+    searchInfo->setWordWrap(true);
+    searchRow->addWidget(searchInfo, 1);
     leftLayout->addLayout(searchRow);
     auto *results = new CFileListView(false);
     NAMED(searchView, results);

@@ -183,6 +183,7 @@ public:
     QDateEdit *dateSearchTo = nullptr;
     QLineEdit *searchString = nullptr;
     QPushButton *buttonSearch = nullptr;
+    QLabel *searchInfo = nullptr; // beside "Поиск": what the last search came to
     QTableView *searchView = nullptr;
     QItemSelectionModel *searchSelection = nullptr;
     QCheckBox *searchCheckBoxRegisters = nullptr;
@@ -454,6 +455,12 @@ private:
     std::array<QWidget *, 8> editorRows() const;
     // Editor: the body's line length and word wrap of the settings (limited), or none.
     void setEditorLineLimits(bool limited);
+    // Editor: whether a new text may take the body's place; a body with text is asked about.
+    bool editorBodyMayBeReplaced();
+    // "В редактор": a tab's selected text into the body, register marks removed unless the
+    // tab's box (when it has one) shows them, then the editor tab in front; a No to the
+    // question leaves the body and the tab as they are.
+    void selectedTextToEditor(const QString &text, const QCheckBox *registers);
     // Search tab: one end of the date range changed (today at the latest); the results go.
     void searchDateChanged(QDateEdit *edited, QDateEdit *other, const QDate &date);
 };

@@ -374,36 +374,42 @@ void FormMain::editorToPrf()
 void FormMain::editorFromPrf()
 {
     CPerforatorInDialog dialog(this);
-    if (dialog.exec() == 1)
+    if (dialog.exec() == 1 && editorBodyMayBeReplaced())
         setEditorText(dialog.getData());
+}
+
+bool FormMain::editorBodyMayBeReplaced()
+{
+    return editorText->toPlainText().isEmpty()
+           || CPrompt::current().question(this, QStringLiteral("ЛОРВИ|Редактор"),
+                                          QStringLiteral("Заменить текст в редакторе?"));
 }
 
 void FormMain::sendToEditor()
 {
-    setEditorText(sendCheckBoxRegisters->isChecked() ? sendSelectedText
-                                                     : CUtils::removeRegisters(sendSelectedText));
-    tabWidget->setCurrentIndex(editorTabIndex);
+    selectedTextToEditor(sendSelectedText, sendCheckBoxRegisters);
 }
 
 void FormMain::inputToEditor()
 {
-    setEditorText(inputCheckBoxRegisters->isChecked()
-                      ? inputSelectedText
-                      : CUtils::removeRegisters(inputSelectedText));
-    tabWidget->setCurrentIndex(editorTabIndex);
+    selectedTextToEditor(inputSelectedText, inputCheckBoxRegisters);
 }
 
 void FormMain::outputToEditor()
 {
-    setEditorText(outputCheckBoxRegisters->isChecked()
-                      ? outputSelectedText
-                      : CUtils::removeRegisters(outputSelectedText));
-    tabWidget->setCurrentIndex(editorTabIndex);
+    selectedTextToEditor(outputSelectedText, outputCheckBoxRegisters);
 }
 
 void FormMain::searchToEditor()
 {
-    setEditorText(searchSelectedText);
+    selectedTextToEditor(searchSelectedText, nullptr);
+}
+
+void FormMain::selectedTextToEditor(const QString &text, const QCheckBox *registers)
+{
+    if (!editorBodyMayBeReplaced())
+        return;
+    setEditorText(registers && !registers->isChecked() ? CUtils::removeRegisters(text) : text);
     tabWidget->setCurrentIndex(editorTabIndex);
 }
 

@@ -162,11 +162,10 @@ void sampleStatus(FormMain *w)
     w->labelPrfConnectString->setPalette(w->paletteRed);
 }
 
-// The exit question and the second-instance question as the prompt asks them.
-QWidget *question(const QString &text)
+// A Yes/No question as the prompt asks it.
+QWidget *question(const QString &text, const QString &title = QStringLiteral("ЛОРВИ"))
 {
-    return new QMessageBox(QMessageBox::Question, QStringLiteral("ЛОРВИ"), text,
-                           QMessageBox::Yes | QMessageBox::No);
+    return new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
 }
 
 QList<Shot> shots()
@@ -255,24 +254,35 @@ QList<Shot> shots()
             return w;
         }};
     }
-    // the search tab after a search over two days, a result selected
-    list << Shot{QStringLiteral("io_search"), []() -> QWidget * {
-        freshOptions(0);
-        sampleTelegrams();
-        auto *w = new FormMain;
-        w->resize(800, 600);
-        w->tabWidget->setCurrentIndex(4);
-        w->searchCheckBoxInput->setChecked(true);
-        w->searchCheckBoxOutput->setChecked(true);
-        w->dateSearchFrom->setDate(Time.date.addDays(-1));
-        w->searchString->setText(QStringLiteral("проверка"));
-        w->searchSearch();
-        if (!QTest::qWaitFor([w] { return !w->searchWorker->isRunning(); }, 5000))
-            std::fprintf(stderr, "search still running\n");
-        w->searchSelection->select(w->searchModel.index(0, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        return w;
-    }};
+    // the search tab after a search over two days with a result selected, after "Поиск" with
+    // no direction ticked, and after a search with no hits
+    struct Search
+    {
+        const char *name;
+        bool ticked;
+        const char *text;
+    };
+    for (const Search &c : {Search{"io_search", true, "проверка"}, Search{"io_search_untick", false, "нет"},
+                            Search{"io_search_none", true, "нет такого"}}) {
+        list << Shot{QLatin1String(c.name), [c]() -> QWidget * {
+            freshOptions(0);
+            sampleTelegrams();
+            auto *w = new FormMain;
+            w->resize(800, 600);
+            w->tabWidget->setCurrentIndex(4);
+            w->searchCheckBoxInput->setChecked(c.ticked);
+            w->searchCheckBoxOutput->setChecked(c.ticked);
+            w->dateSearchFrom->setDate(Time.date.addDays(-1));
+            w->searchString->setText(QString::fromUtf8(c.text));
+            w->searchSearch();
+            if (!QTest::qWaitFor([w] { return !w->searchWorker->isRunning(); }, 5000))
+                std::fprintf(stderr, "search still running\n");
+            QCoreApplication::processEvents(); // the word on no hits
+            w->searchSelection->select(w->searchModel.index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            return w;
+        }};
+    }
     // the forward dialog with recent indexes and numbers, and with none yet (the field alone
     // gives its width) holding its longest value
     struct Resend
@@ -571,6 +581,13 @@ QList<Shot> shots()
         d->setViewMode(QFileDialog::Detail);
         return d;
     }};
+    // the questions before a typed body is replaced and before a forward without an address
+    const QList<QStringList> asked{
+        {"question_replace", "ЛОРВИ|Редактор", "Заменить текст в редакторе?"},
+        {"question_resend_cks", "Пересылка телеграммы", "Не указан Индекс. Переслать телеграмму без индекса?"},
+        {"question_resend_skk", "Пересылка телеграммы", "Не указан Номер. Переслать телеграмму без номера?"}};
+    for (const QStringList &q : asked)
+        list << Shot{q[0], [q]() { return question(q[2], q[1]); }};
     list << Shot{QStringLiteral("question_exit"),
                  []() { return question(QStringLiteral("Завершить приложение?")); }};
     list << Shot{QStringLiteral("question_instance"), []() {
