@@ -19,6 +19,7 @@
 #include "core/CState.h"
 #include "core/CTime.h"
 #include "core/mtk2.h"
+#include "tests/support/AdapterHandOver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,10 +110,8 @@ MakeAction echoRead()
             CTlgThread t;
             CVD3Session s;
             s.firmwareVersion = 20231111;
-            {
-                QMutexLocker lock(&t.sendingText.mutex);
-                t.sendingText.text = waiting;
-            }
+            s.txRegister = 0;
+            handToAdapter(t, s, waiting);
             t.handleAdapterBytes(s, echoes);
         };
     };

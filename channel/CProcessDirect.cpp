@@ -10,8 +10,6 @@
 #include "core/globals.h"
 #include "core/telegramFiles.h"
 
-#include <algorithm>
-
 LORVI_GLOBAL(LORVI_ORDER_PROCESS_DIRECT) CProcessDirect ProcessDirect;
 
 namespace {
@@ -159,6 +157,8 @@ bool CProcessDirect::takeMessages()
         // A message without a line break (a confirmation coming back) is not filed.
         if (hasLineBreak(message))
             handleMessage(message);
+        else if (isConfirmation(message))
+            stationConfirmed();
     }
     receivedText.remove(0, front);
     seen.set(receivedText);
@@ -196,9 +196,29 @@ bool CProcessDirect::saveText(QString message)
     return true;
 }
 
+bool CProcessDirect::isConfirmation(const QString &message)
+{
+    // Start signal, the words, end signal; register marks and blanks do not count.
+    const int words = message.size() - startRussian.size() - endRussian.size();
+    if (words <= 0)
+        return false;
+    return CUtils::removeRegisters(message.mid(startRussian.size(), words)).simplified()
+           == QStringLiteral("СООБЩЕНИЕ ПРИНЯТО");
+}
+
+void CProcessDirect::stationConfirmed()
+{
+    if (confirmationsOwed > 0)
+        --confirmationsOwed;
+    else if (!filedOverTcp.isEmpty())
+        filedOverTcp.removeFirst();
+    else if (TlgThread.channelType != 0 && State.sendInProgress && fileTextQueued() == 0)
+        ++confirmedAhead;
+}
+
 void CProcessDirect::checkForSendNewTlg(CTableViewModelItem_Send &item)
 {
-    if (State.sendInProgress)
+    if (State.sendInProgress || awaitingReconnect)
         return;
     const QString name = item.fileName;
     if (sentUnfiled.contains(name))
@@ -254,6 +274,7 @@ void CProcessDirect::fileSended()
             }
         }
         fileAway(name);
+        unconfirmedOnce.remove(name);
         if (TlgThread.channelType != 0)
             noteFiledOverTcp(name);
     }
@@ -264,18 +285,15 @@ void CProcessDirect::fileSended()
 
 void CProcessDirect::linkLost()
 {
+    awaitingReconnect = false;
     if (State.sendInProgress) {
-        if (dropFileText() == 0 && handedTextOnLine()) {
+        if (fileTextQueued() == 0 && handedTextOnLine()) {
             fileSended();
         } else {
-            const QString name = State.sendFileName;
-            if (isProtectedName(name))
-                TlgThread.stopProtectedMode();
             // The far end never had the whole message: it goes again, from its start signal.
-            error(QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name);
-            State.sendFileName.clear();
-            State.sendInProgress = false;
-            State.scanDirsCountdown = 0;
+            error(QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ")
+                  + State.sendFileName);
+            takeBack();
         }
     }
     // Written to the link is not yet received: the operator checks these with the station.
@@ -285,6 +303,41 @@ void CProcessDirect::linkLost()
                   + filed.first);
     }
     filedOverTcp.clear();
+    confirmedAhead = 0;
+    confirmationsOwed = 0;
+}
+
+void CProcessDirect::confirmationOverdue()
+{
+    if (!State.sendInProgress)
+        return;
+    const QString name = State.sendFileName;
+    takeBack();
+    if (!unconfirmedOnce.contains(name)) {
+        unconfirmedOnce.insert(name);
+        error(QStringLiteral("Передача файла в линию не подтверждена адаптером, файл будет отправлен повторно "
+                             "после переподключения: ")
+              + name);
+        // What the adapter still holds goes with the connection; the next one starts afresh.
+        awaitingReconnect = true;
+        TlgThread.endConnection();
+        return;
+    }
+    unconfirmedOnce.remove(name);
+    error(QStringLiteral("Передача файла в линию не подтверждена адаптером и после повторной отправки, "
+                         "файл остается в очереди: ")
+          + name);
+    State.setAutomatic(false);
+}
+
+void CProcessDirect::takeBack()
+{
+    dropFileText();
+    if (isProtectedName(State.sendFileName))
+        TlgThread.stopProtectedMode();
+    State.sendFileName.clear();
+    State.sendInProgress = false;
+    State.scanDirsCountdown = 0;
 }
 
 bool CProcessDirect::isRecent(const QDateTime &filedAt)
@@ -296,9 +349,15 @@ bool CProcessDirect::isRecent(const QDateTime &filedAt)
 
 void CProcessDirect::noteFiledOverTcp(const QString &name)
 {
-    filedOverTcp.erase(std::remove_if(filedOverTcp.begin(), filedOverTcp.end(),
-                                      [](const QPair<QString, QDateTime> &f) { return !isRecent(f.second); }),
-                       filedOverTcp.end());
+    // Filed in order: the ones too old to be named lead the list.
+    while (!filedOverTcp.isEmpty() && !isRecent(filedOverTcp.first().second)) {
+        filedOverTcp.removeFirst();
+        ++confirmationsOwed;
+    }
+    if (confirmedAhead > 0) {
+        --confirmedAhead;
+        return;
+    }
     filedOverTcp.append({name, Time.now});
 }
 

@@ -37,6 +37,11 @@ public:
     // Files filed over TCP shortly before (within the keep-alive watch and 5 s) are named in
     // an error line each: written to the link, they may not have reached the station.
     void linkLost();
+    // The line adapter has neither reported the file on the line nor lost it within its bound:
+    // the file is taken back as not sent, with an error line. The first time it goes again
+    // whole after the next connection (this one is ended); the second time in a row it stays
+    // queued and the program switches to manual mode.
+    void confirmationOverdue();
 
     // Files one received message in the day's input directory; true when it is on disk.
     bool saveText(QString message);
@@ -59,13 +64,31 @@ private:
     // The complete messages of receivedText in order; false when the call's time ran out
     // first (the rest stays for the next slice).
     bool takeMessages();
+    // The far station's "СООБЩЕНИЕ ПРИНЯТО" (a message without a line break).
+    static bool isConfirmation(const QString &message);
+    // The station has filed the oldest of our messages not yet confirmed.
+    void stationConfirmed();
+    // The file on its way stays queued to go again from its start: the rest of its text leaves
+    // the send buffer and protected mode ends for a "g" file.
+    void takeBack();
     void fileAway(const QString &name);
     // Filed at the clock time filedAt within the keep-alive watch and 5 s of now.
     static bool isRecent(const QDateTime &filedAt);
     void noteFiledOverTcp(const QString &name);
 
-    // Files filed over TCP not long ago, with the clock time of filing.
+    // Files filed over TCP not long ago and not yet confirmed by the station, oldest first,
+    // with the clock time of filing.
     QList<QPair<QString, QDateTime>> filedOverTcp;
+    // Confirmations that came before the file they confirm was filed (its text all written).
+    int confirmedAhead = 0;
+    // Files left out of filedOverTcp unconfirmed, filed too long ago to be named: a late
+    // confirmation is theirs, not that of a file filed since.
+    int confirmationsOwed = 0;
+
+    // Files whose report on the line was overdue once: the next time they fail.
+    QSet<QString> unconfirmedOnce;
+    // A file taken back as unconfirmed goes again only after the connection has ended.
+    bool awaitingReconnect = false;
 
     // Sent files that could be neither filed away nor renamed in place: never sent again.
     QSet<QString> sentUnfiled;

@@ -114,9 +114,7 @@ void CProcessSKK::timeCheck1sec()
     if (State.waitTimeAfterCallEstablished != 0) {
         --State.waitTimeAfterCallEstablished;
         if (State.waitTimeAfterCallEstablished == 0) {
-            State.callResult = 12;
-            State.callPhase = 0;
-            clearSKKConnection();
+            callTimedOut(true);
             return;
         }
         switch (State.callPhase) {
@@ -140,6 +138,17 @@ void CProcessSKK::timeCheck1sec()
         if (State.sendAOCountdown == 0 && State.stopCountdown == 0)
             sendAO();
     }
+}
+
+void CProcessSKK::callTimedOut(bool keepStartTime)
+{
+    State.callResult = 12;
+    State.callPhase = 0;
+    info(ResultStrDescription[12], true);
+    if (State.AutoModeState == 1)
+        endAttempt(keepStartTime);
+    else
+        clearSKKConnection();
 }
 
 void CProcessSKK::callEstablished()

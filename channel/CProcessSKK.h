@@ -92,6 +92,12 @@ protected:
 
 private:
     void callEstablished();
+    // The call was not put through in time: result 12 ("Таймаут") with its line, and an
+    // automatic attempt ends with it in the record. keepStartTime (the set-up countdown ran
+    // out): the record keeps its start time, so the file is due again after the pause.
+    void callTimedOut(bool keepStartTime);
+    // clearAutoMode; keepStartTime: no retry delay is set in the record.
+    void endAttempt(bool keepStartTime);
 
     // The scan of the received text and its test groups; each returns what the scan does next.
     enum class Scan { Restart, Next, Wait, Stop, SameAgain, NotApplied };

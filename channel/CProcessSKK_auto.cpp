@@ -61,7 +61,8 @@ void CProcessSKK::processAutoMode()
     const bool centre = State.sendFileInfo.centre;
     switch (State.AutoModeState) {
     case 1:
-        clearAutoMode();
+        // Not put through within the attempt's time.
+        callTimedOut(false);
         break;
     case 2:
         if (Options.afterConnectAskAO) {
@@ -198,6 +199,11 @@ void CProcessSKK::sendFileOfAttempt()
 
 void CProcessSKK::clearAutoMode()
 {
+    endAttempt(false);
+}
+
+void CProcessSKK::endAttempt(bool keepStartTime)
+{
     if (State.AutoModeState == 0)
         return;
     State.autoPause = 5;
@@ -235,7 +241,7 @@ void CProcessSKK::clearAutoMode()
         default:
             break;
         }
-        if (delay != 0)
+        if (delay != 0 && !keepStartTime)
             record.startTime = Time.now.addSecs(delay);
         if (!line.isEmpty() && record.tries > 0)
             info(line + record.startTime.toString(QStringLiteral("hh:mm")), true);

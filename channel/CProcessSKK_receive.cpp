@@ -386,6 +386,7 @@ CProcessSKK::Scan CProcessSKK::testNetworkAdapter(int i)
         }
         if (code != 0) {
             State.callNumberResult = code;
+            info(ResultStrDescription[code], true);
             if (State.AutoModeState != 0) {
                 State.callResult = code;
                 clearAutoMode();

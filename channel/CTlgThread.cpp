@@ -110,6 +110,12 @@ void CTlgThread::restartThread()
     wakeUp.signal();
 }
 
+void CTlgThread::endConnection()
+{
+    restartPending = true;
+    wakeUp.signal();
+}
+
 void CTlgThread::stopThread()
 {
     stopRequest = true;

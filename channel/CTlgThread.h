@@ -4,8 +4,10 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
+#include <deque>
 
 #include "channel/CWakeUp.h"
 #include "core/globals.h"
@@ -96,6 +98,42 @@ struct CVD3Session
     int echoRegister = 0;    // ... of the adapter's echo of transmitted codes
     // Text handed over in this connection that the adapter has not yet reported on the line.
     bool awaitingLine = false;
+
+    // Milliseconds of this pass on the connection's clock (set by the connection loop).
+    qint64 now = 0;
+
+    // Codes handed over and not yet echoed, oldest first, each with the characters of
+    // sendingText it completes (a register shift the encoder added completes none).
+    struct Unechoed
+    {
+        unsigned char code;
+        int chars;
+    };
+    std::deque<Unechoed> unechoed;
+    // An echo came that was not the next code handed over (doubled, dropped or garbled): the
+    // echo no longer tells how far the text has gone, until a status says everything is out.
+    bool echoAstray = false;
+    // When the echo of the last code awaited came (-1: it has not): the text counts as on the
+    // line once no further echo has followed for echoSettleMs. A doubled echo of an equal code
+    // just before the last looks like the last one's echo; only the echo too many after it
+    // tells.
+    qint64 echoedAllAt = -1;
+    // Polls written since the last hand-over: a status byte speaks for text handed over only
+    // when it answers a poll written after that text.
+    int pollsSinceHandOver = 0;
+
+    // The watch over text handed over and not reported on the line.
+    qint64 handOverSince = 0; // the first hand-over since the last report
+    qint64 lastHandOver = 0;
+    qint64 codesAwaiting = 0; // codes handed over since the last report
+    bool overdueReported = false;
+
+    // Records codes written to the adapter; chars[i]: characters of their text code i completes.
+    void handedOver(const QByteArray &codes, const QVector<int> &chars);
+    // Takes the echo of code; returns the characters of sendingText it confirms.
+    int takeEcho(unsigned char code);
+    // A status said everything handed over is on the line: nothing awaits an echo.
+    void allTransmitted();
 };
 
 // The telegraph channel: one connection at a time with the line adapter on a USB serial
@@ -121,6 +159,9 @@ public:
     bool setVD3(const QString &serialNumber, int lineSpeed, bool autodetect);
     void pauseThread();
     void restartThread();
+    // Ends the current connection; the next one starts after the one-second turn. A paused
+    // thread stays paused.
+    void endConnection();
     void stopThread();
 
     // Protected (guaranteed) transmission: false when the mode is already on. Not to be
@@ -174,6 +215,10 @@ public:
     // text; a later connection never sets it for text handed over in an earlier one. Not used
     // on TCP, where written text counts as sent.
     std::atomic<bool> allOnLine{true};
+    // Text handed to the line adapter has been neither reported on the line nor lost with the
+    // connection within the bound (lineConfirmBoundMs); set once per hand-over, taken by the
+    // window, which decides what becomes of a file on its way.
+    std::atomic<bool> confirmOverdue{false};
     std::atomic<bool> protectedMode{false};
     int frameRegister = 0;           // register of received frames (under protectedMutex)
     int lastRxSequence = 0;          // 2-bit number of the last accepted frame
@@ -204,9 +249,15 @@ public:
     static int protectedCheckValue(const QByteArray &codes);
 
     // TCP link in SKK and direct mode: one read's text (link bytes already taken out) after
-    // the "@" sequence held back from the previous read; an unfinished sequence at its end
-    // (at most 64 bytes) is held in leftover for the next read.
+    // the "@" sequence held back from the previous read; a sequence at its end that may still
+    // become an event (at most tcpEventLimit bytes) is held in leftover for the next read.
     void tcpReceiveText(QByteArray &leftover, const QByteArray &data);
+    // Longest "@" sequence of the TCP peer that is an event.
+    static constexpr int tcpEventLimit = 64;
+    // The "@" sequence at the head of len received bytes (ended: a zero byte follows them, so
+    // nothing more joins the sequence): > 0 an event of that many bytes; 0 it may still become
+    // one; -1 it cannot, and its "@" is text.
+    static int tcpEventLength(const char *bytes, int len, bool ended);
 
     // "ВД-3 (sn)", "ВДN-3 (sn)", "TCP (host:port)" or "TcpServer (port:N)" by channelType.
     QString connectionLabel();
@@ -225,6 +276,30 @@ public:
     static QByteArray adapterCommandBytes(const QString &command, int processMode);
     // Handles bytes from the adapter; returns the received text of this read.
     QString handleAdapterBytes(CVD3Session &session, const QByteArray &bytes);
+    // MTK-2 codes for the head of text (its first length characters at most) from register
+    // reg, as many characters as fit into room codes: the characters taken in *taken, reg the
+    // register after them, and per code the characters it completes in chars (a character
+    // without a code goes with the next code, trailing ones with the last).
+    static QByteArray lineCodes(const QString &text, int length, int &reg, int room, int *taken,
+                                QVector<int> &chars);
+    // Text written to the adapter as codes: by the firmware rules it awaits the echo in
+    // sendingText or goes to sentText; it is not on the line until the adapter says so.
+    void noteHandedOver(CVD3Session &session, const QString &text, const QByteArray &codes,
+                        const QVector<int> &chars);
+    // A poll byte was written to the adapter.
+    static void notePoll(CVD3Session &session);
+    // Once a pass: text whose every code came back by echo is on the line once the echo has
+    // settled; text neither reported on the line nor lost within the bound is reported
+    // (confirmOverdue).
+    void lineWatch(CVD3Session &session);
+    // How long text handed over may wait for its report: the time of the codes handed over at
+    // the line speed from the first hand-over and a margin, or TimeOut seconds from the last,
+    // whichever ends later; as an offset from the first hand-over.
+    qint64 lineConfirmBoundMs(const CVD3Session &session) const;
+    // Milliseconds one MTK-2 code takes on the line at lineSpeed (the slowest for "other").
+    double lineCodeMs() const;
+    // Time for which no further echo may follow the last code's for the echo to count.
+    qint64 echoSettleMs() const;
 
     // The channel key (Options.key) for the TCP handshake; the GUI thread hands over a copy
     // at start and after each accepted settings dialog, so the thread never reads Options.key.
@@ -253,6 +328,8 @@ protected:
 private:
     void PortThread();
     void portSendStep(QSerialPort &port, CVD3Session &session);
+    // Everything handed over in this session is on the line: allOnLine and the window told.
+    void reportOnLine(CVD3Session &session);
     // At the end of a connection: text handed over and never echoed is dropped with an
     // information line (the procedure decides whether to send it again).
     void dropUnconfirmed();

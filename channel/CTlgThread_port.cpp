@@ -153,16 +153,43 @@ QByteArray CTlgThread::adapterCommandBytes(const QString &command, int processMo
     }
 }
 
+void CVD3Session::handedOver(const QByteArray &codes, const QVector<int> &chars)
+{
+    for (int i = 0; i < codes.size(); ++i)
+        unechoed.push_back({static_cast<unsigned char>(codes.at(i)), chars.at(i)});
+    echoedAllAt = -1;
+}
+
+int CVD3Session::takeEcho(unsigned char code)
+{
+    if (echoAstray)
+        return 0;
+    if (unechoed.empty() || unechoed.front().code != code) {
+        // Not the code that went out next: from here on the echo cannot tell where it is.
+        echoAstray = true;
+        echoedAllAt = -1;
+        return 0;
+    }
+    const int chars = unechoed.front().chars;
+    unechoed.pop_front();
+    if (unechoed.empty() && awaitingLine)
+        echoedAllAt = now;
+    return chars;
+}
+
+void CVD3Session::allTransmitted()
+{
+    unechoed.clear();
+    echoAstray = false;
+    echoedAllAt = -1;
+}
+
 QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &bytes)
 {
     QString received;
     bool lineChanged = false;
     const bool skk = Options.processMode == ProcessModeSKK;
-    // Echoes of this read: counted against a copy of sendingText and taken from it once at
-    // the end, their text handed to sentText once.
-    QString sending;
-    bool haveSending = false;
-    int echoed = 0;       // characters of sendingText confirmed by this read
+    int echoed = 0;       // characters of sendingText the echoes of this read confirm
     bool emptied = false; // a status byte said everything is on the line
     QString echoText;
     int echoes = 0;
@@ -177,33 +204,27 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
             }
             received += QCharFromMTK2(b, session.rxRegister);
         } else if (b >= 0x80 && b <= 0x9F) {
-            // Echo: this code has been put on the line.
+            // Echo: this code has been put on the line. It confirms the code handed over at its
+            // place only, so that a doubled, lost or garbled echo byte confirms nothing more.
             if (session.firmwareVersion <= echoFirmware)
                 continue;
-            const QChar c = QCharFromMTK2(static_cast<unsigned char>(b & 0x1F), session.echoRegister);
-            if (!haveSending) {
-                QMutexLocker lock(&sendingText.mutex);
-                sending = sendingText.text;
-                haveSending = true;
-            }
-            // A register shift the encoder added by itself has no character in the text.
-            if (echoed < sending.size() && !(isShiftMark(c) && sending.at(echoed) != c))
-                ++echoed;
-            echoText += c;
+            const unsigned char code = static_cast<unsigned char>(b & 0x1F);
+            echoText += QCharFromMTK2(code, session.echoRegister);
             ++echoes;
+            echoed += session.takeEcho(code);
         } else if (b >= 0x20 && b <= 0x3F) {
             // Status: free slots, everything transmitted.
             const int free = b & 0x0F;
             freeSlots = free;
             if (b & 0x10) {
                 transmitDone = true;
-                if (session.awaitingLine)
+                // A status sent before the adapter had the text speaks only for what it had.
+                if (session.awaitingLine && session.pollsSinceHandOver > 0)
                     onLine = true;
                 // Emptied at the end of this read; later echoes find nothing to confirm.
                 emptied = true;
-                haveSending = true;
-                sending.clear();
                 echoed = 0;
+                session.allTransmitted();
             } else if (session.firmwareVersion <= echoFirmware) {
                 transmitDone = free > 0;
             }
@@ -249,15 +270,11 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
         }
     }
     if (emptied || echoed > 0) {
-        sending = QString(); // no second holder: the text is cut in place
         QMutexLocker lock(&sendingText.mutex);
-        if (emptied) {
+        if (emptied)
             sendingText.text.clear();
-        } else {
+        else
             sendingText.text.remove(0, echoed);
-            if (sendingText.text.isEmpty() && session.awaitingLine)
-                onLine = true; // its last code came back
-        }
     }
     if (echoes > 0) {
         if (!protectedMode) {
@@ -266,14 +283,120 @@ QString CTlgThread::handleAdapterBytes(CVD3Session &session, const QByteArray &b
         }
         sentPending += echoes;
     }
-    if (onLine) {
-        session.awaitingLine = false;
-        allOnLine = true;
-        ++sentPending; // the window learns that the text it waits for is on the line
-    }
+    if (onLine)
+        reportOnLine(session);
     if (lineChanged)
         emit signalOnState();
     return received;
+}
+
+void CTlgThread::reportOnLine(CVD3Session &session)
+{
+    session.awaitingLine = false;
+    session.codesAwaiting = 0;
+    session.echoedAllAt = -1;
+    transmitDone = true;
+    allOnLine = true;
+    ++sentPending; // the window learns that the text it waits for is on the line
+}
+
+QByteArray CTlgThread::lineCodes(const QString &text, int length, int &reg, int room, int *taken,
+                                 QVector<int> &chars)
+{
+    QByteArray codes;
+    chars.clear();
+    int n = 0;
+    int carried = 0; // characters without a code of their own, waiting for the next code
+    length = qMin(length, text.size());
+    while (n < length) {
+        QByteArray one;
+        int r = reg;
+        MTK2FromQString(text.mid(n, 1), one, r);
+        if (codes.size() + one.size() > room)
+            break;
+        ++n;
+        reg = r;
+        if (one.isEmpty()) {
+            ++carried;
+            continue;
+        }
+        codes += one;
+        for (int i = 0; i + 1 < one.size(); ++i)
+            chars.append(0);
+        chars.append(1 + carried);
+        carried = 0;
+    }
+    if (carried > 0 && !chars.isEmpty())
+        chars.last() += carried;
+    if (taken)
+        *taken = n;
+    return codes;
+}
+
+void CTlgThread::noteHandedOver(CVD3Session &session, const QString &text, const QByteArray &codes,
+                                const QVector<int> &chars)
+{
+    transmitDone = false;
+    allOnLine = false;
+    if (!session.awaitingLine) {
+        session.handOverSince = session.now;
+        session.codesAwaiting = 0;
+    }
+    session.awaitingLine = true;
+    session.lastHandOver = session.now;
+    session.codesAwaiting += codes.size();
+    session.overdueReported = false;
+    session.pollsSinceHandOver = 0;
+    if (session.firmwareVersion > echoFirmware) {
+        session.handedOver(codes, chars);
+        QMutexLocker sending(&sendingText.mutex);
+        sendingText.text += text;
+    } else if (!protectedMode) {
+        QMutexLocker sent(&sentText.mutex);
+        sentText.text += text;
+    }
+    ++sentPending;
+}
+
+void CTlgThread::notePoll(CVD3Session &session)
+{
+    ++session.pollsSinceHandOver;
+}
+
+double CTlgThread::lineCodeMs() const
+{
+    // Start, five units and one and a half stop units.
+    const int baud = lineSpeed > 0 ? int(lineSpeed) : 50;
+    return 7500.0 / baud;
+}
+
+qint64 CTlgThread::echoSettleMs() const
+{
+    return qint64(2 * lineCodeMs()) + 200;
+}
+
+qint64 CTlgThread::lineConfirmBoundMs(const CVD3Session &session) const
+{
+    const qint64 lineTime = qint64(session.codesAwaiting * lineCodeMs()) + 5000;
+    const qint64 keepAlive = qint64(qMax(0, Options.TimeOut)) * 1000;
+    const int d = timeDivisor > 0 ? int(timeDivisor) : 1;
+    return qMax(lineTime / d, session.lastHandOver - session.handOverSince + keepAlive / d);
+}
+
+void CTlgThread::lineWatch(CVD3Session &session)
+{
+    if (!session.awaitingLine)
+        return;
+    if (session.echoedAllAt >= 0 && !session.echoAstray && session.unechoed.empty()
+        && session.now - session.echoedAllAt >= echoSettleMs()) {
+        reportOnLine(session);
+        return;
+    }
+    if (!session.overdueReported && session.now - session.handOverSince >= lineConfirmBoundMs(session)) {
+        session.overdueReported = true;
+        confirmOverdue = true;
+        ++sentPending;
+    }
 }
 
 void CTlgThread::dropUnconfirmed()
@@ -384,10 +507,14 @@ void CTlgThread::PortThread()
     emit signalOnState();
     pollPending = false;
     session.silenceSeconds = 0;
+    QElapsedTimer clock;
+    clock.start();
 
     for (;;) {
         if (restartPending || stopRequest)
             break;
+        session.now = clock.elapsed();
+        lineWatch(session);
         emitPendingSignals();
         if (secondTick) {
             ++session.silenceSeconds;
@@ -397,8 +524,11 @@ void CTlgThread::PortThread()
         if (serial.error() != QSerialPort::NoError)
             serial.clearError();
         QByteArray input;
-        const WaitResult wait =
-            readInput(serial, inputWaitMs(serial.bytesToWrite()), &wakeUp, input);
+        int waitMs = inputWaitMs(serial.bytesToWrite());
+        if (session.echoedAllAt >= 0)
+            waitMs = int(qBound<qint64>(1, session.echoedAllAt + echoSettleMs() - session.now, waitMs));
+        const WaitResult wait = readInput(serial, waitMs, &wakeUp, input);
+        session.now = clock.elapsed();
         if (wait == WaitResult::Input) {
             const QString text = handleAdapterBytes(session, input);
             if (!text.isEmpty())
@@ -429,6 +559,7 @@ void CTlgThread::PortThread()
         }
         if (pollPending) {
             portWrite(serial, QByteArray(1, session.modeByte));
+            notePoll(session);
             pollPending = false;
         }
         portSendStep(serial, session);
@@ -470,19 +601,10 @@ void CTlgThread::portSendStep(QSerialPort &port, CVD3Session &session)
         const int room = freeSlots;
         if (room <= 0)
             return;
-        QByteArray codes;
         int reg = session.txRegister;
         int n = 0;
-        while (n < at) {
-            QByteArray one;
-            int r = reg;
-            MTK2FromQString(buffer.mid(n, 1), one, r);
-            if (codes.size() + one.size() > room)
-                break;
-            codes += one;
-            reg = r;
-            ++n;
-        }
+        QVector<int> chars;
+        const QByteArray codes = lineCodes(buffer, at, reg, room, &n, chars);
         if (n == 0)
             return;
         const QString taken = sendBuffer.getDataAndClear(n);
@@ -494,17 +616,7 @@ void CTlgThread::portSendStep(QSerialPort &port, CVD3Session &session)
             return;
         }
         session.txRegister = reg;
-        transmitDone = false;
-        allOnLine = false;
-        session.awaitingLine = true;
-        if (session.firmwareVersion > echoFirmware) {
-            QMutexLocker sending(&sendingText.mutex);
-            sendingText.text += taken;
-        } else if (!protectedMode) {
-            QMutexLocker sent(&sentText.mutex);
-            sentText.text += taken;
-        }
-        ++sentPending;
+        noteHandedOver(session, taken, codes, chars);
         freeSlots = 0; // the next text waits for the next status byte
         return;
     }

@@ -26,9 +26,6 @@ namespace {
 
 constexpr char kSyn = 0x16;
 constexpr char kAck = char(0xBF);
-// Longest incomplete "@" sequence held back for the next read; beyond it the bytes are
-// passed on as text.
-constexpr int kMaxLeftover = 64;
 // The cipher takes at most this many bytes per call.
 constexpr int kCipherPiece = 255;
 
@@ -368,6 +365,16 @@ void CTlgThread::tcpReceive(QTcpSocket &sock, TcpLink &link, const QByteArray &b
     tcpReceiveText(link.leftover, rest);
 }
 
+int CTlgThread::tcpEventLength(const char *bytes, int len, bool ended)
+{
+    // The rule sees no further than one byte past the longest event: whatever follows cannot
+    // change the answer, so it is the same for one read and for the same bytes in pieces.
+    const int n = testCmdLength(bytes, qMin(len, tcpEventLimit + 1));
+    if (n > 0)
+        return n <= tcpEventLimit ? n : -1;
+    return !ended && len <= tcpEventLimit ? 0 : -1;
+}
+
 // SKK and direct mode: "@" sequences in the received bytes are adapter events, "@dd*" the
 // peer's free slots. One walk over the read: each byte is looked at a fixed number of times.
 void CTlgThread::tcpReceiveText(QByteArray &leftover, const QByteArray &data)
@@ -396,17 +403,15 @@ void CTlgThread::tcpReceiveText(QByteArray &leftover, const QByteArray &data)
             const void *z = std::memchr(p + i, '\0', size_t(size - i));
             zero = z ? int(static_cast<const char *>(z) - p) : -1;
         }
-        int n = testCmdLength(p + i, (zero < 0 ? size : zero) - i);
+        const int n = tcpEventLength(p + i, (zero < 0 ? size : zero) - i, zero >= 0);
         if (n == 0) {
-            if (zero < 0 && size - i <= kMaxLeftover) {
-                leftover = data.mid(i);
-                break;
-            }
-            // The sequence cannot complete (cut by a zero byte) or has grown too long:
-            // it goes on as text.
-            n = zero < 0 ? size - i : zero - i;
-            text(i, n);
-            i += n;
+            leftover = data.mid(i);
+            break;
+        }
+        if (n < 0) {
+            // No event begins here: the "@" is text, and the walk goes on behind it.
+            text(i, 1);
+            ++i;
             continue;
         }
         if (n == 4 && p[i + 1] >= '0' && p[i + 1] <= '9') {

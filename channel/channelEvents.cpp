@@ -202,6 +202,19 @@ void takeTransmittedText()
             State.scanDirsCountdown = 0;
         }
     }
+    // The line adapter has neither reported the text on the line nor lost it in time.
+    if (TlgThread.confirmOverdue.exchange(false) && State.sendInProgress && !handedTextOnLine()) {
+        if (Options.processMode == ProcessModeDirect) {
+            ProcessDirect.confirmationOverdue();
+        } else if (Options.processMode == ProcessModeCKS && sendBufferLength() == 0) {
+            // As after a link loss: the centre may have it, its counts decide.
+            Log.addCacheServiceString(
+                QStringLiteral("Передача в линию не подтверждена адаптером, телеграмма ждет счетчиков ЦКС: ")
+                    + State.awaiting.fileName,
+                ProtocolError, true);
+            ProcessCKS.sendBufferEmptied();
+        }
+    }
 }
 
 bool handedTextOnLine()

@@ -47,7 +47,10 @@ void shortTestReceive(CTlgString &buffer);
 // CKS asks for the centre's counts 2 s later (KG0Countdown = 2, once per telegram:
 // CProcessCKS::sendBufferEmptied), direct completes the file (fileSended) and asks for a
 // rescan at the next tick. Text the line adapter has not reported on the line waits for its
-// report; lost with the link, the line state decides.
+// report; lost with the link, the line state decides. When the adapter's report is overdue
+// (TlgThread.confirmOverdue) during a file send: direct treats the file as not confirmed
+// (CProcessDirect::confirmationOverdue); CKS, with the telegram handed over whole, writes an
+// error line and asks for the centre's counts as after a link loss.
 void takeTransmittedText();
 
 // What the line thread handed over has reached the line: on TCP once written, on the line

@@ -7,7 +7,6 @@
 #include "core/CProtocol.h"
 #include "core/codepage.h"
 #include "platform/CPortEnumerator.h"
-#include "platform/widgetMetrics.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -885,9 +884,4 @@ bool CUtils::printText(QString text, QString* failure)
 bool CUtils::printClearText(QString text)
 {
     return printText(removeService(removeRegisters(text)));
-}
-
-int CUtils::txtGUIWidth(QWidget* widget, int n)
-{
-    return widgetTextWidth(widget, QString(qMax(0, n), QLatin1Char('0')));
 }

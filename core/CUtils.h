@@ -8,8 +8,6 @@
 
 #include <cstddef>
 
-class QWidget;
-
 // Static helpers without state: telegraph text, files and dated directories, serial ports,
 // printing.
 class CUtils
@@ -65,7 +63,6 @@ public:
     // failure is an error line in the protocol, also handed back in *failure when given.
     static bool printText(QString text, QString* failure = nullptr);
     static bool printClearText(QString text);
-    static int txtGUIWidth(QWidget* widget, int n);
 
     // Raw printer bytes for a text in the given code page (0 centre, 1 CP1251, 2 UTF-8) with
     // lfCount line feeds appended; exposed for tests and the print preview.

@@ -28,8 +28,7 @@ CAbonentListDialog::CAbonentListDialog(QWidget *parent)
     for (const CAbonent &a : qAsConst(Options.abonents))
         rows.append({a.name, a.category, a.number, a.note});
     fill(rows);
-    table->resizeColumnsToContents();
-    resize(640, 480);
+    sizeColumns({}, QSize(640, 480));
 }
 
 CAbonentListDialog::~CAbonentListDialog() = default;

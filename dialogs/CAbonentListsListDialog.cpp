@@ -1,8 +1,7 @@
 #include "dialogs/CAbonentListsListDialog.h"
 
 #include "core/COptions.h"
-#include "core/CUtils.h"
-#include "widgets/screenRoom.h"
+#include "widgets/textSize.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -31,10 +30,7 @@ CAbonentListsListDialog::CAbonentListsListDialog(QWidget *parent)
     for (const CAbonentList &l : qAsConst(Options.abonentLists))
         rows.append({l.name, l.numbers.join(QLatin1Char(',')), l.note});
     fill(rows);
-    const int widths[] = {15, 45, 15};
-    for (int c = 0; c < 3; ++c)
-        table->setColumnWidth(c, CUtils::txtGUIWidth(table, widths[c]));
-    resize(boundedToScreen(QSize(CUtils::txtGUIWidth(table, 80), 400), this));
+    sizeColumns({15, 45, 15}, QSize(txtGUIWidth(table, 80), 400));
 }
 
 CAbonentListsListDialog::~CAbonentListsListDialog() = default;

@@ -3,8 +3,7 @@
 #include "core/COptions.h"
 #include "core/CState.h"
 #include "core/CUtils.h"
-#include "widgets/fieldWidth.h"
-#include "widgets/fontCorrection.h"
+#include "widgets/textSize.h"
 #include "dialogs/CAbonentListDialog.h"
 
 #include <QComboBox>

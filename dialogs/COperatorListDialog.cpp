@@ -23,8 +23,7 @@ COperatorListDialog::COperatorListDialog(QWidget *parent)
     for (const QString &name : qAsConst(Options.listOperators))
         rows.append({name});
     fill(rows);
-    table->resizeColumnsToContents();
-    resize(640, 480);
+    sizeColumns({}, QSize(640, 480));
 }
 
 COperatorListDialog::~COperatorListDialog() = default;

@@ -8,8 +8,7 @@
 #include "widgets/QGroupBox1.h"
 #include "widgets/QLineEdit_Limits.h"
 #include "widgets/QSpinBox_Limits.h"
-#include "widgets/fieldWidth.h"
-#include "widgets/fontCorrection.h"
+#include "widgets/textSize.h"
 #include "widgets/layouts.h"
 
 #include <QCheckBox>
@@ -222,7 +221,7 @@ void COptionsDialog::buildSKKPage()
     // 4 characters wide, and never narrower than the text it shows
     keepWidth(lineEdit_AOPrefix, [](QWidget *w) {
         auto *e = static_cast<QLineEdit *>(w);
-        return qMax(CUtils::txtGUIWidth(e, 4), fieldWidthFor(e, e->text()));
+        return qMax(txtGUIWidth(e, 4), fieldWidthFor(e, e->text()));
     });
     r1->addWidget(lineEdit_AOPrefix);
     lineEdit_AO = new QLineEdit_Limits(Options.AO, 17);

@@ -6,8 +6,7 @@
 #include "widgets/QGroupBox1.h"
 #include "widgets/QLineEdit_Limits.h"
 #include "widgets/QSpinBox_Limits.h"
-#include "widgets/fieldWidth.h"
-#include "widgets/fontCorrection.h"
+#include "widgets/textSize.h"
 #include "widgets/layouts.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "core/COptions.h"
 #include "core/CTime.h"
-#include "core/CUtils.h"
+#include "platform/CPrompt.h"
 #include "widgets/QFlowLayout1.h"
-#include "widgets/fieldWidth.h"
+#include "widgets/textSize.h"
 #include "widgets/layouts.h"
 #include "widgets/screenRoom.h"
 
@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+
+#include <algorithm>
 
 CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
 {
@@ -74,7 +76,7 @@ CReSendTlgDialog::CReSendTlgDialog(QWidget *parent) : QDialog(parent)
     if (Options.saveWindowPos && Options.geometryReSendTlg.width() != 0)
         setGeometry(Options.geometryReSendTlg);
     else
-        resize(boundedToScreen(QSize(CUtils::txtGUIWidth(this, 70), 500), this));
+        resize(boundedToScreen(QSize(txtGUIWidth(this, 70), 500), this));
 }
 
 CReSendTlgDialog::~CReSendTlgDialog() = default;
@@ -102,7 +104,23 @@ void CReSendTlgDialog::slotApply()
             return;
         }
     }
-    recent->append(comboBox_Number->currentText());
+    const QString number = comboBox_Number->currentText();
+    const bool blank = number.trimmed().isEmpty();
+    // A telegram without an address goes only when the operator says so.
+    if (blank
+        && !CPrompt::current().question(this, windowTitle(),
+                                        comboBox_Category
+                                            ? QStringLiteral("Не указан Индекс. Переслать телеграмму без индекса?")
+                                            : QStringLiteral("Не указан Номер. Переслать телеграмму без номера?"))) {
+        comboBox_Number->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!blank)
+        recent->append(number);
+    // No blank entry stays at the head of the list, nor one kept from an earlier forward.
+    recent->erase(std::remove_if(recent->begin(), recent->end(),
+                                 [](const QString &n) { return n.trimmed().isEmpty(); }),
+                  recent->end());
     recent->removeDuplicates();
     recent->sort(Qt::CaseSensitive);
     done(1);

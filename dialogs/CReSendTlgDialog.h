@@ -36,7 +36,8 @@ public:
 
 public slots:
     // "Переслать": takes the category, adds the index or number to the recent list and
-    // accepts. An SKK number that had to be cleaned is shown cleaned and the dialog stays open.
+    // accepts. An SKK number that had to be cleaned is shown cleaned and the dialog stays open;
+    // an empty index or number is asked about first and never kept in the recent list.
     void slotApply();
     void closeEvent(QCloseEvent *event) override;
 };

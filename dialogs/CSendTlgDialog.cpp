@@ -8,7 +8,7 @@
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
 #include "widgets/QFlowLayout1.h"
-#include "widgets/fieldWidth.h"
+#include "widgets/textSize.h"
 #include "widgets/layouts.h"
 #include "widgets/screenRoom.h"
 
@@ -30,14 +30,14 @@ CSendTlgDialog::CSendTlgDialog(QWidget *parent) : QDialog(parent)
     if (Options.saveWindowPos && g.width() != 0)
         setGeometry(CUtils::makeGeometry(g.x(), g.y(), g.width(), g.height()));
     else
-        resize(boundedToScreen(QSize(CUtils::txtGUIWidth(this, 70), 500), this));
+        resize(boundedToScreen(QSize(txtGUIWidth(this, 70), 500), this));
 
     auto *layout = new QVBoxLayout1;
     setLayout(layout);
 
     textEdit = new QTextEdit;
     textEdit->setFont(Options.tlgFont);
-    textEdit->setMinimumWidth(CUtils::txtGUIWidth(textEdit, 70));
+    keepWidth(textEdit, [](QWidget *w) { return txtGUIWidth(w, 70); }, WidthKind::Minimum);
     textEdit->setMinimumHeight(200);
     layout->addWidget(textEdit);
 

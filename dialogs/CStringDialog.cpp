@@ -1,8 +1,8 @@
 #include "dialogs/CStringDialog.h"
 
 #include "core/COptions.h"
-#include "core/CUtils.h"
 #include "widgets/screenRoom.h"
+#include "widgets/textSize.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,7 +13,7 @@ CStringDialog::CStringDialog(QWidget *parent)
     lineEdit = new QLineEdit;
     lineEdit->setMaxLength(maxLength);
     // 80 characters wide, but never wider than the screen (the line then scrolls in it).
-    lineEdit->setFixedWidth(qMin(CUtils::txtGUIWidth(lineEdit, maxLength), screenRoom(this).width()));
+    keepWidth(lineEdit, [this](QWidget *w) { return qMin(txtGUIWidth(w, maxLength), screenRoom(this).width()); });
     setEditor(lineEdit);
     connect(lineEdit, &QLineEdit::textChanged, this, &CStringDialog::slotChanged);
 }

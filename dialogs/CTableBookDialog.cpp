@@ -3,6 +3,8 @@
 #include "core/CUtilsSKK.h"
 #include "platform/CPrompt.h"
 #include "widgets/QFlowLayout1.h"
+#include "widgets/screenRoom.h"
+#include "widgets/textSize.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -119,6 +122,26 @@ void CTableBookDialog::fill(const QList<QStringList> &rows)
             &CTableBookDialog::selectionChanged);
     connect(table, &QTableWidget::cellDoubleClicked, this, &CTableBookDialog::cellDoubleClicked);
     connect(table, &QTableWidget::itemChanged, this, &CTableBookDialog::itemChanged);
+}
+
+void CTableBookDialog::sizeColumns(const QList<int> &widthChars, const QSize &least)
+{
+    keepSize(table, "columns", [widthChars](QWidget *w) {
+        auto *t = static_cast<QTableWidget *>(w);
+        QHeaderView *header = t->horizontalHeader();
+        for (int c = 0; c < t->columnCount(); ++c) {
+            const int chars = c < widthChars.size() ? widthChars.at(c) : -1;
+            if (chars < 0) // the contents and the caption
+                t->resizeColumnToContents(c);
+            else
+                t->setColumnWidth(c, qMax(txtGUIWidth(t, chars), header->sectionSizeHint(c)));
+        }
+    });
+    const QMargins m = layout()->contentsMargins();
+    const QHeaderView *header = table->horizontalHeader();
+    const int columns = header->length() + table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth()
+                        + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    resize(boundedToScreen(QSize(qMax(least.width(), columns + m.left() + m.right()), least.height()), this));
 }
 
 void CTableBookDialog::showEvent(QShowEvent *event)

@@ -77,6 +77,12 @@ protected:
     // A cell editor still open hands its text to the cell (as Enter would).
     void commitOpenEditor();
 
+    // The columns: each as wide as widthChars[c] digits "0" in the table's font, or, for a
+    // negative count, as its contents; never narrower than its caption needs in the header
+    // (bold, beside the sort indicator). Set anew after a font change. The window opens at
+    // least at least's size and as wide as its columns need, within the screen.
+    void sizeColumns(const QList<int> &widthChars, const QSize &least);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;

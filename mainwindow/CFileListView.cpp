@@ -3,6 +3,7 @@
 #include "core/COptions.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -93,15 +94,19 @@ void CFileListView::measure()
     const QAbstractItemModel *m = model();
     const auto *delegate = qobject_cast<const QStyledItemDelegate *>(itemDelegate());
     const int rows = m ? m->rowCount() : 0;
+    // A caption shows whole: the header draws it bold in the columns of the selection.
     const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2;
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetricsF captionMetrics(bold);
+    QVector<int> captions(count, 0);
     for (int c = 0; c < count; ++c) {
+        const QString caption = m ? m->headerData(c, Qt::Horizontal).toString() : QString();
+        if (!caption.isEmpty())
+            captions[c] = qCeil(captionMetrics.horizontalAdvance(caption)) + headerMargins;
         // the name column: its characters while the list is empty, else what its names need
         wanted[c] = c == nameColumn && rows > 0 ? 0 : charsWidth(chars[c]);
-        least[c] = c == nameColumn ? charsWidth(qMin(4, chars[c])) : 0;
-        // a caption shows whole
-        const QString caption = m ? m->headerData(c, Qt::Horizontal).toString() : QString();
-        if (!caption.isEmpty() && c != nameColumn)
-            least[c] = textWidth(caption) + headerMargins;
+        least[c] = c == nameColumn ? qMax(charsWidth(qMin(4, chars[c])), captions[c]) : captions[c];
     }
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < count && c < m->columnCount(); ++c) {
@@ -116,8 +121,10 @@ void CFileListView::measure()
             }
         }
     }
-    for (int c = 0; c < count; ++c)
+    for (int c = 0; c < count; ++c) {
+        wanted[c] = qMax(wanted[c], captions[c]);
         least[c] = qMin(least[c], wanted[c]);
+    }
 }
 
 int CFileListView::scrollBarWidth() const

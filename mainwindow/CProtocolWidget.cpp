@@ -7,7 +7,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
-#include "widgets/fontCorrection.h"
+#include "widgets/textSize.h"
 #include "widgets/layouts.h"
 
 #include <QApplication>
@@ -88,7 +88,10 @@ CProtocolWidget::CProtocolWidget(QWidget *parent, CProtocol *protocol)
     row->addWidget(dateEdit);
     moreButton = new QPushButton(QString(QChar(0x2193)));
     moreButton->setFlat(false);
-    setFixedWidthInChars(moreButton, 2);
+    // 2 characters wide, and never narrower than its sign with the button's margins
+    keepWidth(moreButton, [](QWidget *w) {
+        return qMax(txtGUIWidth(w, 2), w->fontMetrics().horizontalAdvance(QString(QChar(0x2193))) + 6);
+    });
     connect(moreButton, &QPushButton::pressed, this,
             &CProtocolWidget::slotProtocolMoreParametersPressed);
     row->addWidget(moreButton);

@@ -14,41 +14,37 @@
 #include "mainwindow/CProtocolWidget.h"
 #include "widgets/CLabelClickable.h"
 #include "widgets/CTlgLineEdit.h"
-#include "widgets/CTlgTextEdit.h"
+#include "widgets/EditorBody.h"
+#include "widgets/GiveWayLayout.h"
+#include "widgets/InfoRow.h"
+#include "widgets/ListTextSplitter.h"
+#include "widgets/PageScroll.h"
 #include "widgets/QFlowLayout1.h"
 #include "widgets/QLineEditBlocked.h"
-#include "widgets/fontCorrection.h"
+#include "widgets/StatusPanel.h"
 #include "widgets/layouts.h"
+#include "widgets/textSize.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
-#include <QtMath>
 
 FormMain *mainWindow = nullptr;
 
@@ -100,326 +96,6 @@ void addStretch(QLayout *buttonRow)
 {
     static_cast<QFlowLayout1 *>(buttonRow)->addStretch();
 }
-
-// A tab page. In its scroll area it asks, for a width, only the height its widgets cannot do
-// without (rows of buttons wrapped), so that it scrolls only when that does not fit.
-class TabPage : public QWidget
-{
-public:
-    int heightForWidth(int width) const override
-    {
-        if (layout() && layout()->hasHeightForWidth())
-            return layout()->minimumHeightForWidth(width);
-        return QWidget::heightForWidth(width);
-    }
-};
-
-// A tab page that scrolls when the window is smaller than the page needs (a large font).
-// Keys stay with the page's widgets and the window; it takes no focus of its own.
-class PageScroll : public QScrollArea
-{
-public:
-    explicit PageScroll(QWidget *page)
-    {
-        setFrameShape(QFrame::NoFrame);
-        setFocusPolicy(Qt::NoFocus);
-        setWidgetResizable(true);
-        setWidget(page);
-        // The field the operator works in is scrolled into view.
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-            if (now && widget() && widget()->isAncestorOf(now) && now->height() <= viewport()->height())
-                ensureWidgetVisible(now, 0, 0);
-        });
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
-};
-
-// The editor's rows above the body: as high as they are where the page has the room; where it
-// has not (a large font) they scroll, so that the body and the buttons below stay in view.
-class RowsScroll : public PageScroll
-{
-public:
-    explicit RowsScroll(QWidget *rows) : PageScroll(rows)
-    {
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        rows->installEventFilter(this);
-    }
-
-    // As high as the rows at the width it has (its rows wrap where it is narrow); its minimum
-    // is one row, so the page can always give it less.
-    QSize sizeHint() const override
-    {
-        return QSize(widget()->sizeHint().width(), rowsHeight(width()));
-    }
-    // The rows' sizes are the area's: a change of them (a font, a form) reaches the page.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return PageScroll::eventFilter(watched, event);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        PageScroll::resizeEvent(event);
-        if (event->oldSize().width() != width() && rowsHeight(width()) != rowsHeight(event->oldSize().width()))
-            updateGeometry();
-    }
-
-private:
-    int rowsHeight(int width) const
-    {
-        QWidget *rows = widget();
-        const int inner = width - verticalScrollBar()->sizeHint().width();
-        return rows->hasHeightForWidth() && inner > 0 ? rows->heightForWidth(inner) : rows->sizeHint().height();
-    }
-
-public:
-    // As wide as the rows with the scroll bar beside them, and at least one row high.
-    QSize minimumSizeHint() const override
-    {
-        return QSize(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
-                     qMin(widget()->sizeHint().height(), fontMetrics().height() + 12));
-    }
-};
-
-// The status panel: the three group boxes in one row, 4 "X" high. Where the row is narrower
-// than they need (a large font) a box goes on to the next row, so that the line's and the
-// perforator's state (the third, which takes the rest of its row) stays in view.
-class StatusPanel : public QWidget
-{
-public:
-    void setBoxes(QGroupBox *a, QGroupBox *b, QGroupBox *c)
-    {
-        boxes = {a, b, c};
-        for (QGroupBox *box : boxes)
-            box->setParent(this);
-    }
-
-    // The height of the panel at this width, the boxes placed for it.
-    int arrange(int width)
-    {
-        if (boxes.size() != 3)
-            return minimumHeight();
-        const int row = 4 * fontMetrics().boundingRect(QStringLiteral("X")).height();
-        const int margin = 1;
-        const int gap = 2;
-        const int right = qMax(width - margin, margin + 1);
-        int x = margin;
-        int y = margin;
-        int lineHeight = 0;
-        for (int i = 0; i < 3; ++i) {
-            QGroupBox *box = boxes[i];
-            const bool last = i == 2;
-            const int w = last ? box->minimumSizeHint().width() : box->width();
-            if (x > margin && x + w > right) { // on to the next row
-                y += lineHeight + gap;
-                x = margin;
-                lineHeight = 0;
-            }
-            const int h = x == margin && last ? qMax(row / 2, box->minimumSizeHint().height()) : row;
-            box->setGeometry(x, y, last ? qMax(w, right - x) : w, h);
-            lineHeight = qMax(lineHeight, h);
-            x += w + gap;
-        }
-        const int height = y + lineHeight + margin;
-        setFixedHeight(height);
-        setMinimumWidth(qMax(boxes[0]->width(), boxes[1]->width()) + 2 * margin);
-        return height;
-    }
-
-private:
-    QVector<QGroupBox *> boxes;
-};
-
-// Holds the status panel: as high as the panel at the window's width; it scrolls sideways only
-// when the window is narrower than one box.
-class StatusScroll : public PageScroll
-{
-public:
-    explicit StatusScroll(StatusPanel *panel) : PageScroll(panel), panel(panel)
-    {
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        panel->installEventFilter(this);
-        fitHeight();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        PageScroll::resizeEvent(event);
-        fitHeight();
-    }
-
-    // A new state text or font may need another arrangement.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == panel && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange))
-            QTimer::singleShot(0, this, [this] { fitHeight(); });
-        return PageScroll::eventFilter(watched, event);
-    }
-
-private:
-    void fitHeight()
-    {
-        const int height = panel->arrange(width());
-        const bool bar = panel->minimumWidth() > width();
-        setFixedHeight(height + (bar ? horizontalScrollBar()->sizeHint().height() : 0));
-    }
-
-    StatusPanel *panel;
-};
-
-// The editor's body: it asks for no more height than its minimum, so that the rows above it
-// keep theirs where the page has the room, and takes all the room that is over.
-class EditorBody : public CTlgTextEdit
-{
-public:
-    EditorBody() : CTlgTextEdit(nullptr) {}
-    QSize sizeHint() const override { return QSize(CTlgTextEdit::sizeHint().width(), minimumHeight()); }
-};
-
-// The editor's row of the cursor position and the warnings. The size warning takes the room
-// the row has over, its text in the middle; where that is too little for it on one line
-// (a large font), it goes under the row at the page's width and wraps there, so that it never
-// widens the page.
-class InfoRow : public QWidget
-{
-public:
-    InfoRow(QLabel *info, QLabel *index, QLabel *size) : info(info), index(index), size(size)
-    {
-        grid = new QGridLayout;
-        grid->setContentsMargins(1, 1, 1, 1);
-        grid->setSpacing(2);
-        setLayout(grid);
-        index->setWordWrap(true);
-        size->setWordWrap(true);
-        size->setAlignment(Qt::AlignCenter);
-        place(false);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        arrange();
-    }
-    // A new text or font of a label asks the row for a new layout: the warning may need the
-    // other arrangement.
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            arrange();
-        return QWidget::event(event);
-    }
-
-private:
-    void arrange()
-    {
-        const int line = info->sizeHint().width() + index->sizeHint().width()
-                         + size->fontMetrics().horizontalAdvance(size->text()) + 16;
-        const bool under = !size->text().isEmpty() && line > width();
-        if (under != sizeUnder)
-            place(under);
-    }
-
-    void place(bool under)
-    {
-        sizeUnder = under;
-        for (QWidget *w : {static_cast<QWidget *>(info), static_cast<QWidget *>(index), static_cast<QWidget *>(size)})
-            grid->removeWidget(w);
-        grid->addWidget(info, 0, 0);
-        grid->addWidget(index, 0, 1);
-        if (under)
-            grid->addWidget(size, 1, 0, 1, 3);
-        else
-            grid->addWidget(size, 0, 2);
-        grid->setColumnStretch(2, 1);
-    }
-
-    QLabel *info;
-    QLabel *index;
-    QLabel *size;
-    QGridLayout *grid = nullptr;
-    bool sizeUnder = false;
-};
-
-// The splitter of a list tab. Until the operator moves its handle, every resize gives the text
-// side the room a telegram line of 69 characters needs, the list what is left up to its own
-// width, and the text side the rest.
-class ListTextSplitter : public QSplitter
-{
-public:
-    explicit ListTextSplitter(QPlainTextEdit *text) : QSplitter(Qt::Horizontal), text(text)
-    {
-        connect(this, &QSplitter::splitterMoved, this, [this] { moved = true; });
-    }
-
-    // A file list's longest name sets the room the list has before the text (shared anew
-    // when a longer name comes in, until the operator moves the handle).
-    void setFileList(CFileListView *view)
-    {
-        fileList = view;
-        connect(view, &CFileListView::wantedWidthChanged, this, [this] {
-            if (!moved && count() == 2)
-                share();
-        });
-    }
-
-    // As high as the list and the text side need at that width: the text side's row of
-    // buttons wraps when it is narrow.
-    bool hasHeightForWidth() const override { return count() == 2; }
-    int heightForWidth(int width) const override
-    {
-        if (count() != 2)
-            return QSplitter::heightForWidth(width);
-        const int sideWidth = width - handleWidth() - (moved ? sizes().at(0) : listWidthFor(width));
-        QWidget *side = widget(1);
-        QLayout *l = side->layout();
-        const int sideHeight = l && l->hasHeightForWidth() ? l->minimumHeightForWidth(sideWidth)
-                                                           : side->minimumSizeHint().height();
-        return qMax(widget(0)->minimumSizeHint().height(), sideHeight);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QSplitter::resizeEvent(event);
-        if (!moved && count() == 2)
-            share();
-    }
-
-private:
-    void share()
-    {
-        const int listWidth = listWidthFor(width());
-        const int total = width() - handleWidth();
-        setSizes({listWidth, total - listWidth});
-    }
-
-    int listWidthFor(int splitterWidth) const
-    {
-        QWidget *list = widget(0);
-        const int total = splitterWidth - handleWidth();
-        const int lineWidth = CUtils::txtGUIWidth(text, 69)
-                              + 2 * qCeil(text->document()->documentMargin())
-                              + 2 * text->frameWidth() + text->cursorWidth() + 2
-                              + text->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
-        int listWidth = qMin(total - lineWidth, list->maximumWidth());
-        if (fileList) // names whole first; the text keeps at least its minimum
-            listWidth = qMax(listWidth, qMin(fileList->wantedWidth(),
-                                             total - widget(1)->minimumSizeHint().width()));
-        return qMax(list->minimumWidth(), listWidth);
-    }
-
-    QPlainTextEdit *text;
-    CFileListView *fileList = nullptr;
-    bool moved = false;
-};
 
 QPushButton *addButton(QLayout *layout, const QString &caption)
 {
@@ -485,9 +161,9 @@ QGroupBox *statusGroup()
 // A file list: each column (w + 1) characters wide, room for two more beside them.
 void setListColumns(QTableView *view, QWidget *window, const int *widths, int columns)
 {
-    int maxWidth = CUtils::txtGUIWidth(window, 2);
+    int maxWidth = txtGUIWidth(window, 2);
     for (int c = 0; c < columns; ++c) {
-        const int width = CUtils::txtGUIWidth(window, widths[c] + 1);
+        const int width = txtGUIWidth(window, widths[c] + 1);
         view->setColumnWidth(c, width);
         maxWidth += width;
     }
@@ -499,9 +175,9 @@ void setListColumns(QTableView *view, QWidget *window, const int *widths, int co
 void fileListMaximumWidth(CFileListView *view, QWidget *window)
 {
     const auto apply = [view, window] {
-        int width = CUtils::txtGUIWidth(window, 2);
+        int width = txtGUIWidth(window, 2);
         for (int c = 0; c < 3; ++c)
-            width += CUtils::txtGUIWidth(window, CTableViewModelItem_IO::columnWidth[c] + 1);
+            width += txtGUIWidth(window, CTableViewModelItem_IO::columnWidth[c] + 1);
         view->setMaximumWidth(qMax(width, view->wantedWidth()));
     };
     apply();
@@ -992,7 +668,9 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
     view->setColumns(chars, 1);
     fileListMaximumWidth(view, window);
     split->addWidget(w.view);
-    split->setFileList(view);
+    // The longest name listed sets the room the list has before the text.
+    split->setListWidthWanted([view] { return view->wantedWidth(); });
+    QObject::connect(view, &CFileListView::wantedWidthChanged, split, &ListTextSplitter::wantedWidthChanged);
     w.text->setObjectName(tab + QStringLiteral("Text"));
     w.text->setMinimumSize(400, 150);
     w.buttons = buttonFrame();
@@ -1089,7 +767,9 @@ void FormMain::buildSearchTab(QWidget *page)
     NAMED(buttonSearch, new QPushButton(QStringLiteral("Поиск")));
     connect(buttonSearch, &QAbstractButton::pressed, this, &FormMain::searchSearch);
     searchRow->addWidget(buttonSearch);
-    searchRow->addStretch();
+    NAMED(searchInfo, new QLabel(QString()));
+    searchInfo->setWordWrap(true);
+    searchRow->addWidget(searchInfo, 1);
     leftLayout->addLayout(searchRow);
     auto *results = new CFileListView(false);
     NAMED(searchView, results);
@@ -1125,17 +805,25 @@ void FormMain::buildSearchTab(QWidget *page)
 
 void FormMain::buildEditorTab(QWidget *page)
 {
-    auto *layout = new QVBoxLayout0;
+    // Top down: the rows above the body, the body, the rows below it, the buttons. Where the
+    // page is too low for all (a large font), the rows above and then those below scroll in
+    // their own areas, so that a row above, four lines of the body and the buttons stay in view.
+    auto *layout = new GiveWayLayout;
     page->setLayout(layout);
     const QFont tlgFont = editorFieldFont(); // the one-line fields; the body has Options.tlgFont
 
-    // Rows 1 to 8, above the body, in a scroll area of their own.
+    // Rows 1 to 8, above the body; 10 and 11 below it.
     auto *rows = new QWidget;
     auto *rowsLayout = new QVBoxLayout0;
     rows->setLayout(rowsLayout);
+    auto *rowsBelow = new QWidget;
+    auto *rowsBelowLayout = new QVBoxLayout0;
+    rowsBelow->setLayout(rowsBelowLayout);
 
     // 1. Form and cryptogram mode.
+    NAMED(editorFormRow, new QWidget);
     auto *row1 = new QFlowLayout1; // the box wraps under the selector where the row is narrow
+    editorFormRow->setLayout(row1);
     NAMED(editorComboBoxInterfaceMode, new QComboBox);
     connect(editorComboBoxInterfaceMode, &QComboBox::currentTextChanged, this,
             &FormMain::editorComboBoxInterfaceModeChanged);
@@ -1145,12 +833,12 @@ void FormMain::buildEditorTab(QWidget *page)
     editorCheckBoxCrypto->setEnabled(!Options.removeRegisterInInputFiles);
     connect(editorCheckBoxCrypto, &QAbstractButton::clicked, this, &FormMain::setEditorCryptoMode);
     row1->addWidget(editorCheckBoxCrypto);
-    rowsLayout->addLayout(row1);
+    rowsLayout->addWidget(editorFormRow);
 
     auto row = [&](QWidget *frame) {
         auto *l = new QHBoxLayout1;
         frame->setLayout(l);
-        (frame == editorPScriptRow ? layout : rowsLayout)->addWidget(frame);
+        (frame == editorPScriptRow ? rowsBelowLayout : rowsLayout)->addWidget(frame);
         return l;
     };
     auto label = [](QLayout *l, const QString &text) { l->addWidget(new QLabel(text)); };
@@ -1288,18 +976,11 @@ void FormMain::buildEditorTab(QWidget *page)
     setFixedWidthInChars(editorFTime, 9);
     fTime->addWidget(editorFTime);
 
-    // 9. The body.
+    // 9. The body: four lines of the telegram whatever the font.
     NAMED(editorText, new EditorBody);
     editorText->setTabChangesFocus(true);
     editorText->setLineWrapMode(QPlainTextEdit::NoWrap);
     editorText->setFont(Options.tlgFont);
-    // Four lines of the telegram show whatever the font, beside a scroll bar for long lines;
-    // the rows above give way first.
-    keepWidth(editorText, [](QWidget *w) {
-        auto *body = static_cast<QPlainTextEdit *>(w);
-        return 4 * QFontMetrics(Options.tlgFont).lineSpacing() + 2 * qCeil(body->document()->documentMargin())
-               + 2 * body->frameWidth() + body->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, body);
-    }, WidthKind::MinimumHeight);
     setEditorLineLimits(true);
     editorText->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editorText, &QPlainTextEdit::textChanged, this, &FormMain::editorTextChanged);
@@ -1308,8 +989,10 @@ void FormMain::buildEditorTab(QWidget *page)
     connect(editorText, &QWidget::customContextMenuRequested, this,
             &FormMain::slotEditorCustomMenuRequested);
     rowsLayout->addStretch();
-    layout->addWidget(new RowsScroll(rows));
-    layout->addWidget(editorText);
+    NAMED(editorRowsAbove, new RowsScroll(rows));
+    editorRowsAbove->setRowToFit(editorCategoryRow);
+    layout->addGivingWay(editorRowsAbove, 2);
+    layout->addFiller(editorText);
 
     // 10. Signature.
     NAMED(editorPScriptRow, panelFrame());
@@ -1331,7 +1014,11 @@ void FormMain::buildEditorTab(QWidget *page)
     NAMED(editorSizeWarning, new QLabel(QString()));
     for (QLabel *warning : {editorIndexWarning, editorSizeWarning})
         warning->setPalette(paletteRed);
-    layout->addWidget(new InfoRow(editorInfo, editorIndexWarning, editorSizeWarning));
+    NAMED(editorInfoRow, new InfoRow(editorInfo, editorIndexWarning, editorSizeWarning));
+    rowsBelowLayout->addWidget(editorInfoRow);
+    rowsBelowLayout->addStretch();
+    NAMED(editorRowsBelow, new RowsScroll(rowsBelow));
+    layout->addGivingWay(editorRowsBelow, 1);
 
     // 12. Buttons.
     NAMED(editorButtons, panelFrame());
@@ -1368,7 +1055,7 @@ void FormMain::buildEditorTab(QWidget *page)
     connect(buttonEditorFromPrf, &QAbstractButton::pressed, this, &FormMain::editorFromPrf);
     connect(buttonEditorSend, &QAbstractButton::pressed, this, &FormMain::editorSendEditorText);
     connect(buttonEditorPrint, &QAbstractButton::pressed, this, &FormMain::editorPrintText);
-    layout->addWidget(editorButtons);
+    layout->addKeeping(editorButtons);
 }
 
 void FormMain::buildMenus()
@@ -1470,14 +1157,6 @@ QFrame *FormMain::protocolPanel() const
     }
 }
 
-void FormMain::changedTabWidget()
-{
-    editorTextChanged();
-}
-
-void FormMain::slotInputTabKeyPressed(QKeyEvent *) {}
-void FormMain::slotOutputTabKeyPressed(QKeyEvent *) {}
-
 QFont FormMain::editorFieldFont() const
 {
     QFont font = Options.tlgFont;
@@ -1491,7 +1170,7 @@ QFont FormMain::editorFieldFont() const
 void FormMain::fixTickingLabels()
 {
     for (QLabel *l : {labelTime, static_cast<QLabel *>(labelScanDirsTimeout), labelFreeSlots})
-        keepWidth(l, [](QWidget *w) { return w->fontMetrics().height(); }, WidthKind::FixedHeight);
+        keepHeight(l, [](QWidget *w) { return w->fontMetrics().height(); });
 }
 
 void FormMain::applyFontSizes()
@@ -1517,10 +1196,4 @@ void FormMain::changeEvent(QEvent *event)
     applyingFont = true;
     applyFontSizes();
     applyingFont = false;
-}
-
-void FormMain::keyPressEvent(QKeyEvent *event)
-{
-    FormKeyPressed(event);
-    QWidget::keyPressEvent(event);
 }

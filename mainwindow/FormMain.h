@@ -21,6 +21,7 @@ class CProtocolWidget;
 class CSearchWorker;
 class CTlgLineEdit;
 class CTlgTextEdit;
+class InfoRow;
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -41,6 +42,7 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QVBoxLayout;
+class RowsScroll;
 namespace editor {
 struct Fields;
 }
@@ -181,6 +183,7 @@ public:
     QDateEdit *dateSearchTo = nullptr;
     QLineEdit *searchString = nullptr;
     QPushButton *buttonSearch = nullptr;
+    QLabel *searchInfo = nullptr; // beside "Поиск": what the last search came to
     QTableView *searchView = nullptr;
     QItemSelectionModel *searchSelection = nullptr;
     QCheckBox *searchCheckBoxRegisters = nullptr;
@@ -189,6 +192,7 @@ public:
     QPushButton *buttonSearchToEditor = nullptr, *buttonSearchPrint = nullptr;
 
     // Editor tab.
+    QWidget *editorFormRow = nullptr; // the form selector and "Режим криптограммы"
     QComboBox *editorComboBoxInterfaceMode = nullptr;
     QCheckBox *editorCheckBoxCrypto = nullptr;
     QFrame *editorCategoryRow = nullptr;
@@ -217,6 +221,11 @@ public:
     QLabel *editorInfo = nullptr;
     QLabel *editorIndexWarning = nullptr;
     QLabel *editorSizeWarning = nullptr;
+    InfoRow *editorInfoRow = nullptr;
+    // The rows above the body (1 to 8) and below it (signature, cursor position and warnings),
+    // each scrolling on its own where the page is too low for them.
+    RowsScroll *editorRowsAbove = nullptr;
+    RowsScroll *editorRowsBelow = nullptr;
     QFrame *editorButtons = nullptr;
     QPushButton *buttonEditorClear = nullptr, *buttonEditorLoad = nullptr,
                 *buttonEditorAttach = nullptr, *buttonEditorSave = nullptr,
@@ -256,6 +265,8 @@ public:
     void setEditorText(const QString &text);
     // The editor form's texts and the rows the form shows, whichever tab is in front.
     editor::Fields editorFields();
+    // A warning that came up, and the row it names, scrolled into view.
+    void showNewWarnings(const QString &indexBefore, const QString &sizeBefore);
     // Puts the texts of the rows shown back into the form's fields (not the body).
     void setEditorFields(const editor::Fields &fields);
 
@@ -444,6 +455,12 @@ private:
     std::array<QWidget *, 8> editorRows() const;
     // Editor: the body's line length and word wrap of the settings (limited), or none.
     void setEditorLineLimits(bool limited);
+    // Editor: whether a new text may take the body's place; a body with text is asked about.
+    bool editorBodyMayBeReplaced();
+    // "В редактор": a tab's selected text into the body, register marks removed unless the
+    // tab's box (when it has one) shows them, then the editor tab in front; a No to the
+    // question leaves the body and the tab as they are.
+    void selectedTextToEditor(const QString &text, const QCheckBox *registers);
     // Search tab: one end of the date range changed (today at the latest); the results go.
     void searchDateChanged(QDateEdit *edited, QDateEdit *other, const QDate &date);
 };

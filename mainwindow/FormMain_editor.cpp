@@ -14,8 +14,11 @@
 #include "mainwindow/editorRules.h"
 #include "platform/CPrompt.h"
 #include "widgets/CTlgLineEdit.h"
+#include "widgets/InfoRow.h"
+#include "widgets/PageScroll.h"
 #include "widgets/CTlgTextEdit.h"
 #include "widgets/QLineEditBlocked.h"
+#include "widgets/textSize.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,6 +161,12 @@ void FormMain::setEditorInterfaceMode()
     for (int i = 0; i < 8; ++i)
         if (shownRows & (1 << i))
             rows[i]->show();
+    // The selector as wide as the form it shows: beside a short name the cryptogram box stays on
+    // its line at a large font, and the row takes no more height than it must.
+    keepWidth(editorComboBoxInterfaceMode, [](QWidget *w) {
+        auto *combo = static_cast<QComboBox *>(w);
+        return comboWidthFor(combo, combo->currentText());
+    });
 }
 
 void FormMain::editorComboBoxInterfaceModeChanged(const QString &text)
@@ -196,6 +205,8 @@ void FormMain::editorTextChanged()
 void FormMain::editorCheckInterface()
 {
     const bool categoryShown = shown(editorCategoryRow);
+    const QString indexWarningBefore = editorIndexWarning->text();
+    const QString sizeWarningBefore = editorSizeWarning->text();
     const editor::Check c = editor::checkEditor(
         categoryShown, Options.editorDisableSizeLimit, State.editorWordsCount,
         State.editorCharsCount, editorCategory->currentText(), editorIndex->text());
@@ -215,6 +226,7 @@ void FormMain::editorCheckInterface()
         editorIndexWarning->clear();
         editorSizeWarning->clear();
     }
+    showNewWarnings(indexWarningBefore, sizeWarningBefore);
 
     const int length = editorText->toPlainText().size();
     buttonEditorClear->setEnabled(length > 0);
@@ -229,6 +241,25 @@ void FormMain::editorCheckInterface()
     info += QString::number(length) + QLatin1Char('/') + QString::number(State.editorCharsCount)
             + QStringLiteral(" | ");
     editorInfo->setText(info);
+}
+
+// A warning that comes up is scrolled into view where the rows around the body scroll (a large
+// font), and so is the row whose field it names; a row the operator is typing in stays.
+void FormMain::showNewWarnings(const QString &indexBefore, const QString &sizeBefore)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    const auto typingIn = [focus](const RowsScroll *area) { return focus && area->isAncestorOf(focus); };
+    const bool newIndex = !editorIndexWarning->text().isEmpty() && editorIndexWarning->text() != indexBefore;
+    const bool newSize = !editorSizeWarning->text().isEmpty() && editorSizeWarning->text() != sizeBefore;
+    // The warnings' row stays in view while a warning shows (its top where it is the higher).
+    const bool warned = !editorIndexWarning->text().isEmpty() || !editorSizeWarning->text().isEmpty();
+    editorRowsBelow->holdRow(warned ? editorInfoRow : nullptr);
+    if ((newIndex || newSize) && !typingIn(editorRowsBelow))
+        editorRowsBelow->showRow(editorInfoRow);
+    // The index's row stays whole in view while its warning shows (a font change, a new form).
+    editorRowsAbove->holdRow(editorIndexWarning->text().isEmpty() ? nullptr : editorCategoryRow);
+    if (newIndex && !typingIn(editorRowsAbove))
+        editorRowsAbove->showRow(editorCategoryRow);
 }
 
 void FormMain::editorIndexChanged(const QString &)
@@ -343,36 +374,42 @@ void FormMain::editorToPrf()
 void FormMain::editorFromPrf()
 {
     CPerforatorInDialog dialog(this);
-    if (dialog.exec() == 1)
+    if (dialog.exec() == 1 && editorBodyMayBeReplaced())
         setEditorText(dialog.getData());
+}
+
+bool FormMain::editorBodyMayBeReplaced()
+{
+    return editorText->toPlainText().isEmpty()
+           || CPrompt::current().question(this, QStringLiteral("ЛОРВИ|Редактор"),
+                                          QStringLiteral("Заменить текст в редакторе?"));
 }
 
 void FormMain::sendToEditor()
 {
-    setEditorText(sendCheckBoxRegisters->isChecked() ? sendSelectedText
-                                                     : CUtils::removeRegisters(sendSelectedText));
-    tabWidget->setCurrentIndex(editorTabIndex);
+    selectedTextToEditor(sendSelectedText, sendCheckBoxRegisters);
 }
 
 void FormMain::inputToEditor()
 {
-    setEditorText(inputCheckBoxRegisters->isChecked()
-                      ? inputSelectedText
-                      : CUtils::removeRegisters(inputSelectedText));
-    tabWidget->setCurrentIndex(editorTabIndex);
+    selectedTextToEditor(inputSelectedText, inputCheckBoxRegisters);
 }
 
 void FormMain::outputToEditor()
 {
-    setEditorText(outputCheckBoxRegisters->isChecked()
-                      ? outputSelectedText
-                      : CUtils::removeRegisters(outputSelectedText));
-    tabWidget->setCurrentIndex(editorTabIndex);
+    selectedTextToEditor(outputSelectedText, outputCheckBoxRegisters);
 }
 
 void FormMain::searchToEditor()
 {
-    setEditorText(searchSelectedText);
+    selectedTextToEditor(searchSelectedText, nullptr);
+}
+
+void FormMain::selectedTextToEditor(const QString &text, const QCheckBox *registers)
+{
+    if (!editorBodyMayBeReplaced())
+        return;
+    setEditorText(registers && !registers->isChecked() ? CUtils::removeRegisters(text) : text);
     tabWidget->setCurrentIndex(editorTabIndex);
 }
 

@@ -239,7 +239,7 @@ void FormMain::editorLoadText()
             prompt.openFileName(this, QStringLiteral("Загрузка файла в редактор"),
                                 plainFileDir(Options.lastOpenFilePath), QStringLiteral("Все (*.*)"));
         QByteArray data;
-        if (name.isEmpty() || !readFile(name, data))
+        if (name.isEmpty() || !readFile(name, data) || !editorBodyMayBeReplaced())
             return;
         setEditorText(CUtils::CorrectCodePageToUtf8(data));
         Options.lastOpenFilePath = QFileInfo(name).absolutePath();
@@ -254,7 +254,7 @@ void FormMain::editorLoadText()
     });
     QByteArray data;
     // A template that does not read leaves the editor as it is.
-    if (name.isEmpty() || !readFile(name, data))
+    if (name.isEmpty() || !readFile(name, data) || !editorBodyMayBeReplaced())
         return;
     editor::Fields fields = editorFields();
     editor::parseTemplate(CUtils::CorrectCodePageToUtf8(data), fields);

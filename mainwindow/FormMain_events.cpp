@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -284,4 +285,18 @@ void FormMain::setThreadsParams()
         TlgThread.setVD3(Options.VD3_SN, Options.tlgBaud, false);
     if (Options.usePrf)
         PrfThread.setRN3(Options.RN3_SN, Options.prfBaudIndex, Options.autodetectPortRN3);
+}
+
+void FormMain::changedTabWidget()
+{
+    editorTextChanged();
+}
+
+void FormMain::slotInputTabKeyPressed(QKeyEvent *) {}
+void FormMain::slotOutputTabKeyPressed(QKeyEvent *) {}
+
+void FormMain::keyPressEvent(QKeyEvent *event)
+{
+    FormKeyPressed(event);
+    QWidget::keyPressEvent(event);
 }

@@ -27,7 +27,9 @@
 #include <QFile>
 #include <QFrame>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -366,6 +368,7 @@ void FormMain::searchDateChanged(QDateEdit *edited, QDateEdit *other, const QDat
     if (searchWorker)
         searchWorker->cancel();
     searchModel.clear();
+    searchInfo->clear();
 }
 
 void FormMain::searchSearch()
@@ -374,12 +377,23 @@ void FormMain::searchSearch()
         searchWorker = new CSearchWorker(this);
         connect(searchWorker, &CSearchWorker::signalRows, this,
                 [this](const QList<CTableViewModelItem_SearchResult> &rows) { searchModel.append(rows); });
+        connect(searchWorker, &CSearchWorker::signalFinished, this, [this] {
+            if (searchModel.rowCount() == 0)
+                searchInfo->setText(QStringLiteral("Ничего не найдено"));
+        });
         connect(qApp, &QCoreApplication::aboutToQuit, searchWorker, &CSearchWorker::cancel);
     }
     searchWorker->cancel();
     searchModel.clear();
     const QString filtered = QStringClearNonMTK2(searchString->text());
     searchString->setText(filtered);
+    searchInfo->setPalette(QPalette());
+    searchInfo->clear();
+    if (!searchCheckBoxInput->isChecked() && !searchCheckBoxOutput->isChecked()) {
+        searchInfo->setPalette(paletteRed);
+        searchInfo->setText(QStringLiteral("Отметьте \"Прием\" или \"Передача\""));
+        return;
+    }
 
     SearchRequest request;
     request.input = searchCheckBoxInput->isChecked();

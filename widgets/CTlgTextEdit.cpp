@@ -2,6 +2,7 @@
 
 #include "core/CUtils.h"
 #include "widgets/tlgText.h"
+#include "widgets/textSize.h"
 
 #include <QMimeData>
 #include <QPainter>
@@ -17,8 +18,20 @@ CTlgTextEdit::~CTlgTextEdit() = default;
 void CTlgTextEdit::setMaxLineLength(int n)
 {
     maxLineLength = n;
-    limitX = n > 0 ? CUtils::txtGUIWidth(this, n + 1) : 0;
+    placeLimit();
+}
+
+void CTlgTextEdit::placeLimit()
+{
+    limitX = maxLineLength > 0 ? txtGUIWidth(this, maxLineLength + 1) : 0;
     viewport()->update();
+}
+
+void CTlgTextEdit::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        placeLimit();
 }
 
 int CTlgTextEdit::cursorLine() const

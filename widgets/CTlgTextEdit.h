@@ -19,7 +19,8 @@ public:
     int maxLineLength = 0; // counted characters per line; 0 or less = no limit
     QColor limitColor = QColor(200, 200, 200, 150);
 
-    // Sets the limit; the limit line stands at the width of n + 1 digits "0".
+    // Sets the limit; the limit line stands at the width of n + 1 digits "0" (in the body's
+    // font, also after it changes).
     void setMaxLineLength(int n);
     int cursorLine() const; // block of the cursor, 0-based
     int cursorPos() const;  // column of the cursor in its block, 0-based
@@ -30,8 +31,12 @@ public:
     bool formatText();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    void placeLimit();
 };

@@ -1,6 +1,6 @@
 #include "widgets/QLineEdit_Limits.h"
 
-#include "widgets/fontCorrection.h"
+#include "widgets/textSize.h"
 
 QLineEdit_Limits::QLineEdit_Limits(const QString &text, int maxLength) : QLineEdit(nullptr)
 {

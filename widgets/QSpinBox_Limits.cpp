@@ -1,6 +1,6 @@
 #include "widgets/QSpinBox_Limits.h"
 
-#include "widgets/fontCorrection.h"
+#include "widgets/textSize.h"
 
 QSpinBox_Limits::QSpinBox_Limits(int value, int min, int max) : QSpinBox(nullptr)
 {

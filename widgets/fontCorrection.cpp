@@ -1,13 +1,9 @@
 #include "widgets/fontCorrection.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFont>
-#include <QFontMetrics>
 #include <QProxyStyle>
 #include <QStyleFactory>
-#include <QWidget>
-#include <QtMath>
 
 void applyFontCorrection(int basePointSize, int correction)
 {
@@ -56,74 +52,9 @@ private:
     int basePointSize;
 };
 
-// Sets its widget's width anew when the widget's font or style changes.
-class KeptWidth : public QObject
-{
-public:
-    KeptWidth(QWidget *w, std::function<int(QWidget *)> width, WidthKind kind)
-        : QObject(w), kind(kind), width(std::move(width))
-    {
-        apply(w);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            apply(static_cast<QWidget *>(watched));
-        return false;
-    }
-
-    const WidthKind kind;
-
-private:
-    void apply(QWidget *w) const
-    {
-        switch (kind) {
-        case WidthKind::Fixed:
-            w->setFixedWidth(width(w));
-            break;
-        case WidthKind::Minimum:
-            w->setMinimumWidth(width(w));
-            break;
-        case WidthKind::Maximum:
-            w->setMaximumWidth(width(w));
-            break;
-        case WidthKind::MinimumHeight:
-            w->setMinimumHeight(width(w));
-            break;
-        case WidthKind::FixedHeight:
-            w->setFixedHeight(width(w));
-            break;
-        }
-    }
-
-    std::function<int(QWidget *)> width;
-};
-
 } // namespace
 
 QStyle *createProgramStyle(int basePointSize)
 {
     return new CScaledStyle(QStyleFactory::create(QStringLiteral("windows")), basePointSize);
-}
-
-void keepWidth(QWidget *w, std::function<int(QWidget *)> width, WidthKind kind)
-{
-    const auto height = [](WidthKind k) { return k == WidthKind::MinimumHeight || k == WidthKind::FixedHeight; };
-    for (QObject *child : w->children())
-        if (auto *old = dynamic_cast<KeptWidth *>(child); old && height(old->kind) == height(kind)) {
-            w->removeEventFilter(old);
-            delete old;
-        }
-    w->installEventFilter(new KeptWidth(w, std::move(width), kind));
-}
-
-void setFixedWidthForText(QWidget *w, const QString &sample)
-{
-    keepWidth(w, [sample](QWidget *widget) { return widget->fontMetrics().horizontalAdvance(sample); });
-}
-
-void setFixedWidthInChars(QWidget *w, int n)
-{
-    setFixedWidthForText(w, QString(qMax(0, n), QLatin1Char('0')));
 }

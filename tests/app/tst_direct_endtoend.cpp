@@ -10,10 +10,15 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,6 +45,18 @@ QByteArray directIni(int port)
         .toUtf8();
 }
 
+// The working directory of a direct channel on the TCP station at port, with one file of text
+// (framed) queued to go at once; the file's name, empty when something could not be written.
+QString queueAtStation(const QTemporaryDir &work, int port, const QString &text)
+{
+    const QString name = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("u001.000101_000000");
+    if (!work.isValid() || !writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(port))
+        || !QDir(work.path()).mkpath(QStringLiteral("out"))
+        || !writeAgedFile(work.filePath(QStringLiteral("out/") + name), framed(text).toUtf8(), 60))
+        return QString();
+    return name;
+}
+
 int count(const QString &text, const QString &what)
 {
     return text.count(what);
@@ -50,6 +67,26 @@ const char *const adapterIni = "[CONNECT]\nprocessMode=2\nTcpMode=false\nVD3_SN=
                                "usePrf=false\n[PATH]\nscanDirsTimeout=2\nmarkNewFilesInInp=false\n"
                                "markNewFilesInOut=false\n[Direct]\nSendConfirmation=false\nautoPrintMode=0\n"
                                "[START]\ncheckStopFile=true\nstartInManualMode=false\n[OTHER]\nTZ=0\n";
+
+// The same with the keep-alive TimeOut of 3 s, which bounds the wait for the adapter's report.
+QByteArray adapterIniShortWatch()
+{
+    return QByteArray(adapterIni).replace("TcpMode=false\n", "TcpMode=false\nTimeOut=3\n");
+}
+
+// Seconds of the day of the n-th service line holding text (from 0), -1 when there is none.
+int secondOf(const QString &protocol, const QString &text, int n = 0)
+{
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d) ") + QRegularExpression::escape(text))
+            .globalMatch(protocol);
+    for (int i = 0; it.hasNext(); ++i) {
+        const QRegularExpressionMatch m = it.next();
+        if (i == n)
+            return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
+    }
+    return -1;
+}
 
 // What the adapter peer put on the line, from its "text" lines: register marks dropped, CR
 // as "<" and LF as ">".
@@ -66,11 +103,139 @@ QString lineText(SimPeer &adapter)
     return text;
 }
 
+// One run of the program in direct mode on a simulated line adapter that misbehaves, with one
+// queued file, stepped along with the other runs.
+struct AdapterCase
+{
+    const char *name;
+    QStringList adapterArgs;
+    bool reconnectFirst; // the adapter is pulled out and back before the file is queued
+    bool cut;            // pulled out with the file handed over and on the line but its last codes
+    bool reported;       // the adapter ever reports the file on the line
+};
+
+struct AdapterRun
+{
+    explicit AdapterRun(const AdapterCase &c) : c(c) {}
+    const AdapterCase &c;
+    QTemporaryDir work;
+    std::unique_ptr<SimPeer> adapter;
+    std::unique_ptr<RealProgram> lorvi;
+    enum { Connecting, Reopening, Reconnecting, Handing, Going, Settled } phase = Connecting;
+    QString handed;          // the adapter's "handed N" line
+    bool filedEarly = false; // filed when all was handed over, or when pulled out
+    QElapsedTimer sinceCheck;
+
+    QString today() const { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
+    QString queued() const { return today() + QStringLiteral("u001.000101_000000"); }
+    QString waiting() const { return work.filePath(QStringLiteral("out/") + queued()); }
+    QString filed() const { return work.filePath(QStringLiteral("out/") + today() + QLatin1Char('/') + queued()); }
+    static QString message() { return framed(QStringLiteral("ПРОВЕРКА СВЯЗИ 12")); }
+    static QString onLine()
+    {
+        return message().replace(QLatin1Char('\r'), QLatin1Char('<')).replace(QLatin1Char('\n'), QLatin1Char('>'));
+    }
+    static QString retried(const QString &name)
+    {
+        return QStringLiteral("Передача файла в линию не подтверждена адаптером, файл будет отправлен повторно "
+                              "после переподключения: ")
+               + name;
+    }
+    static QString failed(const QString &name)
+    {
+        return QStringLiteral("Передача файла в линию не подтверждена адаптером и после повторной отправки, "
+                              "файл остается в очереди: ")
+               + name;
+    }
+
+    QString start()
+    {
+        const QString link = work.filePath(QStringLiteral("vd3"));
+        adapter = std::make_unique<SimPeer>(
+            QStringLiteral(LORVI_SIM_DIR "/vd3"),
+            QStringList{QStringLiteral("--cps"), QStringLiteral("20"), QStringLiteral("--reopen"), QStringLiteral("--link"),
+                        link, QStringLiteral("--procedure"), QStringLiteral("direct"), QStringLiteral("--speed"),
+                        QStringLiteral("50"), QStringLiteral("--time-limit"), QStringLiteral("150")}
+                + c.adapterArgs);
+        if (!adapter->start())
+            return adapter->errorText();
+        if (!writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), adapterIniShortWatch())
+            || !QDir(work.path()).mkpath(QStringLiteral("out")))
+            return QStringLiteral("no working directory");
+        if (!c.reconnectFirst && !queue())
+            return QStringLiteral("file not queued");
+        lorvi = std::make_unique<RealProgram>(work.path());
+        lorvi->setEnv(QStringLiteral("LORVI_SIM_PORTS"), link + QStringLiteral("=10000001"));
+        if (!lorvi->start())
+            return QStringLiteral("the program does not start");
+        phase = c.reconnectFirst ? Connecting : Handing;
+        sinceCheck.start();
+        return QString();
+    }
+
+    bool queue()
+    {
+        // Pulled out with its last three codes still held: all but "Н  " reached the line.
+        adapter->command(c.cut ? QStringLiteral("cutat 3 НННН  ") : QStringLiteral("watch НННН  "));
+        return writeAgedFile(waiting(), message().toUtf8(), 60);
+    }
+
+    // One step on; true once settled.
+    bool step()
+    {
+        switch (phase) {
+        case Connecting:
+            // The first connection has asked the version: the adapter goes and comes back.
+            if (!adapter->waitLine(QStringLiteral("rx 5b"), 0).isEmpty()) {
+                adapter->command(QStringLiteral("close"));
+                phase = Reopening;
+            }
+            break;
+        case Reopening:
+            if (!adapter->waitLine(QStringLiteral("reopened "), 0).isEmpty())
+                phase = Reconnecting;
+            break;
+        case Reconnecting:
+            if (!adapter->waitLine(QStringLiteral("rx 65"), 0).isEmpty()) {
+                queue();
+                phase = Handing;
+            }
+            break;
+        case Handing:
+            if (handed.isEmpty()) {
+                handed = adapter->waitLine(QStringLiteral("handed "), 0);
+                if (handed.isEmpty())
+                    break;
+                filedEarly = QFile::exists(filed());
+                if (!c.cut)
+                    phase = Going;
+            } else if (!adapter->waitLine(QStringLiteral("closed"), 0).isEmpty()) {
+                filedEarly = filedEarly || QFile::exists(filed());
+                phase = Going;
+            }
+            break;
+        case Going:
+            if (sinceCheck.elapsed() < 500)
+                break;
+            sinceCheck.restart();
+            if (c.reported ? QFile::exists(filed()) && lineText(*adapter).endsWith(onLine())
+                           : protocolFilesText(work.path()).contains(failed(queued())))
+                phase = Settled;
+            break;
+        case Settled:
+            break;
+        }
+        return phase == Settled;
+    }
+};
+
 } // namespace
 
 class TestDirectEndToEnd : public QObject
 {
     Q_OBJECT
+
+    void runAdapterCases(const QList<AdapterCase> &cases);
 
 private slots:
     void queuedFileAndStationMessage()
@@ -84,12 +249,9 @@ private slots:
 
         QTemporaryDir work;
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        QVERIFY(work.isValid());
-        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(station.port())));
-        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
-        const QString queued = today + QStringLiteral("u001.000101_000000");
         const QString body = QStringLiteral("сообщение из очереди <1>");
-        QVERIFY(writeAgedFile(work.filePath(QStringLiteral("out/") + queued), framed(body).toUtf8(), 60));
+        const QString queued = queueAtStation(work, station.port(), body);
+        QVERIFY(!queued.isEmpty());
 
         RealProgram lorvi(work.path());
         QVERIFY(lorvi.start());
@@ -151,15 +313,12 @@ private slots:
         station.command(QStringLiteral("cut 60"));
 
         QTemporaryDir work;
-        QVERIFY(work.isValid());
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        QVERIFY(writeWholeFile(work.filePath(QStringLiteral("lorvi.ini")), directIni(station.port())));
-        QVERIFY(QDir(work.path()).mkpath(QStringLiteral("out")));
-        const QString queued = today + QStringLiteral("u001.000101_000000");
         QString body;
         for (int i = 1; i <= 10; ++i)
             body += QStringLiteral("СТРОКА %1 СООБЩЕНИЯ, КОТОРОЕ ПРЕРВЕТ ОБРЫВ СВЯЗИ\r\n").arg(i);
-        QVERIFY(writeAgedFile(work.filePath(QStringLiteral("out/") + queued), framed(body).toUtf8(), 60));
+        const QString queued = queueAtStation(work, station.port(), body);
+        QVERIFY(!queued.isEmpty());
 
         RealProgram lorvi(work.path());
         QVERIFY(lorvi.start());
@@ -189,6 +348,67 @@ private slots:
                  1);
         QCOMPARE(count(protocol, QStringLiteral(" переименован в ")), 1);
         station.stop();
+    }
+
+    // Over TCP the link closes a moment after a file was filed: the "check its receipt" line
+    // names it only when the station has not confirmed it ("СООБЩЕНИЕ ПРИНЯТО") before that.
+    // A station that confirms and one that does not, side by side.
+    void lostAfterConfirmation()
+    {
+        struct Side
+        {
+            bool confirm;
+            std::unique_ptr<SimPeer> station;
+            QTemporaryDir work;
+            QString queued;
+            std::unique_ptr<RealProgram> lorvi;
+            QString protocol() const { return protocolFilesText(work.path()); }
+        };
+        Side sides[2];
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        for (int i = 0; i < 2; ++i) {
+            Side &side = sides[i];
+            side.confirm = i == 0;
+            QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mode"),
+                             QStringLiteral("direct"), QStringLiteral("--station"), QStringLiteral("--allow"),
+                             QStringLiteral("30"), QStringLiteral("--syn"), QStringLiteral("3"),
+                             QStringLiteral("--time-limit"), QStringLiteral("120")};
+            if (side.confirm)
+                args << QStringLiteral("--confirm");
+            side.station = std::make_unique<SimPeer>(QStringLiteral(LORVI_SIM_DIR "/centre"), args);
+            QVERIFY2(side.station->start(), qPrintable(side.station->errorText()));
+            side.queued = queueAtStation(side.work, side.station->port(), QStringLiteral("ДО ОБРЫВА"));
+            QVERIFY(!side.queued.isEmpty());
+            side.lorvi = std::make_unique<RealProgram>(side.work.path());
+            QVERIFY(side.lorvi->start());
+        }
+        SimPeer &pump = *sides[0].station;
+        for (Side &side : sides) {
+            const QString filed = side.work.filePath(QStringLiteral("out/") + today + QLatin1Char('/') + side.queued);
+            QVERIFY(pump.pumpUntil([&] { return QFile::exists(filed); }, 40000));
+            if (side.confirm)
+                QVERIFY(pump.pumpUntil([&] { return side.protocol().contains(QStringLiteral("СООБЩЕНИЕ ПРИНЯТО")); },
+                                       15000));
+        }
+        for (Side &side : sides)
+            side.station->command(QStringLiteral("close"));
+        for (Side &side : sides)
+            QVERIFY(pump.pumpUntil([&] { return side.protocol().contains(QStringLiteral(": Соединение закрыто")); },
+                                   15000));
+        pump.pump(1500);
+        for (Side &side : sides)
+            QVERIFY(QFile(side.work.filePath(QStringLiteral("lorvi.unlck"))).open(QIODevice::WriteOnly));
+        for (Side &side : sides) {
+            QVERIFY(side.lorvi->process().waitForFinished(30000));
+            QCOMPARE(side.lorvi->process().exitCode(), 0);
+            QVERIFY(side.station->waitForLine(QStringLiteral("MSG "), 0));
+            QCOMPARE(count(side.protocol(),
+                           QStringLiteral("Связь потеряна вскоре после отправки файла, проверьте его получение: ")
+                               + side.queued),
+                     side.confirm ? 0 : 1);
+            QCOMPARE(stateFileValue(side.work.path(), QStringLiteral("STATE/PK_out")).toInt(), 1);
+            side.station->stop();
+        }
     }
 
     void lineAdapter_data()
@@ -256,6 +476,47 @@ private slots:
         adapter.stop();
     }
 
+    // The program on line adapters that misbehave, all at once (one test, so that they run side
+    // by side). The firmware without echoes and a connection after the first (the version no
+    // longer known) rest on the status "everything transmitted" alone; doubled, lost or garbled
+    // echo bytes never confirm more than went out; answers that come late (a status every 2 s)
+    // only delay the report. In each the file counts as sent only once it is all on the line,
+    // and pulled out before that it goes again whole once.
+    // Where the report never comes, within the bound (the time the text takes at 50 baud and
+    // 5 s, or TimeOut) one error line names the file; it goes again whole after the next
+    // connection, and unreported again it stays queued with a second error line and manual
+    // mode, uncounted. The queue never waits in silence.
+    void lineAdapterFaults()
+    {
+        const QStringList noEcho{QStringLiteral("--version"), QStringLiteral("23.11.10")};
+        const QStringList doubled{QStringLiteral("--echo-double"), QStringLiteral("0.4")};
+        const QStringList neverDone{QStringLiteral("--never-done")};
+        const QStringList lostGarbled{QStringLiteral("--echo-drop"), QStringLiteral("0.15"), QStringLiteral("--echo-garble"),
+                                      QStringLiteral("0.15")};
+        // Each status byte 2 s after the one before: the text goes in pieces, each answered late.
+        const QStringList delayed{QStringLiteral("--status-ms"), QStringLiteral("2000"), QStringLiteral("--idle-status-ms"),
+                                  QStringLiteral("2000")};
+        const QList<AdapterCase> cases{
+            {"firmware without echo, pulled out", noEcho, false, true, true},
+            {"firmware without echo", noEcho, false, false, true},
+            {"after a reconnection, pulled out", {}, true, true, true},
+            {"after a reconnection", {}, true, false, true},
+            {"echo bytes doubled, pulled out", doubled, false, true, true},
+            {"echo bytes doubled", doubled, false, false, true},
+            {"echo bytes lost and garbled, pulled out", lostGarbled, false, true, true},
+            {"echo bytes lost and garbled", lostGarbled, false, false, true},
+            {"answers delayed, echo bytes doubled", delayed + doubled, false, false, true},
+            {"answers delayed, no echo, pulled out", delayed + noEcho, false, true, true},
+            {"never everything transmitted, by the echo", neverDone, false, false, true},
+            {"never everything transmitted, no echo", neverDone + noEcho, false, false, false},
+            {"never everything transmitted, after a reconnection", neverDone, true, false, false},
+            {"never everything transmitted, echo bytes doubled", neverDone + doubled, false, false, false},
+            {"never everything transmitted, pulled out", neverDone, false, true, false},
+            {"never everything transmitted, answers delayed", neverDone + delayed + noEcho, false, false, false},
+        };
+        runAdapterCases(cases);
+    }
+
     // A state file cut short by a crash: one error line, the file kept as ".bad", and a sound
     // state file written in its place with none of its numbers.
     void damagedStateFile()
@@ -285,6 +546,85 @@ private slots:
         QCOMPARE(stateFileValue(work.path(), QStringLiteral("STATE/CKS_in")).toInt(), 0);
     }
 };
+
+void TestDirectEndToEnd::runAdapterCases(const QList<AdapterCase> &cases)
+{
+    std::vector<std::unique_ptr<AdapterRun>> runs;
+    for (const AdapterCase &c : cases) {
+        runs.push_back(std::make_unique<AdapterRun>(c));
+        const QString failed = runs.back()->start();
+        QVERIFY2(failed.isEmpty(), qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + failed));
+    }
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        bool all = true;
+        for (const auto &r : runs)
+            all = r->step() && all;
+        if (all || t.elapsed() > 120000)
+            break;
+        runs.front()->adapter->pump(20);
+    }
+    runs.front()->adapter->pump(1500); // anything more the program would send
+    for (const auto &r : runs)
+        QVERIFY(QFile(r->work.filePath(QStringLiteral("lorvi.unlck"))).open(QIODevice::WriteOnly));
+    for (const auto &r : runs) {
+        QVERIFY(r->lorvi->process().waitForFinished(30000));
+        QCOMPARE(r->lorvi->process().exitCode(), 0);
+    }
+
+    const int boundSeconds = qMax(3, int(std::ceil((AdapterRun::message().size() + 4) * 0.15 + 5)));
+    // Each run checked on its own, so that one failing hides no other.
+    const auto check = [&](const std::unique_ptr<AdapterRun> &r) {
+        const AdapterCase &c = r->c;
+        const QString protocol = protocolFilesText(r->work.path());
+        const QString name = r->queued();
+        const QString what = QString::fromLatin1(c.name) + QLatin1Char('\n') + protocol.right(3000);
+        QVERIFY2(r->phase == AdapterRun::Settled, qPrintable(what));
+        // All handed over, its end not yet on the line: not sent yet, nor when pulled out.
+        QVERIFY2(r->handed.mid(7).toInt() >= 5, qPrintable(r->handed));
+        QVERIFY2(!r->filedEarly, c.name);
+        const QString line = lineText(*r->adapter);
+        const QString interrupted = QStringLiteral("Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name;
+        QCOMPARE(count(protocol, interrupted), c.cut ? 1 : 0);
+        if (c.reported) {
+            QVERIFY2(count(line, AdapterRun::onLine()) == 1, qPrintable(QString::fromLatin1(c.name) + QLatin1Char('\n') + line));
+            QVERIFY2(count(line, QStringLiteral("НННН")) == 1, c.name);
+            QVERIFY(!QFile::exists(r->waiting()));
+            QCOMPARE(readText(r->filed()), AdapterRun::message());
+            QCOMPARE(QDir(r->work.filePath(QStringLiteral("out/") + r->today())).entryList(QDir::Files), QStringList{name});
+            QCOMPARE(stateFileValue(r->work.path(), QStringLiteral("STATE/PK_out")).toInt(), 1);
+            QCOMPARE(count(protocol, QStringLiteral("Отправка файла: ") + name), c.cut ? 2 : 1);
+            QCOMPARE(count(protocol, QStringLiteral(" переименован в ")), 1);
+            QVERIFY2(!protocol.contains(QStringLiteral("не подтверждена адаптером, файл")), qPrintable(what));
+            return;
+        }
+        // Whole on the line each time it went (the adapter put it out, it only never said so).
+        QVERIFY2(count(line, AdapterRun::onLine()) == 2, qPrintable(QString::fromLatin1(c.name) + QLatin1Char('\n') + line));
+        QCOMPARE(count(protocol, QStringLiteral("Отправка файла: ") + name), c.cut ? 3 : 2);
+        QCOMPARE(count(protocol, AdapterRun::retried(name)), 1);
+        QCOMPARE(count(protocol, AdapterRun::failed(name)), 1);
+        QVERIFY(secondOf(protocol, AdapterRun::retried(name)) < secondOf(protocol, QStringLiteral("Отправка файла: ") + name, c.cut ? 2 : 1) + 1);
+        // Each within the bound of its hand-over.
+        for (int i = 0; i < 2; ++i) {
+            const int handed = secondOf(protocol, QStringLiteral("Отправка файла: ") + name, i + (c.cut ? 1 : 0));
+            const int overdue = secondOf(protocol, i == 0 ? AdapterRun::retried(name) : AdapterRun::failed(name));
+            const int took = (overdue - handed + 86400) % 86400;
+            QVERIFY2(handed >= 0 && overdue >= 0 && took >= boundSeconds - 3 && took <= boundSeconds + 4,
+                     qPrintable(QStringLiteral("%1: the error line %2 s after the hand-over").arg(QString::fromLatin1(c.name)).arg(took)));
+        }
+        QCOMPARE(count(protocol, QStringLiteral("Установлен РУЧНОЙ режим")), 1);
+        QVERIFY(secondOf(protocol, QStringLiteral("Установлен РУЧНОЙ режим"))
+                < secondOf(protocol, QStringLiteral("Запрос на остановку приложения")));
+        QVERIFY(QFile::exists(r->waiting()));
+        QVERIFY(!QFile::exists(r->filed()));
+        QCOMPARE(stateFileValue(r->work.path(), QStringLiteral("STATE/PK_out")).toInt(), 0);
+    };
+    for (const auto &r : runs)
+        check(r);
+    for (const auto &r : runs)
+        r->adapter->stop();
+}
 
 QTEST_GUILESS_MAIN(TestDirectEndToEnd)
 #include "tst_direct_endtoend.moc"

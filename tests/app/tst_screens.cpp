@@ -2,14 +2,20 @@
 // every window and dialog on an 800 x 600 screen, in the states that make their texts longest,
 // with the built-in font and with the largest font correction (at the start and saved while
 // the main window is open): each control inside the window or reachable by scrolling, none
-// cut, no field narrower than its longest value, no name elided beside free room, and no page
-// of the main window scrolling sideways.
+// cut, no field narrower than its longest value, no name elided beside free room, no header
+// cut, no page of the main window scrolling sideways. With an X server's font (9 points), at
+// every correction the settings allow, the editor keeps in view what the operator must see:
+// all its buttons ("Отправить" among them, with the perforator's), a whole row above the body
+// (the index's when a warning names it), four lines of the body and the line's state.
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 class TestScreens : public QObject
 {
@@ -42,18 +48,21 @@ private slots:
         QTest::addColumn<int>("pointSize"); // 0: the platform's
         QTest::addColumn<int>("correction");
         QTest::addColumn<bool>("live");
-        QTest::newRow("built-in font") << 0 << 0 << false;
-        QTest::newRow("largest font correction") << 0 << 10 << false;
-        QTest::newRow("largest correction saved while open") << 0 << 10 << true;
-        QTest::newRow("X server font") << 9 << 0 << false;
-        QTest::newRow("X server font, largest correction") << 9 << 10 << false;
-        QTest::newRow("X server font, largest correction saved while open") << 9 << 10 << true;
+        QTest::addColumn<bool>("inView"); // a font the window can hold at 800 x 600
+        QTest::newRow("built-in font") << 0 << 0 << false << true;
+        // 22 points: the editor's page scrolls there
+        QTest::newRow("largest font correction") << 0 << 10 << false << false;
+        QTest::newRow("largest correction saved while open") << 0 << 10 << true << false;
+        QTest::newRow("X server font") << 9 << 0 << false << true;
+        QTest::newRow("X server font, largest correction") << 9 << 10 << false << true;
+        QTest::newRow("X server font, largest correction saved while open") << 9 << 10 << true << true;
     }
     void everyWindowWithinReach()
     {
         QFETCH(int, pointSize);
         QFETCH(int, correction);
         QFETCH(bool, live);
+        QFETCH(bool, inView);
         const QString program = QFileInfo(QStringLiteral(LORVI_BINARY)).dir().filePath(QStringLiteral("screens"));
         if (!QFileInfo::exists(program))
             QSKIP("screens is not built");
@@ -65,6 +74,8 @@ private slots:
             args << QStringLiteral("--point-size") << QString::number(pointSize);
         if (live)
             args << QStringLiteral("--live");
+        if (inView)
+            args << QStringLiteral("--in-view");
         p.start(program, args);
         QVERIFY(p.waitForFinished(300000));
         const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
@@ -80,6 +91,53 @@ private slots:
             const QImage image(out.filePath(f));
             QVERIFY2(image.width() <= 800 && image.height() <= 600, qPrintable(f));
         }
+    }
+
+    // The editor's shots (each form, its warnings with and without the perforator, a plain one) at
+    // an X server's font with every correction from -2 to +10, at the start and saved while open,
+    // run side by side.
+    void editorInViewAtEveryCorrection()
+    {
+        const QString program = QFileInfo(QStringLiteral(LORVI_BINARY)).dir().filePath(QStringLiteral("screens"));
+        if (!QFileInfo::exists(program))
+            QSKIP("screens is not built");
+        struct Run
+        {
+            QString name;
+            std::unique_ptr<QTemporaryDir> out;
+            std::unique_ptr<QProcess> process;
+        };
+        std::vector<Run> runs;
+        for (int correction = -2; correction <= 10; ++correction)
+            for (const bool live : {false, true}) {
+                if (live && correction % 4 != 2) // live: -2, 2, 6, 10
+                    continue;
+                Run r{QStringLiteral("%1%2").arg(correction).arg(live ? QStringLiteral(" live") : QString()),
+                      std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>()};
+                QStringList args{r.out->path(), QStringLiteral("editor"), QStringLiteral("--point-size"),
+                                 QStringLiteral("9"), QStringLiteral("--font-correct"), QString::number(correction),
+                                 QStringLiteral("--check"), QStringLiteral("--in-view")};
+                if (live)
+                    args << QStringLiteral("--live");
+                r.process->setStandardOutputFile(QProcess::nullDevice());
+                runs.push_back(std::move(r));
+                runs.back().process->start(program, args);
+                if (runs.size() % 4 == 0) // four at a time
+                    for (Run &running : runs)
+                        running.process->waitForFinished(300000);
+            }
+        QStringList problems;
+        for (Run &r : runs) {
+            QVERIFY2(r.process->state() == QProcess::NotRunning || r.process->waitForFinished(300000),
+                     qPrintable(r.name));
+            QCOMPARE(r.process->exitStatus(), QProcess::NormalExit);
+            const QString errors = QString::fromLocal8Bit(r.process->readAllStandardError());
+            for (const QString &line : errors.split(QLatin1Char('\n')))
+                if (line.startsWith(QStringLiteral("reach: ")))
+                    problems << r.name + QStringLiteral(": ") + line;
+            QVERIFY2(QDir(r.out->path()).entryList({QStringLiteral("editor_*.png")}).size() == 8, qPrintable(r.name));
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };
 

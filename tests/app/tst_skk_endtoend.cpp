@@ -2,10 +2,7 @@
 // on the simulated line adapter with a station behind it: an incoming call brings a telegram,
 // which is filed with its connection, counters and protocol lines on disk; a queued telegram
 // is dialled, sent and filed away.
-#include "core/CFileInfo.h"
-#include "tests/support/RealProgram.h"
-#include "tests/support/SimPeer.h"
-#include "tests/support/TestFiles.h"
+#include "tests/app/skk_program.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,22 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using skkprogram::settings;
+using skkprogram::startProgram;
+
 namespace {
-
-const char *const settings = "[CONNECT]\nprocessMode=1\nTcpMode=false\nVD3_SN=10000001\n"
-                             "[PATH]\npathInp=inp\npathOut=out\npathPrt=prt\nscanDirsTimeout=2\n"
-                             "markNewFilesInInp=false\nmarkNewFilesInOut=false\n"
-                             "[KANR]\nAO=654321 ЛОРВИ\nautoPrintMode=0\n"
-                             "[START]\nstartInManualMode=false\ncheckStopFile=true\n"
-                             "[SOUND]\nsoundSKKInConnectType=0\nsoundSKKInConnectMessageSaveType=0\n"
-                             "soundOTlgType=0\n[OTHER]\nTZ=0\n";
-
-// Started with the line adapter peer as the port of serial number 10000001.
-bool startProgram(RealProgram &lorvi, SimPeer &peer)
-{
-    lorvi.setEnv(QStringLiteral("LORVI_SIM_PORTS"), peer.endpoint() + QStringLiteral("=10000001"));
-    return lorvi.start();
-}
 
 // Every file below dir whose name matches the pattern.
 QStringList findFiles(const QString &dir, const QString &pattern)
@@ -112,14 +97,7 @@ private slots:
         const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
         const QString name = day + QStringLiteral("u001");
         const QString path = dir + QStringLiteral("/out/") + name;
-        QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
-        QVERIFY(writeAgedFile(path, "ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН  ", 10));
-        CFileInfo record;
-        record.abonent = QStringLiteral("123456");
-        record.tries = 3;
-        record.centre = false;
-        record.startTime = QDateTime::currentDateTime().addSecs(-120);
-        QVERIFY(record.Save(path));
+        QVERIFY(skkprogram::queueTelegram(path, "ЗЦЗЦ ИСХОДЯЩАЯ ТЕЛЕГРАММА НННН  ", QStringLiteral("123456"), 3));
 
         SimPeer peer(QStringLiteral(LORVI_SIM_DIR "/vd3"),
                      {QStringLiteral("--station"), QStringLiteral("--time-limit"), QStringLiteral("120"),

@@ -276,6 +276,44 @@ private slots:
         State.sendInProgress = false;
     }
 
+    // The line adapter's report overdue while a centre telegram waits for it: handed over
+    // whole, one error line names it and its counts are asked for as after a link loss; with
+    // text of it still queued, or reported on the line meanwhile, nothing.
+    void cksConfirmationOverdue_data()
+    {
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<bool>("onLine");
+        QTest::addColumn<int>("kg0");
+        QTest::newRow("handed over whole") << QString() << false << 2;
+        QTest::newRow("part still queued") << QStringLiteral("НННН  ") << false << 0;
+        QTest::newRow("reported meanwhile") << QString() << true << 2;
+    }
+    void cksConfirmationOverdue()
+    {
+        QFETCH(QString, waiting);
+        QFETCH(bool, onLine);
+        QFETCH(int, kg0);
+        Options.processMode = 0;
+        State.sendInProgress = true;
+        State.awaiting.phase = CAwaitingTelegram::Phase::GoingOut;
+        State.awaiting.fileName = QStringLiteral("20261218u001");
+        State.KG0Countdown = 0;
+        TlgThread.allOnLine = onLine;
+        TlgThread.sendBuffer.text = waiting;
+        TlgThread.confirmOverdue = true;
+        takeTransmittedText();
+        QVERIFY(!TlgThread.confirmOverdue);
+        QCOMPARE(State.KG0Countdown, kg0);
+        const QString line = QStringLiteral("Передача в линию не подтверждена адаптером, телеграмма ждет счетчиков "
+                                            "ЦКС: 20261218u001");
+        QCOMPARE((Log.lines.join('\n') + Log.cachedLine).contains(line), kg0 != 0 && !onLine);
+        // Awaiting its counts once the report is overdue, and only then.
+        QVERIFY(State.awaiting.phase == (kg0 != 0 ? CAwaitingTelegram::Phase::Out : CAwaitingTelegram::Phase::GoingOut));
+        TlgThread.allOnLine = true;
+        State.sendInProgress = false;
+        State.awaiting = CAwaitingTelegram();
+    }
+
     // The operator's text to the line: line marks, upper case, nothing filtered.
     void queueForLineConverts()
     {

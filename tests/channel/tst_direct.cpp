@@ -136,6 +136,18 @@ class TestDirect : public QObject
         onLine();
     }
 
+    // Over TCP, two files queued and the first on its way; the rows of both.
+    static QList<CTableViewModelItem_Send> firstOfTwoOverTcp()
+    {
+        TlgThread.channelType = 1;
+        queue(QStringLiteral("20261218u001.261218_140000"), "ЗЦЗЦ \r\nПЕРВОЕ\r\nНННН  ");
+        queue(QStringLiteral("20261218u002.261218_140000"), "ЗЦЗЦ \r\nВТОРОЕ\r\nНННН  ");
+        QList<CTableViewModelItem_Send> rows{row(QStringLiteral("20261218u001.261218_140000")),
+                                             row(QStringLiteral("20261218u002.261218_140000"))};
+        ProcessDirect.checkForSendNewTlg(rows[0]);
+        return rows;
+    }
+
 private slots:
     void init()
     {
@@ -212,6 +224,9 @@ private slots:
     void linkLostAllHanded();
     void lostSoonAfterFiling_data();
     void lostSoonAfterFiling();
+    void lateConfirmation();
+    void confirmationOverdue_data();
+    void confirmationOverdue();
 };
 
 void TestDirect::receive_data()
@@ -703,31 +718,55 @@ void TestDirect::linkLostAllHanded()
 void TestDirect::lostSoonAfterFiling_data()
 {
     QTest::addColumn<int>("after"); // seconds from filing the first file to the drop
+    QTest::addColumn<QString>("confirmed"); // what the station sent back meanwhile
+    QTest::addColumn<bool>("early");  // ... while text queued behind the file still waited
     QTest::addColumn<bool>("named");
     // The keep-alive watch (TimeOut 8) and 5 s.
-    QTest::newRow("at once") << 0 << true;
-    QTest::newRow("at the end of the watch and 5 s") << 13 << true;
-    QTest::newRow("later") << 14 << false;
+    QTest::newRow("at once") << 0 << QString() << false << true;
+    QTest::newRow("at the end of the watch and 5 s") << 13 << QString() << false << true;
+    QTest::newRow("later") << 14 << QString() << false << false;
+    QTest::newRow("confirmed by the station") << 0 << confirmation1405 << false << false;
+    QTest::newRow("confirmed, in pieces, register marks")
+        << 3 << QStringLiteral("\r\nЗЦЗЦ |СООБЩЕНИЕ |ПРИНЯТО |НННН  1405\r\n") << false << false;
+    QTest::newRow("confirmed before the file counted as sent") << 0 << confirmation1405 << true << false;
+    QTest::newRow("a message of the station is no confirmation")
+        << 0 << QStringLiteral("ЗЦЗЦ СООБЩЕНИЕ НЕ ПРИНЯТО НННН  ") << false << true;
 }
 
 // Over TCP the next file is on its way when the link goes: its error line names it, and one
-// more names the file filed shortly before, which may not have reached the station either.
+// more names the file filed shortly before, which may not have reached the station either,
+// unless the station has confirmed it.
 void TestDirect::lostSoonAfterFiling()
 {
     QFETCH(int, after);
+    QFETCH(QString, confirmed);
+    QFETCH(bool, early);
     QFETCH(bool, named);
-    TlgThread.channelType = 1;
-    const QString first = QStringLiteral("20261218u001.261218_140000");
-    const QString second = QStringLiteral("20261218u002.261218_140000");
-    queue(first, "ЗЦЗЦ \r\nПЕРВОЕ\r\nНННН  ");
-    queue(second, "ЗЦЗЦ \r\nВТОРОЕ\r\nНННН  ");
-    CTableViewModelItem_Send r = row(first);
-    ProcessDirect.checkForSendNewTlg(r);
-    transmitted();
+    QList<CTableViewModelItem_Send> rows = firstOfTwoOverTcp();
+    const QString first = rows[0].fileName;
+    const QString second = rows[1].fileName;
+    if (early) {
+        // Written whole, and our confirmation of a message queued behind it before the report.
+        QString text;
+        {
+            QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+            text = TlgThread.sendBuffer.getDataAndClear(TlgThread.sendBuffer.text.size());
+        }
+        CProcessDirect::sendDirectText(confirmation1405);
+        TlgThread.sentText.text = text;
+        takeTransmittedText();
+        QCOMPARE(State.PK_out, 0);
+        for (int i = 0; i < confirmed.size(); i += 7)
+            fromLine(confirmed.mid(i, 7));
+        transmitted();
+    } else {
+        transmitted();
+        for (int i = 0; i < confirmed.size(); i += 7)
+            fromLine(confirmed.mid(i, 7));
+    }
     QCOMPARE(State.PK_out, 1);
     setClock(QTime(14, 5, 9).addSecs(after));
-    r = row(second);
-    ProcessDirect.checkForSendNewTlg(r);
+    ProcessDirect.checkForSendNewTlg(rows[1]);
     QVERIFY(State.sendInProgress);
 
     TlgThread.connected = false;
@@ -744,6 +783,120 @@ void TestDirect::lostSoonAfterFiling()
     // Said once: the next drop names nothing filed before.
     takeLineState();
     QCOMPARE(serviceLines().filter(check).size(), named ? 1 : 0);
+}
+
+// A station that confirms late: the confirmation of a file filed too long ago to be named is
+// not taken for the file filed since, which a drop soon after still names.
+void TestDirect::lateConfirmation()
+{
+    QList<CTableViewModelItem_Send> rows = firstOfTwoOverTcp();
+    transmitted();
+    setClock(QTime(14, 5, 30));
+    ProcessDirect.checkForSendNewTlg(rows[1]);
+    transmitted();
+    QCOMPARE(State.PK_out, 2);
+    fromLine(confirmation1405);
+
+    TlgThread.connected = false;
+    takeLineState();
+    const QString check = QStringLiteral("!Связь потеряна вскоре после отправки файла, проверьте его получение: ");
+    QCOMPARE(serviceLines().filter(check), QStringList{check + rows[1].fileName});
+}
+
+void TestDirect::confirmationOverdue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<int>("left"); // characters of the file still in the send buffer when overdue
+    const QString u = QStringLiteral("20261218u001.261218_140000");
+    QTest::newRow("handed over whole") << u << false << 0;
+    QTest::newRow("the adapter takes no more") << u << false << 5;
+    QTest::newRow("g, protected") << QStringLiteral("20261218g001.261218_140000") << true << 0;
+}
+
+// On the line adapter a file whose report on the line is overdue is not sent: one error line,
+// it goes again whole once the connection (ended for it) is back, and overdue a second time it
+// stays queued and the program turns to manual mode. A later send of it starts afresh.
+void TestDirect::confirmationOverdue()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, enable);
+    QFETCH(int, left);
+    Options.enableProtectedSend = enable;
+    State.manual = false;
+    const QString content = QStringLiteral("ЗЦЗЦ \r\nТЕКСТ\r\nНННН  ");
+    queue(name, content.toUtf8());
+    CTableViewModelItem_Send r = row(name);
+    const auto sendAndOverdue = [&] {
+        ProcessDirect.checkForSendNewTlg(r);
+        QCOMPARE(sendBuffer(), content);
+        QCOMPARE(bool(TlgThread.protectedMode), enable);
+        QString rest;
+        {
+            QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+            rest = TlgThread.sendBuffer.text.right(left);
+            TlgThread.sendBuffer.text.chop(left);
+        }
+        handedOver();
+        {
+            QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+            TlgThread.sendBuffer.text = rest;
+        }
+        QVERIFY(State.sendInProgress);
+        TlgThread.confirmOverdue = true;
+        takeTransmittedText();
+        QVERIFY(!TlgThread.confirmOverdue);
+        QVERIFY(!State.sendInProgress);
+        QCOMPARE(State.sendFileName, QString());
+        QCOMPARE(sendBuffer(), QString());
+        QVERIFY(!TlgThread.protectedMode);
+        QCOMPARE(State.PK_out, 0);
+        QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{name});
+    };
+    const QString again = QStringLiteral("!Передача файла в линию не подтверждена адаптером, файл будет отправлен "
+                                         "повторно после переподключения: ")
+                          + name;
+    const QString failed = QStringLiteral("!Передача файла в линию не подтверждена адаптером и после повторной "
+                                          "отправки, файл остается в очереди: ")
+                           + name;
+    const QString lost = QStringLiteral("!Связь потеряна, отправка файла прервана, файл остается в очереди: ") + name;
+
+    TlgThread.restartPending = false;
+    sendAndOverdue();
+    QCOMPARE(serviceLines().count(again), 1);
+    QVERIFY(TlgThread.restartPending);
+    QVERIFY(TlgThread.paused); // ending the connection does not start an unstarted thread
+    // Not again on the connection that held it.
+    ProcessDirect.checkForSendNewTlg(r);
+    QCOMPARE(sendBuffer(), QString());
+    QVERIFY(!State.sendInProgress);
+    TlgThread.connected = false;
+    takeLineState();
+    QCOMPARE(serviceLines().count(lost), 0);
+    TlgThread.connected = true;
+    TlgThread.restartPending = false;
+
+    sendAndOverdue();
+    QCOMPARE(serviceLines().count(again), 1);
+    QCOMPARE(serviceLines().count(failed), 1);
+    QVERIFY(State.manual);
+    QVERIFY(!TlgThread.restartPending);
+
+    // Sent once more later (automatic mode back on): the first overdue again gives it another go,
+    // a report on the line files it.
+    State.manual = false;
+    sendAndOverdue();
+    QCOMPARE(serviceLines().count(again), 2);
+    TlgThread.connected = false;
+    takeLineState();
+    TlgThread.connected = true;
+    TlgThread.restartPending = false;
+    ProcessDirect.checkForSendNewTlg(r);
+    transmitted();
+    QCOMPARE(State.PK_out, 1);
+    QCOMPARE(filesBelow(QStringLiteral("out")), QStringList{day + QLatin1Char('/') + name});
+    QCOMPARE(serviceLines().count(failed), 1);
+    QCOMPARE(serviceLines().count(lost), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDirect)

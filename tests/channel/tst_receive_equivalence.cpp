@@ -209,6 +209,7 @@ ReferenceSKK::Scan ReferenceSKK::testNetworkAdapter(int i)
         }
         if (code != 0) {
             State.callNumberResult = code;
+            info(ResultStrDescription[code], true);
             if (State.AutoModeState != 0) {
                 State.callResult = code;
                 clearAutoMode();

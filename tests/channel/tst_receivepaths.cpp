@@ -11,6 +11,7 @@
 #include "core/codepage.h"
 #include "core/mtk2.h"
 #include "tests/channel/frame_fixture.h"
+#include "tests/support/AdapterHandOver.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ QByteArray tavr(const QString &text)
 }
 
 // --- "@" sequences on the TCP link, as the program first did them: a search, a copy and a
-// removal from the front for each sequence.
+// removal from the front for each sequence. An event is at most 64 bytes: a sequence that
+// would be longer is none, and its "@" is text.
 struct TcpRef
 {
     QByteArray leftover;
@@ -76,15 +78,14 @@ struct TcpRef
             const int zero = data.indexOf('\0');
             QByteArray head = zero < 0 ? data : data.left(zero);
             head.replace('\x05', '*');
-            int n = CTlgThread::testCmdLength(QString::fromLatin1(head));
-            if (n == 0) {
-                if (zero < 0 && data.size() <= 64) {
-                    leftover = data;
-                    return;
-                }
-                n = zero < 0 ? data.size() : qMax(1, zero);
-                add(data.left(n));
-                data.remove(0, n);
+            const int n = CTlgThread::testCmdLength(QString::fromLatin1(head));
+            if (n == 0 && zero < 0 && data.size() <= 64) {
+                leftover = data;
+                return;
+            }
+            if (n == 0 || n > 64) {
+                add(data.left(1));
+                data.remove(0, 1);
                 continue;
             }
             if (n == 4 && head.at(1) >= '0' && head.at(1) <= '9') {
@@ -192,6 +193,9 @@ struct FrameRef
 struct EchoRef
 {
     QString sending;
+    QByteArray codes;   // handed over, not yet echoed
+    QVector<int> chars; // characters of sending each completes
+    bool astray = false;
     QString sent;
     int sentPending = 0;
     int echoRegister = 0;
@@ -204,15 +208,20 @@ struct EchoRef
             if (b >= 0x80 && b <= 0x9F) {
                 QString e;
                 QStringFromMTK2(QByteArray(1, char(b & 0x1F)), e, echoRegister);
-                const QChar c = e.at(0);
-                const bool shift = c == QLatin1Char('|') || c == QLatin1Char('#') || c == QLatin1Char('&');
-                if (!sending.isEmpty() && !(shift && sending.at(0) != c))
-                    sending.remove(0, 1);
+                if (!astray && !codes.isEmpty() && codes.at(0) == char(b & 0x1F)) {
+                    sending.remove(0, chars.takeFirst());
+                    codes.remove(0, 1);
+                } else {
+                    astray = true;
+                }
                 sent += e;
                 ++sentPending;
             } else if (b >= 0x20 && b <= 0x3F && (b & 0x10)) {
                 transmitDone = true;
                 sending.clear();
+                codes.clear();
+                chars.clear();
+                astray = false;
             }
         }
     }
@@ -241,6 +250,11 @@ private slots:
         QTest::newRow("@ cut at the end") << QByteArray("TEXT@N12");
         QTest::newRow("commands and text") << tavr(QStringLiteral("АБ@N123@ВГ@n7+@Д@N12+X@C@E@L@V@X@1X*@@@07"));
         QTest::newRow("unfinished past 64") << QByteArray("@N") + QByteArray(100, '1') + "@H";
+        // Whole, "@N" and its digits would end at the "@" of the free slots.
+        QTest::newRow("past 64, then free slots") << QByteArray("@N") + QByteArray(110, '0') + "@07\x05";
+        QTest::newRow("ends at 64, then free slots") << QByteArray("@N") + QByteArray(61, '0') + "@@07\x05";
+        QTest::newRow("ends at 65, then free slots") << QByteArray("@N") + QByteArray(62, '0') + "@@07\x05";
+        QTest::newRow("cut by a zero byte past 64") << QByteArray("@N") + QByteArray(80, '1') + QByteArray("\0@12\x05", 5);
         QByteArray mixed;
         QRandomGenerator r(17);
         const char alphabet[] = {'@', '@', 'H', 'N', 'n', '1', '2', '+', '*', '\x05', '\0', 'A', ' ', '\x80', 'C'};
@@ -251,6 +265,10 @@ private slots:
     void tcpSequences()
     {
         QFETCH(QByteArray, data);
+        // What one read gives, and what is held after it: every split gives the same.
+        QString whole;
+        QByteArray wholeHeld;
+        int wholeFree = 0;
         for (quint32 seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
             TcpRef ref;
             CTlgThread t;
@@ -264,9 +282,20 @@ private slots:
                 t.tcpReceiveText(leftover, d);
                 QCOMPARE(leftover, ref.leftover);
             }
-            QCOMPARE(takeReceived(t), ref.received);
+            const QString received = takeReceived(t);
+            QCOMPARE(received, ref.received);
             QCOMPARE(t.freeSlots.load(), ref.freeSlots);
             QCOMPARE(t.reportedFreeSlots.load(), ref.reportedFreeSlots);
+            QVERIFY(leftover.size() <= CTlgThread::tcpEventLimit);
+            if (seed == 0) {
+                whole = received;
+                wholeHeld = leftover;
+                wholeFree = t.freeSlots;
+            } else {
+                QCOMPARE(received, whole);
+                QCOMPARE(leftover, wholeHeld);
+                QCOMPARE(t.freeSlots.load(), wholeFree);
+            }
         }
     }
 
@@ -335,7 +364,12 @@ private slots:
                 echo.append(char(0x03)); // a code from the line
         }
         QTest::newRow("echoes with statuses") << text << echo;
-        QTest::newRow("more echoes than text") << QStringLiteral("AB") << QByteArray("\x83\x99\x81\x82\x9b\x97\x97", 7);
+        QTest::newRow("more echoes than text") << QStringLiteral("AB") << QByteArray("\x9f\x83\x99\x81\x82\x9b\x97\x97", 8);
+        // A doubled echo byte, then one lost, then one garbled.
+        QByteArray faulty = echo.left(40) + echo.mid(39, 1) + echo.mid(40, 60) + echo.mid(101, 40) + char(0x85)
+                            + echo.mid(142);
+        QTest::newRow("doubled, lost, garbled") << text << faulty;
+        QTest::newRow("faulty, then emptied") << text << faulty.left(120) + char(0x3F) + echo.left(50);
         QByteArray emptied = echo.left(200) + char(0x3F) + echo.mid(200, 100);
         QTest::newRow("emptied halfway") << text << emptied;
     }
@@ -350,10 +384,10 @@ private slots:
             CVD3Session s;
             s.firmwareVersion = 20231111;
             {
-                QMutexLocker lock(&t.sendingText.mutex);
-                t.sendingText.text = sending;
+                int reg = s.txRegister;
+                CTlgThread::lineCodes(sending, sending.size(), reg, INT_MAX, nullptr, ref.chars);
             }
-            t.transmitDone = false;
+            ref.codes = handToAdapter(t, s, sending);
             for (const QByteArray &p : pieces(bytes, seed, 12)) {
                 ref.read(p);
                 t.handleAdapterBytes(s, p);

@@ -6,6 +6,22 @@
 
 using skk::Fixture;
 
+namespace {
+// Information lines "hh:mm:ss text" in the protocol, the held one included.
+int infoLines(const QString &text)
+{
+    QStringList lines = Log.lines;
+    if (Log.cachedType != 0)
+        lines << Log.cachedLine;
+    const QRegularExpression line(QStringLiteral("\\d\\d:\\d\\d:\\d\\d ") + QRegularExpression::escape(text)
+                                  + QLatin1Char('$'));
+    int n = 0;
+    for (const QString &l : qAsConst(lines))
+        n += line.match(l).hasMatch() ? 1 : 0;
+    return n;
+}
+} // namespace
+
 class TestSkkCalls : public QObject
 {
     Q_OBJECT
@@ -29,7 +45,9 @@ private slots:
     void stationResults_data();
     void stationResults();
     void signalWordAfterLineEndDoesNotCount();
+    void silenceEndsTheCall_data();
     void silenceEndsTheCall();
+    void unansweredNumberUsesItsTries();
     void subscriberRoad();
     void dialling_data();
     void dialling();
@@ -83,6 +101,8 @@ void TestSkkCalls::stationResults_data()
                         << "Соединение не установлено" << "";
     QTest::newRow("network adapter OCC") << "!>СИГНАЛ: OCC\n" << true << 3 << 2 << 300 << 2 << busy
                                          << "Занято. Повторная передача после: 10:05";
+    QTest::newRow("network adapter NC, last try") << "!>СИГНАЛ: NC\n" << true << 1 << 4 << 300 << 0
+                                                  << "Нет цепи" << "";
     QTest::newRow("two signals: the lower code wins") << "\r\n&NP&\r\n&OCC" << false << 3 << 2 << 300 << 2
                                                      << busy << "Занято. Повторная передача после: 10:05";
     QTest::newRow("result in pieces") << "\r\n&O|CC" << false << 3 << 0 << -2 << 2 << "" << "";
@@ -128,6 +148,9 @@ void TestSkkCalls::stationResults()
     const QDateTime expected = delay < 0 ? start : fx.clock.addSecs(delay);
     QCOMPARE(record.startTime.toString(CTime::formatDD_MM_YYYY_HH_MM),
              expected.toString(CTime::formatDD_MM_YYYY_HH_MM));
+    // The station's word for the result, also on the last try.
+    if (!info.isEmpty())
+        QCOMPARE(infoLines(info), 1);
     if (line.isEmpty())
         QVERIFY(!Fixture::protocol().contains(QStringLiteral("Повторная передача")));
     else
@@ -152,25 +175,82 @@ void TestSkkCalls::signalWordAfterLineEndDoesNotCount()
     QCOMPARE(State.AutoModeState, 0);
 }
 
+void TestSkkCalls::silenceEndsTheCall_data()
+{
+    QTest::addColumn<int>("tlgSig");
+    QTest::addColumn<int>("delay"); // seconds after now; -1: start time unchanged
+    // The set-up countdown ends the call: the file is due again after the pause.
+    QTest::newRow("set-up countdown") << 1 << -1;
+    // A late go-ahead starts the countdown again, and the attempt's own timer ends it first.
+    QTest::newRow("attempt timer") << 2 << 300;
+}
+
 void TestSkkCalls::silenceEndsTheCall()
 {
+    QFETCH(int, tlgSig);
+    QFETCH(int, delay);
+    Options.tlgSig = tlgSig;
     const QString name = QStringLiteral("20260302с001");
     CTableViewModelItem_Send row = fx.queueFile(name, QStringLiteral("Т"), QStringLiteral("123456"), 3);
     const QDateTime start = row.fileInfo.startTime;
-    startAttempt(row);
-    fx.tick(59);
+    ProcessSKK.checkForSendNewTlg(row);
     QCOMPARE(State.AutoModeState, 1);
-    QCOMPARE(Fixture::take(), QString());
-    fx.tick();
+    QString sent = Fixture::take();
+    if (tlgSig == 2) {
+        fx.tick(5);
+        Fixture::rx(QStringLiteral("\r\n&GA #"));
+    }
+    QVERIFY(fx.tickUntilState(0, 70, &sent));
     QCOMPARE(State.callResult, 12);
-    QCOMPARE(State.AutoModeState, 0);
     QVERIFY(!State.sendInProgress);
-    QCOMPARE(Fixture::take(), QStringLiteral("@H"));
-    // The record keeps what the start saved: the file is due again after the pause.
+    QVERIFY2(sent.endsWith(QStringLiteral("@H")), qPrintable(sent));
+    QCOMPARE(State.waitTimeAfterCallEstablished, 0);
+    // One line with the reason, and the reason in the record.
+    QCOMPARE(infoLines(QStringLiteral("Таймаут")), 1);
     const CFileInfo record = Fixture::recordOf(name);
     QCOMPARE(record.tries, 2);
-    QCOMPARE(record.startTime, start);
-    QCOMPARE(record.info, QString());
+    QCOMPARE(record.info, QStringLiteral("Таймаут"));
+    const QDateTime expected = delay < 0 ? start : fx.clock.addSecs(delay);
+    QCOMPARE(record.startTime.toString(CTime::formatDD_MM_YYYY_HH_MM),
+             expected.toString(CTime::formatDD_MM_YYYY_HH_MM));
+    fx.tick(70);
+    QCOMPARE(infoLines(QStringLiteral("Таймаут")), 1);
+}
+
+// A number that never answers, as the heartbeat runs the procedure and hands over the queue's
+// row as the rescan reads it: each try ends by the set-up countdown with its line and the
+// record's reason, the next follows after the pause, and the tries run out.
+void TestSkkCalls::unansweredNumberUsesItsTries()
+{
+    const QString name = QStringLiteral("20260302с001");
+    fx.queueFile(name, QStringLiteral("Т"), QStringLiteral("123456"), 3);
+    QList<int> dialled;
+    QList<int> timeOuts;
+    for (int second = 0; second < 400; ++second) {
+        fx.clock = fx.clock.addSecs(1);
+        Time.update();
+        procedureTick();
+        Fixture::take();
+        if (infoLines(QStringLiteral("Таймаут")) > timeOuts.size()) {
+            timeOuts << second;
+            const CFileInfo record = Fixture::recordOf(name);
+            QCOMPARE(record.tries, 3 - timeOuts.size());
+            QCOMPARE(record.info, QStringLiteral("Таймаут"));
+        }
+        CTableViewModelItem_Send row;
+        row.fileName = name;
+        QVERIFY(row.loadFromFile());
+        automaticSteps(&row);
+        if (Fixture::take() == QStringLiteral("@C@N123456@"))
+            dialled << second;
+    }
+    QCOMPARE(dialled, (QList<int>{0, 65, 130}));
+    QCOMPARE(timeOuts, (QList<int>{60, 125, 190}));
+    QCOMPARE(infoLines(QStringLiteral("Набор номера 123456")), 3);
+    const CFileInfo record = Fixture::recordOf(name);
+    QCOMPARE(record.tries, 0);
+    QCOMPARE(record.info, QStringLiteral("Таймаут"));
+    QVERIFY(QFile::exists(Options.pathOut + QLatin1Char('/') + name));
 }
 
 void TestSkkCalls::subscriberRoad()

@@ -6,6 +6,7 @@
 #include "core/CTime.h"
 #include "core/mtk2.h"
 #include "platform/CPortEnumerator.h"
+#include "tests/support/AdapterHandOver.h"
 
 // The line thread without a line: command rules, adapter bytes, buffers, control fields.
 
@@ -170,6 +171,9 @@ private slots:
         QVERIFY(t.pollPending);
     }
 
+    // Each echo confirms the code at its place in what was handed over (here from the Latin
+    // register, so that no shift leads); one that is not the next code (doubled, lost, garbled)
+    // confirms nothing from there on.
     void echoBytes_data()
     {
         QTest::addColumn<int>("version");
@@ -185,6 +189,12 @@ private slots:
         // Figures shift added by the encoder: no character of the text goes with it.
         QTest::newRow("automatic shift") << 20231111 << false << "A1" << QByteArray("\x83\x9b\x97") << "" << "A#1";
         QTest::newRow("explicit shift") << 20231111 << false << "#1" << QByteArray("\x9b\x97") << "" << "#1";
+        QTest::newRow("doubled") << 20231111 << false << "ABC" << QByteArray("\x83\x83\x99\x8e") << "BC" << "AABC";
+        QTest::newRow("lost") << 20231111 << false << "ABC" << QByteArray("\x83\x8e") << "BC" << "AC";
+        QTest::newRow("garbled") << 20231111 << false << "ABC" << QByteArray("\x83\x85\x8e") << "BC" << "ASC";
+        QTest::newRow("more echoes than text") << 20231111 << false << "AB" << QByteArray("\x83\x99\x99") << "" << "ABB";
+        QTest::newRow("status empties, later echoes astray") << 20231111 << false << "AB"
+                                                             << QByteArray("\x83\x3f\x99") << "" << "AB";
     }
     void echoBytes()
     {
@@ -197,13 +207,130 @@ private slots:
         CTlgThread t;
         CVD3Session s;
         s.firmwareVersion = version;
+        s.txRegister = 0;
         if (protect)
             t.startProtectedMode();
-        put(t.sendingText, sendingBefore);
+        if (version > 20231110)
+            handToAdapter(t, s, sendingBefore);
+        else
+            put(t.sendingText, sendingBefore);
         t.handleAdapterBytes(s, bytes);
         QCOMPARE(take(t.sendingText), sendingAfter);
         QCOMPARE(take(t.sentText), sent);
         QCOMPARE(int(t.sentPending) > 0, version > 20231110);
+    }
+
+    // What counts as everything handed over being on the line: a status "everything
+    // transmitted" that answers a poll written after the hand-over, or the echo of every code
+    // with no further echo for the settling time; nothing else.
+    void onLineReport_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("before"); // adapter bytes before the poll ("" no poll)
+        QTest::addColumn<QByteArray>("after");  // ... after it
+        QTest::addColumn<int>("settle");        // ms passed after the last bytes, in settling times
+        QTest::addColumn<bool>("onLine");
+        const QByteArray echoes("\x83\x99\x8e", 3); // "ABC" from the Latin register
+        QTest::newRow("status before the poll") << 20231111 << QByteArray("\x3f") << QByteArray() << 0 << false;
+        QTest::newRow("status after the poll") << 20231111 << QByteArray() << QByteArray("\x3f") << 0 << true;
+        QTest::newRow("old firmware, status after the poll") << 20231110 << QByteArray() << QByteArray("\x3f") << 0
+                                                             << true;
+        QTest::newRow("old firmware, free slots only") << 20231110 << QByteArray() << QByteArray("\x2f") << 1 << false;
+        QTest::newRow("every echo, settled") << 20231111 << echoes << QByteArray() << 1 << true;
+        QTest::newRow("every echo, not yet settled") << 20231111 << echoes << QByteArray() << 0 << false;
+        QTest::newRow("echo too many") << 20231111 << echoes + "\x8e" << QByteArray() << 1 << false;
+        QTest::newRow("an equal code's echo doubled") << 20231111 << QByteArray("\x83\x99\x99\x8e\x8e") << QByteArray()
+                                                      << 1 << false;
+        QTest::newRow("doubled, then a status after the poll") << 20231111 << QByteArray("\x83\x83\x99")
+                                                               << QByteArray("\x3f") << 0 << true;
+        QTest::newRow("echoes ignored by old firmware") << 20231110 << echoes << QByteArray() << 1 << false;
+    }
+    void onLineReport()
+    {
+        QFETCH(int, version);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(int, settle);
+        QFETCH(bool, onLine);
+        CTlgThread t;
+        t.lineSpeed = 50;
+        CVD3Session s;
+        s.firmwareVersion = version;
+        s.txRegister = 0;
+        handToAdapter(t, s, QStringLiteral("ABC"));
+        QVERIFY(!t.allOnLine);
+        s.now = 100;
+        t.handleAdapterBytes(s, before);
+        if (!after.isEmpty()) {
+            CTlgThread::notePoll(s);
+            t.handleAdapterBytes(s, after);
+        }
+        t.lineWatch(s);
+        s.now += settle * t.echoSettleMs();
+        t.lineWatch(s);
+        QCOMPARE(bool(t.allOnLine), onLine);
+        // The status bit itself says the adapter holds nothing, as ever; echoes settled say the same.
+        QCOMPARE(bool(t.transmitDone),
+                 onLine || (before + after).contains('\x3f') || (version <= 20231110 && after == "\x2f"));
+        QCOMPARE(s.awaitingLine, !onLine);
+    }
+
+    // Text neither reported on the line nor lost: reported overdue once, at the time its codes
+    // take at the line speed and 5 s from the first hand-over, or TimeOut seconds from the
+    // last, whichever ends later; a further hand-over is watched again.
+    void overdueReport_data()
+    {
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<int>("timeOut");
+        QTest::addColumn<int>("codes");   // handed over at 0
+        QTest::addColumn<int>("lastAt");  // ms of a second hand-over of one code (0: none)
+        QTest::addColumn<int>("boundMs"); // from the first hand-over
+        QTest::newRow("line time longer") << 50 << 8 << 40 << 0 << 40 * 150 + 5000;
+        QTest::newRow("keep-alive longer") << 200 << 30 << 40 << 0 << 30000;
+        QTest::newRow("other speed as 50 baud") << 0 << 1 << 10 << 0 << 10 * 150 + 5000;
+        QTest::newRow("keep-alive from the last hand-over") << 50 << 10 << 10 << 4000 << 14000;
+        QTest::newRow("line time of both") << 50 << 1 << 10 << 4000 << 11 * 150 + 5000;
+    }
+    void overdueReport()
+    {
+        QFETCH(int, speed);
+        QFETCH(int, timeOut);
+        QFETCH(int, codes);
+        QFETCH(int, lastAt);
+        QFETCH(int, boundMs);
+        Options.TimeOut = timeOut;
+        CTlgThread t;
+        t.lineSpeed = speed;
+        CVD3Session s;
+        s.firmwareVersion = 20231110;
+        s.txRegister = 0;
+        s.now = 1000;
+        handToAdapter(t, s, QString(codes, QLatin1Char('E')));
+        if (lastAt > 0) {
+            s.now = 1000 + lastAt;
+            handToAdapter(t, s, QStringLiteral("E"));
+        }
+        QCOMPARE(t.lineConfirmBoundMs(s), qint64(boundMs));
+        s.now = 1000 + boundMs - 1;
+        t.lineWatch(s);
+        QVERIFY(!t.confirmOverdue);
+        s.now = 1000 + boundMs;
+        t.lineWatch(s);
+        QVERIFY(t.confirmOverdue.exchange(false));
+        QCOMPARE(int(t.sentPending), 1);
+        s.now += 60000;
+        t.lineWatch(s);
+        QVERIFY(!t.confirmOverdue);
+        // More text handed over long after: TimeOut seconds from it.
+        handToAdapter(t, s, QStringLiteral("E"));
+        const qint64 handed = s.now;
+        s.now = handed + timeOut * 1000 - 1;
+        t.lineWatch(s);
+        QVERIFY(!t.confirmOverdue);
+        s.now = handed + timeOut * 1000;
+        t.lineWatch(s);
+        QVERIFY(t.confirmOverdue);
+        Options.TimeOut = 8;
     }
 
     void lineEvents_data()

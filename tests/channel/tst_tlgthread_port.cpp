@@ -325,6 +325,44 @@ private slots:
         QTRY_COMPARE(signalsOnLine, 1);
     }
 
+    // An adapter whose status never says everything is on the line: the echo of every code,
+    // with nothing after it, reports it (and the next text may go); without echoes nothing does,
+    // and once its bound is over the text is reported overdue, once.
+    void reportWithoutStatusBit_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("onLine");
+        QTest::newRow("by the echo") << "23.11.11" << true;
+        QTest::newRow("firmware without echo") << "23.11.10" << false;
+    }
+    void reportWithoutStatusBit()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, onLine);
+        Options.TimeOut = 1;
+        // Waits divided by 4: the bound is (7 codes at 50 baud and 5 s) / 4, about 1.5 s; the
+        // echo's settling time (0.5 s) is the line's and is not divided.
+        TlgRig rig({"--version", version, "--never-done", "--cps", "40"}, 4);
+        QVERIFY2(rig.start(), qPrintable(rig.error));
+        QVERIFY(rig.rec.waitState(" (V 20" + QString(version).remove('.') + ")", 5000) >= 0);
+        rig.rec.queue("ABCDEF");
+        QVERIFY(rig.peer.waitForLine("rx 0d", 3000)); // F, the last, handed over
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(QTest::qWaitFor([&] { return rig.thread.allOnLine || rig.thread.confirmOverdue; }, 4000));
+        QCOMPARE(bool(rig.thread.allOnLine), onLine);
+        QVERIFY(rig.thread.transmitDone); // the echo, or the free slots by the older rules
+        if (onLine) {
+            QVERIFY2(t.elapsed() < 1200, qPrintable(QString::number(t.elapsed())));
+        } else {
+            QVERIFY2(t.elapsed() >= 1200 && t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+            rig.thread.confirmOverdue = false;
+        }
+        QTest::qWait(2000);
+        QVERIFY(!rig.thread.confirmOverdue);
+        Options.TimeOut = 8;
+    }
+
     // Text lost with the connection before it was on the line is never reported on the line by
     // the next connection; text of the next one is.
     void onLineNotCarriedOver()

@@ -6,10 +6,13 @@
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/COperatorListDialog.h"
+#include "tests/support/AppFontCorrection.h"
+#include "tests/support/HeaderPaint.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/Unprivileged.h"
 #include "widgets/screenRoom.h"
+#include "widgets/textSize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,10 +20,13 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 
@@ -29,6 +35,34 @@ namespace {
 void press(QPushButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// What keeps a book's columns from the operator: a header label cut as the header paints it,
+// with the sort indicator on each column in turn and the columns highlighted (bold), and a
+// table that scrolls sideways in a window that could still grow on the screen.
+QStringList columnProblems(CTableBookDialog &d)
+{
+    QStringList found;
+    QHeaderView *header = d.table->horizontalHeader();
+    d.table->selectAll(); // every section highlighted: the labels bold
+    for (int c = 0; c < d.table->columnCount(); ++c) {
+        header->setSortIndicator(c, Qt::DescendingOrder);
+        d.table->scrollTo(d.table->model()->index(0, c)); // where the window is narrower than the columns
+        QCoreApplication::processEvents();
+        const QList<headerpaint::Label> labels =
+            headerpaint::paint(header, QStyleFactory::create(QApplication::style()->objectName()));
+        const auto label = std::find_if(labels.begin(), labels.end(),
+                                        [c](const headerpaint::Label &l) { return l.section == c; });
+        if (label == labels.end())
+            found << QStringLiteral("column %1 not painted").arg(c);
+        else
+            for (const QString &cut : headerpaint::cuts({*label}))
+                found << QStringLiteral("sorted by %1: ").arg(c) + cut;
+    }
+    header->setSortIndicator(0, Qt::DescendingOrder);
+    if (d.table->horizontalScrollBar()->isVisible() && d.width() < screenRoom(&d).width())
+        found << QStringLiteral("scrolls sideways at %1 px wide").arg(d.width());
+    return found;
 }
 
 QStringList rowOf(const CTableBookDialog &d, int row)
@@ -391,6 +425,36 @@ private slots:
         }
     }
 
+    // Every book's captions whole at the built-in font and the largest correction, each book
+    // as wide as its columns need within the screen (the subscriber book at least 640 x 480, the
+    // lists' book 80 digits by 400).
+    void headersWhole_data()
+    {
+        QTest::addColumn<int>("correction");
+        QTest::newRow("+0") << 0;
+        QTest::newRow("+10") << 10;
+    }
+    void headersWhole()
+    {
+        QFETCH(int, correction);
+        AppFontCorrection font(correction);
+        Options.abonents.append(CAbonent{QStringLiteral("УПРАВЛЕНИЕ ДОРОГИ"), QStringLiteral("12345678901,22345678901"),
+                                         QStringLiteral("П"), QStringLiteral("через коммутатор")});
+        CAbonentListDialog book(nullptr);
+        CAbonentListsListDialog lists(nullptr);
+        COperatorListDialog operators(nullptr);
+        for (CTableBookDialog *d : std::initializer_list<CTableBookDialog *>{&book, &lists, &operators}) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            const QStringList problems = columnProblems(*d);
+            QVERIFY2(problems.isEmpty(), qPrintable(d->windowTitle() + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
+            QVERIFY(d->width() <= screenRoom(d).width() && d->height() <= screenRoom(d).height());
+        }
+        QVERIFY(book.width() >= qMin(640, screenRoom(&book).width()));
+        QCOMPARE(book.height(), qMin(480, screenRoom(&book).height()));
+        QVERIFY(lists.width() >= qMin(txtGUIWidth(lists.table, 80), screenRoom(&lists).width()));
+    }
+
     void storingRules()
     {
         CAbonentListDialog d(nullptr);
@@ -417,9 +481,9 @@ private slots:
         l.show();
         QCOMPARE(l.windowTitle(), QStringLiteral("Списки Абонентов"));
         // 80 characters wide, as far as the screen allows
-        QCOMPARE(l.width(), qMin(CUtils::txtGUIWidth(l.table, 80), screenRoom(&l).width()));
+        QCOMPARE(l.width(), qMin(txtGUIWidth(l.table, 80), screenRoom(&l).width()));
         QCOMPARE(l.height(), 400);
-        QCOMPARE(l.table->columnWidth(1), CUtils::txtGUIWidth(l.table, 45));
+        QCOMPARE(l.table->columnWidth(1), txtGUIWidth(l.table, 45));
         l.checkBoxEditing->setChecked(true);
         l.table->setCurrentCell(0, 0);
         l.addRow();

@@ -10,6 +10,7 @@
 #include "tests/support/KeyTyping.h"
 #include "tests/support/ModalDriver.h"
 #include "widgets/screenRoom.h"
+#include "widgets/textSize.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -121,7 +122,7 @@ void TestLinePrompts::numberBuild()
     CAbonentNumberDialog d;
     QVERIFY(d.buttonSelect);
     QCOMPARE(d.buttonSelect->text(), QStringLiteral("..."));
-    QCOMPARE(d.buttonSelect->width(), CUtils::txtGUIWidth(d.buttonSelect, 4));
+    QCOMPARE(d.buttonSelect->width(), txtGUIWidth(d.buttonSelect, 4));
     d.show();
     QVERIFY(d.buttonSelect->geometry().left() >= d.comboBox_Number->geometry().right());
     QVERIFY(d.buttonApply->isDefault());
@@ -287,7 +288,7 @@ void TestLinePrompts::textBuild()
     QCOMPARE(s.buttonCancel->text(), QStringLiteral("Отменить"));
     QVERIFY(!s.buttonApply->isEnabled());
     // 80 characters wide, as far as the screen allows
-    QCOMPARE(s.lineEdit->width(), qMin(CUtils::txtGUIWidth(s.lineEdit, 80), screenRoom(&s).width()));
+    QCOMPARE(s.lineEdit->width(), qMin(txtGUIWidth(s.lineEdit, 80), screenRoom(&s).width()));
     CTextDialog t;
     QCOMPARE(t.windowTitle(), QStringLiteral("Строка"));
     QCOMPARE(t.buttonApply->text(), QStringLiteral("Отправить"));

@@ -1,10 +1,13 @@
 // The forward dialog offscreen, per exchange procedure: its fields and lists, the recent
-// indexes and numbers, the SKK number check, and how each way out ends it.
+// indexes and numbers, the SKK number check, an empty index or number asked about, and how
+// each way out ends it.
 #include "core/COptions.h"
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "dialogs/CReSendTlgDialog.h"
 #include "tests/support/AppFontCorrection.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "widgets/textSize.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -49,13 +52,18 @@ class TestReSendDialog : public QObject
 {
     Q_OBJECT
 
+    ScriptedPrompt prompt;
+
 private slots:
     void init();
+    void cleanupTestCase() { CPrompt::setCurrent(nullptr); }
     void fieldsCksAndDirect_data();
     void fieldsCksAndDirect();
     void fieldsSkk();
     void forwardCks();
     void skkNumberCheck();
+    void emptyEntryAsked_data();
+    void emptyEntryAsked();
     void waysOut_data();
     void waysOut();
     void geometry();
@@ -72,6 +80,9 @@ void TestReSendDialog::init()
     Options.saveWindowPos = false;
     Options.geometryReSendTlg = QRect();
     Time.update();
+    prompt.answers.clear();
+    prompt.calls.clear();
+    CPrompt::setCurrent(&prompt);
 }
 
 void TestReSendDialog::fieldsCksAndDirect_data()
@@ -178,15 +189,60 @@ void TestReSendDialog::skkNumberCheck()
     QCOMPARE(d.category, QStringLiteral("П"));
     QCOMPARE(Options.lastSKKCallNumbers, QStringList({"+7495", "2223322", "8495123"}));
 
-    // An empty number is accepted as it is.
+    QCOMPARE(CReSendTlgDialog::cleanNumber(QStringLiteral("+7 (916) ١٢")), QStringLiteral("+7916"));
+}
+
+void TestReSendDialog::emptyEntryAsked_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("CKS") << ProcessModeCKS
+                         << "Не указан Индекс. Переслать телеграмму без индекса?";
+    QTest::newRow("SKK") << ProcessModeSKK << "Не указан Номер. Переслать телеграмму без номера?";
+}
+
+// "Переслать" with the field left empty (or blank) asks; No keeps the dialog open on the
+// field, Yes forwards without it. The recent list never gets an empty entry, nor keeps one.
+void TestReSendDialog::emptyEntryAsked()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, question);
+    Options.processMode = mode;
+    QStringList &recent =
+        mode == ProcessModeSKK ? Options.lastSKKCallNumbers : Options.lastCKSCallNumbers;
+    recent = QStringList{"", "123"}; // an empty entry from an earlier version
+    CReSendTlgDialog d(nullptr);
+    prompt.answers = {false, true};
+    bool openAfterNo = false;
+    bool fieldFocused = false;
+    const int r = runDialog(d, [&] {
+        QLineEdit *field = d.comboBox_Number->lineEdit();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        if (mode != ProcessModeSKK)
+            QTest::keyClicks(field, QStringLiteral("  "));
+        QTest::mouseClick(d.buttonForward, Qt::LeftButton);
+        openAfterNo = d.isVisible() && d.result() == 0;
+        fieldFocused = d.focusWidget() == d.comboBox_Number; // not left on the button
+        QTest::mouseClick(d.buttonForward, Qt::LeftButton);
+    });
+    QCOMPARE(prompt.texts("question"), QStringList({question, question}));
+    QCOMPARE(prompt.calls.first().title, QStringLiteral("Пересылка телеграммы"));
+    QVERIFY(openAfterNo);
+    QVERIFY(fieldFocused);
+    QCOMPARE(r, 1);
+    QCOMPARE(recent, QStringList{"123"});
+
+    // A number typed: no question.
     CReSendTlgDialog e(nullptr);
+    prompt.calls.clear();
     QCOMPARE(runDialog(e, [&e] {
-                 e.comboBox_Number->setEditText(QString());
+                 e.comboBox_Number->setEditText(QStringLiteral("456"));
                  QTest::mouseClick(e.buttonForward, Qt::LeftButton);
              }),
              1);
-    QVERIFY(Options.lastSKKCallNumbers.contains(QString()));
-    QCOMPARE(CReSendTlgDialog::cleanNumber(QStringLiteral("+7 (916) ١٢")), QStringLiteral("+7916"));
+    QCOMPARE(prompt.calls.size(), 0);
+    QCOMPARE(recent, QStringList({"123", "456"}));
 }
 
 void TestReSendDialog::waysOut_data()
@@ -221,7 +277,7 @@ void TestReSendDialog::geometry()
 {
     {
         CReSendTlgDialog d(nullptr);
-        QCOMPARE(d.width(), CUtils::txtGUIWidth(&d, 70));
+        QCOMPARE(d.width(), txtGUIWidth(&d, 70));
         QCOMPARE(d.height(), 500);
     }
     Options.saveWindowPos = true;

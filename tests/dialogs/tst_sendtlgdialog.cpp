@@ -7,8 +7,11 @@
 #include "dialogs/CAbonentListDialog.h"
 #include "dialogs/CAbonentListsListDialog.h"
 #include "dialogs/CSendTlgDialog.h"
+#include "tests/support/AppFontCorrection.h"
+#include "tests/support/HeaderPaint.h"
 #include "tests/support/ModalScript.h"
-#include "widgets/fieldWidth.h"
+#include "widgets/screenRoom.h"
+#include "widgets/textSize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +19,10 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleFactory>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -253,7 +259,7 @@ private slots:
             QVERIFY(d.pushButton_Send->isEnabled());
             QVERIFY(d.comboBox_Number->lineEdit()->maxLength() >= 20);
             // A stored rectangle of width 0: the default size.
-            QCOMPARE(d.width(), CUtils::txtGUIWidth(&d, 70));
+            QCOMPARE(d.width(), txtGUIWidth(&d, 70));
             QCOMPARE(d.height(), 500);
             d.setNumber(QStringLiteral("111111"));
             whenModal<CSendTlgDialog>([](CSendTlgDialog *w) {
@@ -305,6 +311,32 @@ private slots:
         const QString all = QStringLiteral("12345678901,22345678901,32345678901");
         QCOMPARE(d.comboBox_Number->currentText(), all);
         QVERIFY(d.numberValid);
+    }
+
+    // The book picked from here at the largest correction opens as wide as its columns need,
+    // within the screen, its captions whole as the header paints them.
+    void bookAtLargeFont()
+    {
+        AppFontCorrection font(10);
+        Options.abonents = {CAbonent{QStringLiteral("ИВАНОВ И.И."), QStringLiteral("2223322"), QStringLiteral("П"),
+                                     QStringLiteral("бухгалтерия")}};
+        CSendTlgDialog d(nullptr);
+        QVERIFY(d.pushButton_Abonents);
+        bool checked = false;
+        whenModal<CAbonentListDialog>([&checked](CAbonentListDialog *book) {
+            QHeaderView *header = book->table->horizontalHeader();
+            book->table->selectAll();
+            const QStringList cuts =
+                headerpaint::cuts(headerpaint::paint(header, QStyleFactory::create(QApplication::style()->objectName())));
+            QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral("; "))));
+            const int room = screenRoom(book).width();
+            QVERIFY(book->width() <= room);
+            QVERIFY(book->width() == room || !book->table->horizontalScrollBar()->isVisible());
+            checked = true;
+            book->close();
+        });
+        press(d.pushButton_Abonents);
+        QVERIFY(checked);
     }
 
     void listPick()

@@ -9,6 +9,7 @@
 #include "channel/CTlgThread.h"
 #include "core/COptions.h"
 #include "core/mtk2.h"
+#include "tests/support/AdapterHandOver.h"
 
 #include <QMutexLocker>
 
@@ -58,6 +59,10 @@ void prepare(CTlgThread &t, CVD3Session &s, int firmware, bool protectedOn, cons
     s.label = QStringLiteral("ВД-3 (10000001)");
     if (protectedOn)
         t.startProtectedMode();
+    if (firmware > 20231110) {
+        handToAdapter(t, s, waiting);
+        return;
+    }
     QMutexLocker lock(&t.sendingText.mutex);
     t.sendingText.text = waiting;
 }

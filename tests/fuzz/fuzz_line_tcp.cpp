@@ -1,8 +1,8 @@
 // The TCP link's received bytes in SKK and direct mode ("@" sequences are the adapter's
 // events and the peer's free slots), with protected mode on and off: one read of all the
 // bytes and the same bytes in reads of any size give the same received text (with what is
-// held back for the next read, never more than 64 bytes); the peer's free slots stay a count
-// of "@dd*" or 32.
+// held back for the next read, never more than the longest event); the peer's free slots stay
+// a count of "@dd*" or 32.
 //
 // (In CKS mode the link's bytes go through the code page and the cipher only: fuzz_codepage
 // and fuzz_cipher.)
@@ -47,7 +47,7 @@ void one(const uint8_t *data, size_t size)
     }
     QByteArray wholeLeft, piecesLeft;
     whole.tcpReceiveText(wholeLeft, bytes);
-    FUZZ_CHECK(wholeLeft.size() <= 64, fuzzShow(bytes));
+    FUZZ_CHECK(wholeLeft.size() <= CTlgThread::tcpEventLimit, fuzzShow(bytes));
     FuzzSplitter split(splitSeed, maxPiece);
     for (int off = 0; off < bytes.size();) {
         const int n = qMin(split.next(), bytes.size() - off);
@@ -55,7 +55,7 @@ void one(const uint8_t *data, size_t size)
         const QByteArray data = piecesLeft + bytes.mid(off, n);
         piecesLeft.clear();
         pieces.tcpReceiveText(piecesLeft, data);
-        FUZZ_CHECK(piecesLeft.size() <= 64, fuzzShow(bytes));
+        FUZZ_CHECK(piecesLeft.size() <= CTlgThread::tcpEventLimit, fuzzShow(bytes));
         off += n;
     }
     QString wholeHeld, piecesHeld;

@@ -5,6 +5,7 @@
 #include "formmain_fixture.h"
 
 #include "core/CFileInfo.h"
+#include "core/CSearchWorker.h"
 #include "core/mtk2.h"
 #include "core/telegramFiles.h"
 #include "dialogs/CPrintTxtDialog.h"
@@ -133,6 +134,10 @@ private slots:
     void operatorMarksTransliteration();
     void templates();
     void plainLoadAndSave();
+    void loadAsksBeforeReplacing_data();
+    void loadAsksBeforeReplacing();
+    void toEditorAsksBeforeReplacing_data();
+    void toEditorAsksBeforeReplacing();
     void receivedTelegramSaves();
     void printPreview();
     void warningsWrapAt800_data();
@@ -556,6 +561,7 @@ void TestEditor::bodyModesAndCopies()
     QCOMPARE(w->editorText->maxLineLength, 20);
 
     // "В редактор": register marks off unless the tab shows them.
+    env.prompt.answers = {true, true, true}; // the body replaced each time
     w->sendSelectedText = QStringLiteral("|ТЕКСТ #123");
     w->tabWidget->setCurrentIndex(1);
     w->sendToEditor();
@@ -663,7 +669,7 @@ void TestEditor::templates()
         f->setText(QStringLiteral("ДРУГОЕ"));
     w->editorText->setPlainText(QStringLiteral("ДРУГОЙ ТЕКСТ"));
     env.prompt.calls.clear();
-    env.prompt.answers = {true};
+    env.prompt.answers = {true, true};
     env.prompt.fileNames = QStringList{path};
     QTest::mouseClick(w->buttonEditorLoad, Qt::LeftButton);
     QCOMPARE(env.prompt.calls.at(1).title, QStringLiteral("Загрузка из шаблона"));
@@ -699,6 +705,7 @@ void TestEditor::plainLoadAndSave()
     const QString fixtures = QStringLiteral(LORVI_FIXTURES_DIR "/codepage/");
     QStringList bodies;
     for (const char *file : {"text_utf8.txt", "text.cp1251", "text.cp866"}) {
+        w->editorText->clear();
         env.prompt.fileNames = QStringList{fixtures + QLatin1String(file)};
         QTest::mouseClick(w->buttonEditorLoad, Qt::LeftButton);
         bodies << w->editorText->toPlainText();
@@ -723,6 +730,133 @@ void TestEditor::plainLoadAndSave()
     QTest::mouseClick(w->buttonEditorSave, Qt::LeftButton);
     QVERIFY(protocolText().contains(QStringLiteral("Ошибка записи файла ") + env.dir.path()
                                     + QStringLiteral("/нет/копия.txt")));
+}
+
+void TestEditor::loadAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("templateStore");
+    QTest::newRow("file") << false;
+    QTest::newRow("template") << true;
+}
+
+// A typed body is replaced only when the operator says so; an empty one is not asked about.
+void TestEditor::loadAsksBeforeReplacing()
+{
+    QFETCH(bool, templateStore);
+    open(ProcessModeCKS, 1, [&] {
+        Options.editorUseShablonFiles = templateStore;
+        Options.CategoryList = QStringLiteral("П,С");
+    });
+    const QString path = env.dir.path() + QStringLiteral("/загрузка.txt");
+    writeWholeFile(path, templateStore ? QByteArray("С123456\r\n|||\r\n\n\nИЗ ШАБЛОНА-\n\n\n\n\n\n")
+                                       : QByteArray("из файла"));
+    const QString loaded = templateStore ? QStringLiteral("ИЗ ШАБЛОНА") : QStringLiteral("ИЗ ФАЙЛА");
+    const QString replace = QStringLiteral("Заменить текст в редакторе?");
+    auto load = [&](QList<bool> answers) {
+        if (templateStore)
+            answers.prepend(true); // the store
+        env.prompt.answers = answers;
+        env.prompt.calls.clear();
+        env.prompt.fileNames = QStringList{path};
+        QTest::mouseClick(w->buttonEditorLoad, Qt::LeftButton);
+    };
+
+    load({});
+    QVERIFY(!env.prompt.texts("question").contains(replace));
+    QCOMPARE(w->editorText->toPlainText(), loaded);
+
+    QTest::mouseClick(w->buttonEditorClear, Qt::LeftButton);
+    w->editorCategory->setCurrentText(QStringLiteral("П"));
+    setIndex(QStringLiteral("654321"));
+    typeBody(QStringLiteral("МОЙ ТЕКСТ"));
+    load({false});
+    QCOMPARE(env.prompt.texts("question").count(replace), 1);
+    QCOMPARE(env.prompt.calls.last().title, QStringLiteral("ЛОРВИ|Редактор"));
+    QCOMPARE(w->editorText->toPlainText(), QStringLiteral("МОЙ ТЕКСТ"));
+    QCOMPARE(w->editorIndex->text(), QStringLiteral("654321"));
+    QCOMPARE(w->editorCategory->currentText(), QStringLiteral("П"));
+
+    load({true});
+    QCOMPARE(env.prompt.texts("question").count(replace), 1);
+    QCOMPARE(w->editorText->toPlainText(), loaded);
+    if (templateStore)
+        QCOMPARE(w->editorIndex->text(), QStringLiteral("123456"));
+}
+
+void TestEditor::toEditorAsksBeforeReplacing_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("replaced");
+    QTest::newRow("send") << 1 << QStringLiteral("ИЗ ФАЙЛА 1");
+    QTest::newRow("input") << 2 << QStringLiteral("ИЗ ФАЙЛА 1");
+    QTest::newRow("output") << 3 << QStringLiteral("ИЗ ФАЙЛА 1");
+    QTest::newRow("search") << 4 << QStringLiteral("|ИЗ ФАЙЛА #1");
+}
+
+// "В редактор" of each tab into a typed body asks first: No keeps the body, the form and the
+// tab; Yes puts the file's text in its place. An empty body is not asked about.
+void TestEditor::toEditorAsksBeforeReplacing()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, replaced);
+    if (tab == 4 && QStandardPaths::findExecutable(QStringLiteral("grep")).isEmpty())
+        QSKIP("grep is not installed");
+    open(ProcessModeCKS, 1, [] { Options.CategoryList = QStringLiteral("П,С"); });
+    const QByteArray text("|ИЗ ФАЙЛА #1");
+    const QString name = Time.strYYYYMMDD + QStringLiteral("u001");
+    const QString dir = tab == 1 ? State.pathOut()
+                        : tab == 3 ? State.pathOut_forDate(Time.date)
+                                   : State.pathInp_forDate(Time.date);
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(writeWholeFile(dir + QLatin1Char('/') + name + (tab == 1 ? "" : ".001"), text));
+    w->scanDir();
+    w->tabWidget->setCurrentIndex(tab);
+    QTableView *view = tab == 1 ? w->sendView
+                       : tab == 2 ? w->inputView
+                       : tab == 3 ? w->outputView
+                                  : w->searchView;
+    QPushButton *toEditor = tab == 1 ? w->buttonSendToEditor
+                            : tab == 2 ? w->buttonInputToEditor
+                            : tab == 3 ? w->buttonOutputToEditor
+                                       : w->buttonSearchToEditor;
+    if (tab == 4) {
+        QTest::mouseClick(w->searchCheckBoxInput, Qt::LeftButton);
+        w->searchString->setText(QStringLiteral("ФАЙЛА"));
+        QTest::mouseClick(w->buttonSearch, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return w->searchWorker && !w->searchWorker->isRunning(); },
+                                20000));
+    }
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(0, 1)).center());
+    QVERIFY(toEditor->isEnabled());
+    const QString replace = QStringLiteral("Заменить текст в редакторе?");
+
+    QTest::mouseClick(toEditor, Qt::LeftButton);
+    QVERIFY(env.prompt.calls.isEmpty());
+    QCOMPARE(w->editorText->toPlainText(), replaced);
+    QCOMPARE(w->tabWidget->currentIndex(), 5);
+
+    QTest::mouseClick(w->buttonEditorClear, Qt::LeftButton);
+    w->editorCategory->setCurrentText(QStringLiteral("П"));
+    setIndex(QStringLiteral("654321"));
+    typeBody(QStringLiteral("МОЙ ТЕКСТ"));
+    w->tabWidget->setCurrentIndex(tab);
+    env.prompt.answers = {false};
+    QTest::mouseClick(toEditor, Qt::LeftButton);
+    QCOMPARE(env.prompt.texts("question"), QStringList{replace});
+    QCOMPARE(env.prompt.calls.last().title, QStringLiteral("ЛОРВИ|Редактор"));
+    QCOMPARE(w->editorText->toPlainText(), QStringLiteral("МОЙ ТЕКСТ"));
+    QCOMPARE(w->editorIndex->text(), QStringLiteral("654321"));
+    QCOMPARE(w->editorCategory->currentText(), QStringLiteral("П"));
+    QCOMPARE(w->tabWidget->currentIndex(), tab);
+
+    env.prompt.answers = {true};
+    QTest::mouseClick(toEditor, Qt::LeftButton);
+    QCOMPARE(env.prompt.texts("question"), QStringList({replace, replace}));
+    QCOMPARE(w->editorText->toPlainText(), replaced);
+    QCOMPARE(w->editorIndex->text(), QStringLiteral("654321"));
+    QCOMPARE(w->tabWidget->currentIndex(), 5);
 }
 
 void TestEditor::receivedTelegramSaves()

@@ -8,6 +8,7 @@
 #include "widgets/CLabelClickable.h"
 #include "widgets/CTlgTextEdit.h"
 #include "widgets/QLineEditBlocked.h"
+#include "widgets/textSize.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,14 +116,14 @@ private slots:
         // Send views: room for the procedure's columns and two characters more.
         if (mode <= 2) {
             const TABLE_DATA &t = CTableViewModelItem_Send::tableData[mode];
-            int width = CUtils::txtGUIWidth(&w, 2);
+            int width = txtGUIWidth(&w, 2);
             for (int c = 0; c < t.columns; ++c)
-                width += CUtils::txtGUIWidth(&w, t.columnWidth[c] + 1);
+                width += txtGUIWidth(&w, t.columnWidth[c] + 1);
             QCOMPARE(w.sendView->maximumWidth(), width);
             QCOMPARE(w.sendBadView->maximumWidth(), width);
             QCOMPARE(w.sendView->model()->columnCount(), t.columns);
             for (int c = 0; c < t.columns; ++c) {
-                QCOMPARE(w.sendView->columnWidth(c), CUtils::txtGUIWidth(&w, t.columnWidth[c] + 1));
+                QCOMPARE(w.sendView->columnWidth(c), txtGUIWidth(&w, t.columnWidth[c] + 1));
                 QCOMPARE(w.sendView->model()->headerData(c, Qt::Horizontal).toString(), t.columnName[c]);
             }
             QCOMPARE(w.sendBadView->model()->headerData(0, Qt::Horizontal).toString(),
@@ -131,9 +132,9 @@ private slots:
         // Input and output lists: room for three columns of (w + 1) characters and two more at
         // least (their widths at the window's size: tst_filelists).
         for (QTableView *view : {w.inputView, w.outputView}) {
-            int width = CUtils::txtGUIWidth(&w, 2);
+            int width = txtGUIWidth(&w, 2);
             for (int c = 0; c < 3; ++c)
-                width += CUtils::txtGUIWidth(&w, CTableViewModelItem_IO::columnWidth[c] + 1);
+                width += txtGUIWidth(&w, CTableViewModelItem_IO::columnWidth[c] + 1);
             QVERIFY(view->maximumWidth() >= width);
         }
     }

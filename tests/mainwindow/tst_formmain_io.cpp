@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -312,6 +313,7 @@ void TestFormMainIO::forwardFailureKeepsCounter()
     writeFile(env.dir.path() + "/blocker", "");
     Options.pathOut = env.dir.path() + "/blocker/out";
     State.EditorN = 2;
+    env.prompt.answers = {true}; // no index: forwarded all the same
     onModal([](QWidget *m) { QTest::mouseClick(qobject_cast<CReSendTlgDialog *>(m)->buttonForward, Qt::LeftButton); });
     QTest::mouseClick(w->buttonInputForward, Qt::LeftButton);
     QCOMPARE(State.EditorN, 2);
@@ -463,8 +465,10 @@ void TestFormMainIO::searchOverDays()
         return rows;
     };
 
-    // No box checked: nothing is read.
+    // No box checked: nothing is read, and the tab says which to tick.
     QCOMPARE(search(QString()), QStringList{});
+    QCOMPARE(w->searchInfo->text(), QStringLiteral("Отметьте \"Прием\" или \"Передача\""));
+    QVERIFY(w->searchInfo->isVisible());
     QTest::mouseClick(w->searchCheckBoxInput, Qt::LeftButton);
     QTest::mouseClick(w->searchCheckBoxOutput, Qt::LeftButton);
     const QString d0 = today.addDays(-2).toString("dd"), d1 = today.addDays(-1).toString("dd"),
@@ -477,6 +481,13 @@ void TestFormMainIO::searchOverDays()
     QCOMPARE(search("проверка!"), grep("ПРОВЕРКА", true, true));
     QCOMPARE(w->searchString->text(), QStringLiteral("ПРОВЕРКА"));
     QCOMPARE(search("ПРОВЕРКА").size(), 5);
+    QCOMPARE(w->searchInfo->text(), QString());
+    // No hits: said so.
+    QCOMPARE(search("НЕТ ТАКОГО"), QStringList{});
+    QCOMPARE(w->searchInfo->text(), QStringLiteral("Ничего не найдено"));
+    w->dateSearchFrom->setDate(today.addDays(-1));
+    QCOMPARE(w->searchInfo->text(), QString());
+    w->dateSearchFrom->setDate(today.addDays(-2));
     // Register marks inside a word defeat the byte match.
     QCOMPARE(search("|ПРО#ВЕРКА"), grep("|ПРО#ВЕРКА", true, true));
     QCOMPARE(search("|ПРО#ВЕРКА").size(), 2);

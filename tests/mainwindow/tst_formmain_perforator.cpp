@@ -7,12 +7,16 @@
 #include "dialogs/CPerforatorInDialog.h"
 #include "dialogs/CPerforatorOutDialog.h"
 #include "core/mtk2.h"
+#include "mainwindow/editorRules.h"
+#include "tests/support/KeyTyping.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/Rn3Peer.h"
 #include "tests/support/ShiftMarks.h"
 #include "widgets/CLabelClickable.h"
+#include "widgets/CTlgTextEdit.h"
 
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -95,6 +99,51 @@ private slots:
         QCOMPARE(in.getData(), Rn3Peer::decode(rig.peer->codes("tape")));
         QVERIFY(in.getData().startsWith(QStringLiteral("|ПРИВЕТ #123 ")));
         QTRY_COMPARE_WITH_TIMEOUT(w.labelPrfConnectString->text(), QStringLiteral("РН-3 (20000001): Ожидание"), 3000);
+    }
+
+    // "Ввести с ПЛ" into a typed body asks first: No keeps what was typed, Yes puts the tape
+    // in its place. Each reading takes the next part of one slow tape.
+    void readIntoTypedBody()
+    {
+        rig.stop(&none);
+        QVERIFY(rig.start({"--tape-codes", tape(), "--tape-rate", "20"}));
+        FormMain w;
+        w.tabWidget->setCurrentIndex(5);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.slot_on_1sec();
+        QVERIFY(PrfThread.isRunning());
+
+        int stops = 0;
+        auto readSome = [&](QString &shown) {
+            whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
+                QTRY_VERIFY_WITH_TIMEOUT(d->buttonStart->isEnabled(), 8000);
+                const int before = rig.peer->codes("tape").size();
+                QTest::mouseClick(d->buttonStart, Qt::LeftButton);
+                QTRY_VERIFY_WITH_TIMEOUT(rig.peer->codes("tape").size() >= before + 4, 3000);
+                QTest::mouseClick(d->buttonStop, Qt::LeftButton);
+                ++stops;
+                QTRY_COMPARE_WITH_TIMEOUT(rig.peer->count(QStringLiteral("read-stop")), stops, 3000);
+                QTest::mouseClick(d->buttonApply, Qt::LeftButton);
+                shown = d->getData(); // what the editor is handed
+            });
+            QTest::mouseClick(w.buttonEditorFromPrf, Qt::LeftButton);
+        };
+        const QString replace = QStringLiteral("Заменить текст в редакторе?");
+
+        typeText(w.editorText, QStringLiteral("МОЙ ТЕКСТ"));
+        env.prompt.answers = {false};
+        QString shown;
+        readSome(shown);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(env.prompt.texts("question"), QStringList{replace});
+        QCOMPARE(w.editorText->toPlainText(), QStringLiteral("МОЙ ТЕКСТ"));
+
+        env.prompt.answers = {true};
+        readSome(shown);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(env.prompt.texts("question"), QStringList({replace, replace}));
+        QCOMPARE(w.editorText->toPlainText(), editor::bodyFromText(shown, false, 0));
     }
 };
 

@@ -1,6 +1,6 @@
 // Renders the program's windows offscreen to PNG files, for looking at them without a display:
 //
-//   screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check]
+//   screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check [--in-view]]
 //
 // Runs in a fresh temporary working directory with the built-in settings (as a first start).
 // Each shot below builds its widget, shows it at its own size, and saves OUTDIR/<name>.png;
@@ -11,9 +11,10 @@
 // shown, as when the settings are saved with a new correction. --check shrinks each
 // window to an 800 x 600 screen where it is larger and lists every control out of reach or
 // cut (reach.h) on standard error, each line beginning "reach: "; the exit code is then 1 when
-// there is any. To add a window or dialog, append a shot to the list in shots(): a name and a
-// function that returns the widget (deleted after it is saved) — set Options first when the
-// picture depends on them.
+// there is any. With --in-view it also lists, for the main window, what the operator must see
+// without scrolling the page (reach.h): for fonts the window can hold at 800 x 600. To add a
+// window or dialog, append a shot to the list in shots(): a name and a function that returns
+// the widget (deleted after it is saved) — set Options first when the picture depends on them.
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
@@ -161,11 +162,10 @@ void sampleStatus(FormMain *w)
     w->labelPrfConnectString->setPalette(w->paletteRed);
 }
 
-// The exit question and the second-instance question as the prompt asks them.
-QWidget *question(const QString &text)
+// A Yes/No question as the prompt asks it.
+QWidget *question(const QString &text, const QString &title = QStringLiteral("ЛОРВИ"))
 {
-    return new QMessageBox(QMessageBox::Question, QStringLiteral("ЛОРВИ"), text,
-                           QMessageBox::Yes | QMessageBox::No);
+    return new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
 }
 
 QList<Shot> shots()
@@ -254,24 +254,35 @@ QList<Shot> shots()
             return w;
         }};
     }
-    // the search tab after a search over two days, a result selected
-    list << Shot{QStringLiteral("io_search"), []() -> QWidget * {
-        freshOptions(0);
-        sampleTelegrams();
-        auto *w = new FormMain;
-        w->resize(800, 600);
-        w->tabWidget->setCurrentIndex(4);
-        w->searchCheckBoxInput->setChecked(true);
-        w->searchCheckBoxOutput->setChecked(true);
-        w->dateSearchFrom->setDate(Time.date.addDays(-1));
-        w->searchString->setText(QStringLiteral("проверка"));
-        w->searchSearch();
-        if (!QTest::qWaitFor([w] { return !w->searchWorker->isRunning(); }, 5000))
-            std::fprintf(stderr, "search still running\n");
-        w->searchSelection->select(w->searchModel.index(0, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        return w;
-    }};
+    // the search tab after a search over two days with a result selected, after "Поиск" with
+    // no direction ticked, and after a search with no hits
+    struct Search
+    {
+        const char *name;
+        bool ticked;
+        const char *text;
+    };
+    for (const Search &c : {Search{"io_search", true, "проверка"}, Search{"io_search_untick", false, "нет"},
+                            Search{"io_search_none", true, "нет такого"}}) {
+        list << Shot{QLatin1String(c.name), [c]() -> QWidget * {
+            freshOptions(0);
+            sampleTelegrams();
+            auto *w = new FormMain;
+            w->resize(800, 600);
+            w->tabWidget->setCurrentIndex(4);
+            w->searchCheckBoxInput->setChecked(c.ticked);
+            w->searchCheckBoxOutput->setChecked(c.ticked);
+            w->dateSearchFrom->setDate(Time.date.addDays(-1));
+            w->searchString->setText(QString::fromUtf8(c.text));
+            w->searchSearch();
+            if (!QTest::qWaitFor([w] { return !w->searchWorker->isRunning(); }, 5000))
+                std::fprintf(stderr, "search still running\n");
+            QCoreApplication::processEvents(); // the word on no hits
+            w->searchSelection->select(w->searchModel.index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            return w;
+        }};
+    }
     // the forward dialog with recent indexes and numbers, and with none yet (the field alone
     // gives its width) holding its longest value
     struct Resend
@@ -423,7 +434,8 @@ QList<Shot> shots()
         d->setWindowTitle(QStringLiteral("Номер абонента"));
         return d;
     }};
-    // the editor in each form, filled in (forms 3 and 4 enabled; 4 is offered in SKK only)
+    // the editor in each form, filled in (forms 3 and 4 enabled; 4 is offered in SKK only), with
+    // the operator's choice, the perforator's buttons and "Добавить вложение"
     for (int form = 0; form < 5; ++form) {
         list << Shot{QStringLiteral("editor_form%1").arg(form), [form]() -> QWidget * {
             freshOptions(form == 0 || form == 4 ? 1 : 0);
@@ -443,26 +455,47 @@ QList<Shot> shots()
             w->editorFFrom->setText(QStringLiteral("MOSKVA"));
             w->editorPScript->setText(QStringLiteral("ПЕТРОВ"));
             w->setEditorText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА ПОЕЗДОМ 7 ВАГОН 3\nВСТРЕЧАЙТЕ"));
+            sampleStatus(w);
             return w;
         }};
     }
-    // the editor with both its warnings: no index, and a body past both size limits (an
-    // attachment of 2500 bytes)
-    list << Shot{QStringLiteral("editor_warnings"), []() -> QWidget * {
+    // the editor without the perforator and attachments, a line longer than the body is wide
+    list << Shot{QStringLiteral("editor_plain"), []() -> QWidget * {
         freshOptions(0);
+        Options.usePrf = false;
+        Options.enableAttachFiles = false;
         Options.editorInterfaceMode = 2;
         auto *w = new FormMain;
         w->resize(800, 600);
         w->tabWidget->setCurrentIndex(5);
-        w->editorIndex->setText(QStringLiteral("12"));
+        w->editorIndex->setText(QStringLiteral("123456"));
         w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
-        QString body;
-        for (int i = 0; i < 310; ++i)
-            body += QStringLiteral("СЛОВО ");
-        body += QStringLiteral("\n-&FILE-###") + QString(5000, QLatin1Char('0')) + QStringLiteral("###-&FILE-");
-        w->editorText->setPlainText(body);
+        w->setEditorText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА ПОЕЗДОМ 7 ВАГОН 3 ") + QString(12, QChar(0x0416))
+                         + QStringLiteral(" ВСТРЕЧАЙТЕ НА ВОКЗАЛЕ С ЦВЕТАМИ И ОРКЕСТРОМ"));
+        sampleStatus(w);
         return w;
     }};
+    // the editor with both its warnings: no index, and a body past both size limits (an
+    // attachment of 2500 bytes); with the perforator and without it
+    for (const bool perforator : {true, false})
+        list << Shot{perforator ? QStringLiteral("editor_warnings") : QStringLiteral("editor_warnings_plain"),
+                     [perforator]() -> QWidget * {
+            freshOptions(0);
+            Options.usePrf = perforator;
+            Options.editorInterfaceMode = 2;
+            auto *w = new FormMain;
+            w->resize(800, 600);
+            w->tabWidget->setCurrentIndex(5);
+            w->editorIndex->setText(QStringLiteral("12"));
+            w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
+            QString body;
+            for (int i = 0; i < 310; ++i)
+                body += QStringLiteral("СЛОВО ");
+            body += QStringLiteral("\n-&FILE-###") + QString(5000, QLatin1Char('0')) + QStringLiteral("###-&FILE-");
+            w->editorText->setPlainText(body);
+            sampleStatus(w);
+            return w;
+        }};
     // the send dialog of each procedure: CKS in manual mode, SKK in a call with both books,
     // direct with guaranteed transmission
     list << Shot{QStringLiteral("send_cks"), [sample]() -> QWidget * {
@@ -548,6 +581,13 @@ QList<Shot> shots()
         d->setViewMode(QFileDialog::Detail);
         return d;
     }};
+    // the questions before a typed body is replaced and before a forward without an address
+    const QList<QStringList> asked{
+        {"question_replace", "ЛОРВИ|Редактор", "Заменить текст в редакторе?"},
+        {"question_resend_cks", "Пересылка телеграммы", "Не указан Индекс. Переслать телеграмму без индекса?"},
+        {"question_resend_skk", "Пересылка телеграммы", "Не указан Номер. Переслать телеграмму без номера?"}};
+    for (const QStringList &q : asked)
+        list << Shot{q[0], [q]() { return question(q[2], q[1]); }};
     list << Shot{QStringLiteral("question_exit"),
                  []() { return question(QStringLiteral("Завершить приложение?")); }};
     list << Shot{QStringLiteral("question_instance"), []() {
@@ -577,6 +617,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("2026.10.20"));
     QStringList args = QCoreApplication::arguments();
     const bool check = args.removeAll(QStringLiteral("--check")) > 0;
+    const bool inView = args.removeAll(QStringLiteral("--in-view")) > 0;
     liveFont = args.removeAll(QStringLiteral("--live")) > 0;
     const auto number = [&args](const QString &option, int &value) {
         const int at = args.indexOf(option);
@@ -598,7 +639,7 @@ int main(int argc, char *argv[])
     if (!liveFont)
         applyFontCorrection(State.basePointSize, fontCorrection);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check]\n");
+        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check [--in-view]]\n");
         return 2;
     }
     const QString out = QDir(args.at(1)).absolutePath();
@@ -635,8 +676,8 @@ int main(int argc, char *argv[])
             QTest::qWait(50);
         }
         if (check) {
-            const QStringList found =
-                reachProblems(w, shot.name, QSize(800, 600), qobject_cast<FormMain *>(w) != nullptr);
+            const bool mainWindow = qobject_cast<FormMain *>(w) != nullptr;
+            const QStringList found = reachProblems(w, shot.name, QSize(800, 600), mainWindow, inView && mainWindow);
             for (const QString &line : found)
                 std::fprintf(stderr, "reach: %s\n", qPrintable(line));
             problems += found.size();

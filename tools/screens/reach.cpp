@@ -1,6 +1,11 @@
 #include "reach.h"
 
-#include "widgets/fieldWidth.h"
+#include "mainwindow/FormMain.h"
+#include "widgets/EditorBody.h"
+#include "widgets/GiveWayLayout.h"
+#include "widgets/PageScroll.h"
+#include "widgets/StatusPanel.h"
+#include "widgets/textSize.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -22,6 +27,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTabBar>
@@ -103,7 +109,7 @@ QString outOfReach(QWidget *w, QWidget *window)
         if (QScrollArea *area = scrollAreaOf(p)) {
             // Anywhere in the contents can be scrolled into view when the area scrolls that way.
             const QSize view = area->viewport()->size();
-            if (view.width() < 16 || view.height() < 16)
+            if ((view.width() < 16 || view.height() < 16) && !QRect(QPoint(0, 0), view).contains(QRect(QPoint(0, 0), p->size())))
                 return QStringLiteral("in a scroll area showing nothing");
             if (p->width() > view.width() && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
                 return QStringLiteral("in a scroll area that cannot scroll sideways");
@@ -286,6 +292,95 @@ QStringList elidedCells(const QTableView *view)
     return found;
 }
 
+QStringList headerProblems(const QTableView *view, const QWidget *window, const QSize &screen)
+{
+    QStringList found;
+    const QHeaderView *header = view->horizontalHeader();
+    if (!header->isVisible() || !view->model())
+        return found;
+    for (int c = 0; c < header->count(); ++c) {
+        const QString caption = header->model()->headerData(c, Qt::Horizontal).toString();
+        if (header->isSectionHidden(c) || caption.isEmpty())
+            continue;
+        // The label's room as the header paints it: inside the header's margins, beside the sort
+        // indicator where a click on the header sorts (any column may come to show it), the text
+        // bold where the header highlights the selection's columns.
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.state |= QStyle::State_Horizontal;
+        option.orientation = Qt::Horizontal;
+        option.section = c;
+        option.text = caption;
+        option.rect = QRect(0, 0, header->sectionSize(c), header->height());
+        if (header->isSortIndicatorShown() && header->sectionsClickable())
+            option.sortIndicator = QStyleOptionHeader::SortDown;
+        const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+        QFont font = header->font();
+        font.setBold(header->highlightSections());
+        const int text = QFontMetrics(font).horizontalAdvance(caption);
+        if (text > room)
+            found << QStringLiteral("header \"%1\" cut: %2 px of text in %3").arg(caption).arg(text).arg(room);
+    }
+    const int hidden = header->length() - view->viewport()->width();
+    if (view->horizontalScrollBar()->isVisible() && hidden > 0 && window->width() + hidden <= screen.width())
+        found << QStringLiteral("scrolls sideways (%1 px out of view) in a window %2 wide on a screen %3 wide")
+                     .arg(hidden)
+                     .arg(window->width())
+                     .arg(screen.width());
+    return found;
+}
+
+// How much of w is in view: clipped by the scroll areas and widgets it lies in.
+QSize inViewSize(const QWidget *w)
+{
+    return w->visibleRegion().boundingRect().size();
+}
+
+// What the operator must see without scrolling the page.
+QStringList notInView(QWidget *window)
+{
+    QStringList found;
+    // A column whose parts give way (the editor's page) keeps its buttons in view.
+    for (QWidget *page : window->findChildren<QWidget *>()) {
+        if (!page->isVisible() || !dynamic_cast<GiveWayLayout *>(page->layout()))
+            continue;
+        // its buttons and the operator's choice beside them (not what scrolls in the rows)
+        for (QWidget *b : page->findChildren<QWidget *>()) {
+            if (!b->isVisible() || (!qobject_cast<QPushButton *>(b) && !qobject_cast<QComboBox *>(b)))
+                continue;
+            bool inRows = false;
+            for (QWidget *p = b->parentWidget(); p && p != page; p = p->parentWidget())
+                inRows = inRows || qobject_cast<RowsScroll *>(p);
+            if (!inRows && inViewSize(b) != b->size())
+                found << describe(b) + QStringLiteral(" not wholly in view: %1 of %2 px high shown")
+                                           .arg(inViewSize(b).height())
+                                           .arg(b->height());
+        }
+    }
+    // The row a warning names is whole in view.
+    if (auto *main = qobject_cast<FormMain *>(window))
+        if (main->editorCategoryRow->isVisible() && !main->editorIndexWarning->text().isEmpty()
+            && !main->editorRowsAbove->wholeRows().contains(main->editorCategoryRow))
+            found << describe(main->editorCategoryRow)
+                         + QStringLiteral(" not whole in view beside \"%1\"").arg(main->editorIndexWarning->text().trimmed());
+    for (StatusScroll *status : window->findChildren<StatusScroll *>())
+        for (QLabel *l : status->findChildren<QLabel *>())
+            if (l->isVisible() && !l->text().isEmpty() && inViewSize(l) != l->size())
+                found << describe(l) + QStringLiteral(" of the status panel not wholly in view");
+    for (RowsScroll *rows : window->findChildren<RowsScroll *>())
+        if (rows->isVisible() && rows->rowToFit() && rows->wholeRows().isEmpty())
+            found << describe(rows) + QStringLiteral(" shows no row whole: %1 px high").arg(rows->viewport()->height());
+    for (EditorBody *body : window->findChildren<EditorBody *>()) {
+        if (!body->isVisible())
+            continue;
+        const int shown = inViewSize(body->viewport()).height();
+        const int need = EditorBody::lines * body->fontMetrics().lineSpacing();
+        if (shown < need)
+            found << describe(body) + QStringLiteral(" shows %1 px of text, four lines need %2").arg(shown).arg(need);
+    }
+    return found;
+}
+
 // A problem line, once.
 void report(const QString &line, QStringList &problems, QSet<QString> &seen)
 {
@@ -303,7 +398,8 @@ void settle()
     }
 }
 
-void checkShown(QWidget *window, const QString &name, QStringList &problems, QSet<QString> &seen)
+void checkShown(QWidget *window, const QString &name, const QSize &screen, bool inView, QStringList &problems,
+                QSet<QString> &seen)
 {
     const QList<QWidget *> all = window->findChildren<QWidget *>();
     for (QWidget *w : all) {
@@ -313,11 +409,14 @@ void checkShown(QWidget *window, const QString &name, QStringList &problems, QSe
         if (faults.first().isEmpty())
             faults = QStringList{cut(w)};
         if (const auto *view = qobject_cast<const QTableView *>(w))
-            faults << elidedCells(view);
+            faults << elidedCells(view) << headerProblems(view, window, screen);
         for (const QString &fault : faults)
             if (!fault.isEmpty())
                 report(name + QStringLiteral(": ") + describe(w) + QStringLiteral(" ") + fault, problems, seen);
     }
+    if (inView)
+        for (const QString &fault : notInView(window))
+            report(name + QStringLiteral(": ") + fault, problems, seen);
 }
 
 // A page of a scroll area that is wider than the area shows: what lies right of it is out of
@@ -337,7 +436,7 @@ void checkSideways(QWidget *window, const QString &name, QStringList &problems, 
 
 } // namespace
 
-QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen, bool wholeWidth)
+QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen, bool wholeWidth, bool inView)
 {
     QStringList problems;
     QSet<QString> seen;
@@ -362,7 +461,7 @@ QStringList reachProblems(QWidget *window, const QString &name, const QSize &scr
                         .arg(screen.width())
                         .arg(screen.height());
 
-    checkShown(window, name, problems, seen);
+    checkShown(window, name, screen, inView, problems, seen);
     if (wholeWidth)
         checkSideways(window, name, problems, seen);
     const QList<QTabWidget *> tabs = window->findChildren<QTabWidget *>();
@@ -376,7 +475,7 @@ QStringList reachProblems(QWidget *window, const QString &name, const QSize &scr
             t->setCurrentIndex(i);
             settle();
             const QString page = name + QStringLiteral(" [") + t->tabText(i).trimmed() + QLatin1Char(']');
-            checkShown(window, page, problems, seen);
+            checkShown(window, page, screen, inView, problems, seen);
             if (wholeWidth)
                 checkSideways(window, page, problems, seen);
         }
