@@ -27,15 +27,6 @@ struct Scenario
     int settleWithin = 0; // seconds from a hand-over to the file filed (0: not checked)
 };
 
-inline int linesStarting(SimPeer &centre, const QString &prefix)
-{
-    int n = 0;
-    for (const QString &l : centre.lines())
-        if (l.startsWith(prefix))
-            ++n;
-    return n;
-}
-
 // Seconds of the day of the first service line holding text, -1 when there is none.
 inline int secondOf(const QString &protocol, const QString &text)
 {

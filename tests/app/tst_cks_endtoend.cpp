@@ -18,15 +18,6 @@ class TestCksEndToEnd : public QObject
 {
     Q_OBJECT
 
-    static int linesStarting(SimPeer &peer, const QString &prefix)
-    {
-        int n = 0;
-        for (const QString &l : peer.lines())
-            if (l.startsWith(prefix))
-                ++n;
-        return n;
-    }
-
 private slots:
     void killedWhileCountsHeld()
     {
@@ -78,7 +69,7 @@ private slots:
         qInfo("filed %lld ms after the restart", t.elapsed());
         centre.pump(1000);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/out/") + name));
-        QCOMPARE(linesStarting(centre, QStringLiteral("TLG-RX")), 1);
+        QCOMPARE(cksprogram::linesStarting(centre, QStringLiteral("TLG-RX")), 1);
 
         QVERIFY(second.stop());
         QCOMPARE(second.process().exitCode(), 0);
