@@ -262,6 +262,11 @@ void CProcessCKS::timeCheck1sec()
         }
     }
 
+    // A state save that failed (a full disk) is tried again until it is written; it was said
+    // once.
+    if (State.isSaveFailing())
+        State.Save();
+
     // A telegram that could not be saved is tried again at every tick.
     if (receiveCount != 0 || State.secondsSinceRx % 5 == 0 || saveHeld) {
         receiveCount = 0;
@@ -274,18 +279,21 @@ void CProcessCKS::clearWorkingState()
 {
     receivedText.clear();
     receiveCount = 0;
-    telegramGoingOut = false;
     lineWasUp = false;
     tlgModeBefore = 0;
+    requests.reset(State.PK_in);
+    safeFrom = countLagSeconds;
     secondsWithoutCounts = 0;
-    kg0Requests.clear();
-    forgetDisagreement();
-    secondsSinceDisagreement = 0;
-    secondsSinceTextOut = confirmAfterTextSeconds;
-    forgetReturns();
-    textCut = false;
-    earlierLinkChars = 0;
-    messageFromEarlierLink = false;
+    lastRequestCertain = false;
+    lastRequestAt = -1;
+    outDoubt = false;
+    inDoubt = false;
+    outCountKnown = false;
+    handOverWaited = 0;
+    askWhenBack = false;
+    newDayWaits = false;
+    midnightAt = 0;
+    messageAt = -1;
     saveHeld = false;
     forgetEndSearch();
 }
@@ -323,7 +331,6 @@ void CProcessCKS::cutFront(int n)
         return;
     receivedText.remove(0, n);
     tailOrigin += n;
-    earlierLinkChars = qMax(0, earlierLinkChars - n);
     if (endFrom >= n) {
         endFrom -= n;
         endChecked -= n;
@@ -408,9 +415,10 @@ bool CProcessCKS::handleNextMessage(int &pos, bool final)
         cutFront(pos);
         pos = 0;
         const int before = receivedText.size();
-        if (dropOverlongMessage(receivedText))
+        if (dropOverlongMessage(receivedText)) {
             forgetEndSearch();
-        earlierLinkChars = qMax(0, earlierLinkChars - (before - int(receivedText.size())));
+            tailOrigin += before - int(receivedText.size());
+        }
         return false;
     }
 
@@ -454,9 +462,9 @@ bool CProcessCKS::handleNextMessage(int &pos, bool final)
     if (checkTime)
         checkTimeAfterNNNN(afterEnd);
     if (!numbered) {
-        messageFromEarlierLink = last < earlierLinkChars;
+        messageAt = tailOrigin + last;
         ProcessKG(message);
-        messageFromEarlierLink = false;
+        messageAt = -1;
     } else {
         const int number = message.mid(prefix - 4, 3).toInt();
         const QString head = startPart + message.left(prefix);
@@ -652,7 +660,7 @@ void CProcessCKS::ProcessKG(QString text)
         const int n = CUtils::testTemplate(QStringLiteral("ВАШ %3d НАШ %3d ПОСЛЕДНИЕ %s %s %s"), msg, &v,
                                            &w, &s1, &s2, &s3);
         State.KG0AnswerPending = false;
-        const bool confirmed = countsAnswered();
+        secondsWithoutCounts = 0;
         if (n < 2)
             return;
         if (n >= 4) {
@@ -668,7 +676,11 @@ void CProcessCKS::ProcessKG(QString text)
         }
         if (n == 5)
             State.setChannelName(s3);
-        if (!countsCame(v, w, confirmed, grace))
+        const qint64 at = messageAt >= 0 ? messageAt : receivedSoFar();
+        // The new day's counts, for certain from after the midnight КГ0: its first telegram goes.
+        if (newDayWaits && v == State.PK_out && requests.read(at, midnightAt, State.PK_in).certain)
+            newDayWaits = false;
+        if (!countsCame(v, w, requests.read(at, safeFrom, State.PK_in), grace))
             return;
         if (n >= 4 && s1 == QStringLiteral("ОТКРОЙТЕ") && !State.manual)
             State.KG1Countdown = 3;
@@ -706,7 +718,10 @@ void CProcessCKS::ProcessKG(QString text)
             < 2)
             return;
         State.midnightKG0Pending = false;
-        if (State.sendInProgress)
+        newDayWaits = false;
+        outDoubt = false;
+        inDoubt = false;
+        if (State.awaiting.awaiting())
             awaitingAtRenumbering(received);
         const bool agree = State.prevPK_out == received && State.prevPK_in >= sent - 9
                            && State.prevPK_in <= sent;
@@ -743,7 +758,7 @@ void CProcessCKS::ProcessKG(QString text)
         State.setTlgMode(2);
         clearOut();
         State.setAutomatic(false);
-        if (!State.sendInProgress)
+        if (!State.awaiting.awaiting())
             return;
         int first = 0, second = 0;
         int n = CUtils::testTemplate(QStringLiteral("ИСКАЖЕНИЕ %d ВАШ %d"), msg, &first, &second);
@@ -762,11 +777,12 @@ void CProcessCKS::ProcessKG(QString text)
         int number = 0;
         if (CUtils::testTemplate(QStringLiteral("Р %d ПРИНЯТА"), msg, &number) < 1)
             return;
-        if (State.sendInProgress)
-            settleAwaitingSent(State.sendFileNumber);
-        State.sendFileName.clear();
+        // The centre took it; its counts are asked for before the next hand-over compares them.
+        if (State.awaiting.awaiting()) {
+            settleAwaitingSent(State.awaiting.number);
+            outCountKnown = false;
+        }
         State.scanDirsCountdown = 0;
-        State.sendInProgress = false;
     } else if (begins("ПОДТВЕРДИТЕ ПРИЕМ Р ")) {
         int number = 0;
         if (CUtils::testTemplate(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р %d"), msg, &number) >= 1)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "channel/CProcess.h"
+#include "channel/CProcessCKS_counts.h"
 #include "channel/CTextFinder.h"
 #include "channel/CTextMark.h"
+#include "core/CState.h"
 #include "core/CTableViewModelItem_Send.h"
 
 #include <QList>
@@ -20,28 +22,66 @@ public:
 
     void timeCheck1sec() override;
     void processReceive(QString text) override;
-    // Numbers the queued telegram of row 0 and puts it on the line (automatic mode).
+    // Numbers the queued telegram of row 0 and puts it on the line (automatic mode). While the
+    // counters disagree because no counts came since our count changed, or counts that
+    // disagree wait for their certain answer, it waits for the counts (asked for) instead of
+    // refusing; after waitForCountsSeconds it refuses as ever.
     void checkForSendNewTlg(CTableViewModelItem_Send &item);
     // Once a second: the counts asked for again when a telegram on its way has no answer (the
-    // line or the open channel came back, or 20 s without counts) and when counts that disagree
-    // with ours are to be confirmed; a КГ0 left unanswered for 20 s of working line is given
-    // up (a link loss alone forgets none).
+    // line or the open channel came back, or 20 s without counts), and when counts that
+    // disagree with ours wait for an answer that settles the doubt.
     void watchAwaiting();
-    // The line thread's send buffer ran empty while a telegram is on its way: the first time
-    // after the hand-over its text is out, and the centre's counts are asked for 2 s later.
-    // Later control groups going out do not ask again.
+    // The line thread's send buffer ran empty while a telegram is going out: its text is out,
+    // and the centre's counts are asked for 2 s later. Later control groups going out do not
+    // ask again.
     void sendBufferEmptied();
     // The line state reports the link gone: a telegram cut off before its end signal was out
     // leaves the send buffer at once (what was queued behind it stays), so that no headless
-    // rest of it reaches the centre over the next link. It still awaits the centre's counts.
+    // rest of it reaches the centre over the next link. It still awaits the centre's counts,
+    // asked for when the line is back.
     void linkLostWhileSending();
-    bool telegramGoingOut = false; // handed over, its text not yet all transmitted
+    // The heartbeat's КГ0 after midnight: the new day's first telegram waits for its answer
+    // (the new day's counts, certainly from after it) or the renumbering, while the old day's
+    // counts may still come (to 00:06:59) at most.
+    void sendMidnightKG0();
 
-    // Counts that disagree with ours (a repeat, or the answer to an earlier request, may) are
-    // believed only as the answer to a КГ0 sent at least this long after the first of them came
-    // and after the awaiting telegram's text was out (a centre may count a telegram late).
-    static constexpr int confirmAfterCountsSeconds = 12;
-    static constexpr int confirmAfterTextSeconds = 12;
+    // The centre counts our telegram at most this long after its text is out (5 s seen on busy
+    // centres, and room to spare).
+    static constexpr int countLagSeconds = 12;
+    // Seconds of working line without any counts after which the counts are asked for again.
+    static constexpr int countsWaitSeconds = 20;
+    // A hand-over waits at most this long for counts before it refuses.
+    static constexpr int waitForCountsSeconds = 2 * CCountRequests::answerLife;
+    // A file goes at most this often in all, and at most twice whole.
+    static constexpr int maxGoes = 3;
+
+    using Phase = CAwaitingTelegram::Phase;
+    // What an answer of the centre says of the out-counter (ВАШ) and the in-counter (НАШ).
+    enum class OutCount {
+        Agrees,     // equals PK_out, nothing awaits
+        Settles,    // has the awaiting telegram
+        NumberBack, // one short of the awaiting telegram, and that is known for certain
+        Unproven,   // disagrees, as a stale or repeated answer may
+        Disagrees,  // disagrees for certain
+        Ignored     // the old day's, until 00:06
+    };
+    enum class InCount {
+        Agrees,    // equals PK_in
+        Explained, // lower, by the centre's telegrams that came after the request it answers
+        Unproven,  // disagrees, as a stale or repeated answer may
+        Disagrees, // disagrees for certain
+        Ignored    // the old day's, until 00:06
+    };
+    // v against the awaiting telegram a (of the day today) and PK_out.
+    static OutCount outCount(int v, const CAwaitingTelegram &a, const QString &today, int pkOut, bool certain,
+                             bool grace);
+    // w against PK_in now and pkInLow, PK_in when the oldest request it may answer went.
+    static InCount inCount(int w, int pkInLow, int pkIn, bool certain, bool grace);
+    // Counts that disagree with ours came and wait for their certain answer.
+    bool countsInDoubt() const { return outDoubt || inDoubt; }
+    // The last count request went when its answer would be certain.
+    bool askedForCertain() const { return lastRequestCertain; }
+    const CCountRequests &countRequests() const { return requests; }
 
     // Control group n (0, 1, 2, 5) to the centre; other values queue nothing.
     void SendKG(int n);
@@ -51,8 +91,6 @@ public:
     // which finishes before КГ2 queued behind it; should the line stop first, no end signal
     // follows the part of it that went.
     void clearOutForStop();
-    // КГ0 sent and not answered yet.
-    int kg0Outstanding() const { return int(kg0Requests.size()); }
     // The centre asks to confirm receipt n.
     void confirmR(int n);
 
@@ -100,9 +138,11 @@ public:
 private:
     void writeForwardCopy(const QString &letter, const QString &text, QString &savedLine);
 
-    // Settling the telegram file awaiting the centre (State.sendFileName): moved into today's
-    // output directory with the number, or renamed in place with a failure suffix; never over
-    // another file, and never left queued under its name.
+    // The one place where the awaiting telegram changes phase, with what each phase starts.
+    void enter(Phase next);
+    // Settling the awaiting telegram's file (State.awaiting): moved into its day's output
+    // directory with the number, or renamed in place with a failure suffix; never over another
+    // file, and never left queued under its name.
     void settleAwaitingSent(int number);
     void settleAwaitingFailed(const QString &suffix);
     void endAwaiting();
@@ -110,30 +150,23 @@ private:
     void markAwaitingBad(const QString &path);
     bool awaitingToday() const;
     QString awaitingDayDir() const;
-    // The centre's counts came: the oldest КГ0 not yet answered is taken as answered; true when
-    // it was one asked to confirm counts that disagreed.
-    bool countsAnswered();
-    // The counts v ("ВАШ") and w ("НАШ") of the centre. One that has the awaiting telegram
-    // settles it; counts that disagree with ours are taken only as the answer to a КГ0 asked to
-    // confirm them (confirmed). False when the in-counter disagrees.
-    bool countsCame(int v, int w, bool confirmed, bool grace);
-    // The centre confirmed that it lacks the awaiting telegram (v one short) or counts
-    // otherwise.
-    void shortfallConfirmed(int v);
+    // The counts v ("ВАШ") and w ("НАШ") of the centre, read as reading allows. False when the
+    // in-counter disagrees or is in doubt.
+    bool countsCame(int v, int w, const CCountRequests::Reading &reading, bool grace);
+    void outDisagrees(int v);
     // New numbering: the old day's count of our telegrams (ПРИН) decides the awaiting one.
     void awaitingAtRenumbering(int taken);
     // Counts of a later day know nothing of a telegram numbered on an earlier one.
     void awaitingFromEarlierDay();
-    bool confirmationDue() const;
-    void forgetDisagreement();
-    bool confirmationAsked() const;
-    void kg0Sent();
     // The awaiting file goes back to the queue (line: why), v the number PK_out goes back to
-    // (-1: none). Once after it went out whole, or three times in all, and the same file fails
-    // instead, so that the operator decides.
+    // (-1: none). At most maxGoes goes in all and two whole: then the same file fails instead,
+    // so that the operator decides.
     void returnToQueue(const QString &line, int v);
-    void forgetReturns();
-    void linkLost();
+    // The counts asked for in `in` seconds unless a countdown runs.
+    void askCounts(int in);
+    void kg0Sent();
+    // Position in the text received so far (since the start) up to which text has come.
+    qint64 receivedSoFar() const;
     // One message at pos of receivedText handled (pos moves past it); false when nothing more
     // can be handled now.
     bool handleNextMessage(int &pos, bool final);
@@ -159,31 +192,29 @@ private:
     CCksDialogHooks *dialogHooks = nullptr;
     bool lineWasUp = false;
     int tlgModeBefore = 0;
+    // The count requests, and the clock of the awaiting telegram's certainty: from safeFrom on
+    // the centre has counted it (never while it is going out).
+    CCountRequests requests;
+    static constexpr int never = 1 << 30;
+    int safeFrom = countLagSeconds;
+    // Seconds of working line without counts while they are wanted.
     int secondsWithoutCounts = 0;
-    // КГ0 sent and not answered yet, oldest first: seconds of working line since it was sent,
-    // and whether it asks to confirm counts that disagreed.
-    struct Kg0Request
-    {
-        int age = 0;
-        bool confirming = false;
-    };
-    QList<Kg0Request> kg0Requests;
-    // Counts that disagree with ours came and wait for their confirmation.
-    bool disagreement = false;
-    int secondsSinceDisagreement = 0;
-    // Seconds since the awaiting telegram's text was out (a telegram taken up at the start went
-    // long ago).
-    int secondsSinceTextOut = confirmAfterTextSeconds;
-    // The file whose number went back, how often, and whether once after it went out whole
-    // (a text the link cut is known not to have reached the centre).
-    QString numberReturnedFor;
-    int numberReturns = 0;
-    bool returnedAfterWholeText = false;
-    // The link cut the awaiting telegram's text before its end signal was out.
-    bool textCut = false;
-    // The first characters of receivedText that came over an earlier link.
-    int earlierLinkChars = 0;
-    bool messageFromEarlierLink = false;
+    // The last request went when a certain answer was possible.
+    bool lastRequestCertain = false;
+    int lastRequestAt = -1;
+    // Counts that disagree with ours wait for their certain answer.
+    bool outDoubt = false;
+    bool inDoubt = false;
+    // Since PK_out last changed without counts (a receipt, a start), counts have set CKS_in.
+    bool outCountKnown = false;
+    int handOverWaited = 0;
+    // The link went while something awaited the counts: they are asked for once it is back.
+    bool askWhenBack = false;
+    // The new day's first hand-over waits for the answer to the midnight КГ0.
+    bool newDayWaits = false;
+    int midnightAt = 0;
+    // Where the message ProcessKG handles stood in the received text (-1: it came just now).
+    qint64 messageAt = -1;
     // A telegram that could not be saved waits at the head of receivedText.
     bool saveHeld = false;
     bool continuationQueued = false;

@@ -1,5 +1,28 @@
 // The centre procedure's sending side: the first queued telegram numbered and put on the line,
-// the centre's counts asked for until they come, and the file settled by the centre's answer.
+// the centre's counts asked for until they come, and the file settled by what the counts prove.
+//
+// How the centre's answers are read. An answer "ВАШ v НАШ w" names no request. A centre on a
+// slow or busy line answers up to 30 s late, repeats an answer up to 20 s later, counts our
+// telegram up to 5 s after it took it, or sends its counts unasked; so an answer may be stale.
+// What it can prove (outCount, inCount):
+// - v equal to the awaiting telegram's number: the centre has it, however late the answer came.
+//   It is settled, and CKS_in takes v whatever the answer says of НАШ.
+// - v one short of it: the centre lacked it when the answer was made. A text the link cut before
+//   its end signal was out never reached the centre whole, so any answer one short gives its
+//   number back. For a text that went out whole that is believed only from a certain answer
+//   (CCountRequests): the last request before the answer went at least countLagSeconds after
+//   the text was out, when every request sent before that moment was at least answerLife old,
+//   so that no late or repeated answer to an earlier request (nor to one of an earlier run: a
+//   start counts as a request just sent) can still come. One such answer is enough: a second
+//   one would prove nothing more. It takes about a minute. Before it, the counts are asked for
+//   again once the telegram must have been counted, which settles it with a centre that counts
+//   or answers late. A file goes at most maxGoes times, twice whole, then it fails.
+// - Anything else that disagrees with ours (НАШ, or ВАШ of telegrams already settled) changes
+//   nothing and stops nothing until a certain answer disagrees too; an answer that agrees
+//   clears the doubt. НАШ lower than PK_in is no disagreement when the centre's own telegrams
+//   came after the request the answer may answer.
+// When in doubt the program rather fails visibly (".b", manual mode, an error line) than sends a
+// telegram twice.
 #include "channel/CProcessCKS.h"
 
 #include "channel/CTlgThread.h"
@@ -8,6 +31,7 @@
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
+#include "core/CTime.h"
 #include "core/CUtils.h"
 #include "core/telegramFiles.h"
 
@@ -26,27 +50,66 @@ void error(const QString &text)
     Log.addCacheServiceString(text, ProtocolError, true);
 }
 
-// Seconds of working line after which an unanswered КГ0 is given up, and after which a
-// telegram on its way without any counts asks for them again.
-constexpr int countsWaitSeconds = 20;
-
-// Numbers given back for one file at most (once after its text went out whole).
-constexpr int maxNumberReturns = 3;
+QString nnn(int n)
+{
+    return CUtils::StringNNN(n);
+}
 
 // A telegram ends " НННН  ": the blanks after its end signal.
 constexpr int blanksAfterEnd = 2;
 
 } // namespace
 
+CProcessCKS::OutCount CProcessCKS::outCount(int v, const CAwaitingTelegram &a, const QString &today, int pkOut,
+                                           bool certain, bool grace)
+{
+    // A telegram of an earlier day is not in today's counts.
+    const bool mine = a.awaiting() && a.day == today;
+    if (mine && v == a.number)
+        return OutCount::Settles;
+    // Until 00:06 the old day's counts may still come.
+    if (grace && v != pkOut)
+        return OutCount::Ignored;
+    if (!mine)
+        return v == pkOut ? OutCount::Agrees : certain ? OutCount::Disagrees : OutCount::Unproven;
+    if ((v + 1) % 1000 == a.number)
+        return a.phase == Phase::Cut || (a.phase == Phase::Out && certain) ? OutCount::NumberBack
+                                                                            : OutCount::Unproven;
+    return certain ? OutCount::Disagrees : OutCount::Unproven;
+}
+
+CProcessCKS::InCount CProcessCKS::inCount(int w, int pkInLow, int pkIn, bool certain, bool grace)
+{
+    if (w == pkIn)
+        return InCount::Agrees;
+    if (grace)
+        return InCount::Ignored;
+    // Telegrams it counts went before it; those the centre sent after the request it answers
+    // may have come before it.
+    if ((w - pkInLow + 1000) % 1000 <= (pkIn - pkInLow + 1000) % 1000)
+        return InCount::Explained;
+    return certain ? InCount::Disagrees : InCount::Unproven;
+}
+
 void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
 {
+    if (newDayWaits)
+        return;
     if (State.PK_out != State.CKS_in) {
+        // No counts yet since our count changed, or counts in doubt: the counts decide, not a
+        // comparison with what they have not yet set.
+        if ((!outCountKnown || countsInDoubt()) && handOverWaited < waitForCountsSeconds) {
+            if (handOverWaited++ == 0)
+                askCounts(2);
+            return;
+        }
         info(QStringLiteral("Расхождение счетчиков, отправка  ") + item.fileName
              + QStringLiteral(" отменена"));
         State.KG0Countdown = 2;
         State.setAutomatic(false);
         return;
     }
+    handOverWaited = 0;
     if (item.fileInfo.bad)
         return;
 
@@ -70,87 +133,143 @@ void CProcessCKS::checkForSendNewTlg(CTableViewModelItem_Send &item)
         return;
     }
 
-    // The number is saved together with the name, so that a restart settles this telegram by
-    // the centre's counts instead of sending it again under the next number. Without the save
-    // nothing goes: it stays queued and is offered again at the next tick.
+    // The number is saved together with the file, its day and its returns, so that a restart
+    // settles this telegram by the centre's counts instead of sending it again under the next
+    // number. Without the save nothing goes: it stays queued and is offered again at the next
+    // tick.
+    CAwaitingTelegram next;
+    const CAwaitingTelegram &last = State.awaiting;
+    if (!last.awaiting() && last.fileName == item.fileName) {
+        next.returns = last.returns;
+        next.wholeReturns = last.wholeReturns;
+    }
+    next.phase = Phase::GoingOut;
+    next.fileName = item.fileName;
+    next.day = State.YYYYMMDD;
+    next.number = (State.PK_out + 1) % 1000;
     const bool saidBefore = State.isSaveFailing();
-    if (!State.takeOutNumber(item.fileName)) {
+    if (!State.saveHandOver(next)) {
         if (!saidBefore)
             error(QStringLiteral("Ошибка записи файла состояния ") + Options.stateFileName
                   + QStringLiteral(", отправка файла ") + item.fileName + QStringLiteral(" отложена"));
         return;
     }
-    const int number = State.PK_out;
-    info(QStringLiteral("Отправка файла: ") + State.sendFileName);
+    enter(Phase::GoingOut);
+    info(QStringLiteral("Отправка файла: ") + item.fileName);
     // An "@" would be taken for an adapter command.
     text.replace(QLatin1Char('@'), QLatin1String("(A)"));
-    const QString telegram = QStringLiteral("|ЗЦЗЦ ") + CUtils::StringNNN(number)
-                             + QLatin1Char(' ') + text + QStringLiteral(" НННН  ");
+    const QString telegram = QStringLiteral("|ЗЦЗЦ ") + nnn(next.number) + QLatin1Char(' ') + text
+                             + QStringLiteral(" НННН  ");
     // Marked so that the operator's Esc leaves it whole.
     const qint64 from = sendBufferAppended();
     SendTlgText(telegram);
     markFileText(from);
-    State.sendInProgress = true;
-    telegramGoingOut = true;
-    secondsWithoutCounts = 0;
-    secondsSinceTextOut = 0;
-    textCut = false;
-    // Counts that came before it say nothing about it.
-    forgetDisagreement();
     if (Options.CKS_autoPrintMode == 2 || Options.CKS_autoPrintMode == 3) {
         info(QStringLiteral("Автоматическая печать файла"));
         CUtils::printClearText(telegram);
     }
 }
 
+void CProcessCKS::enter(Phase next)
+{
+    CAwaitingTelegram &a = State.awaiting;
+    a.phase = next;
+    State.sendInProgress = a.awaiting();
+    switch (next) {
+    case Phase::GoingOut:
+        // Counts that came before it say nothing about it.
+        safeFrom = never;
+        outDoubt = false;
+        lastRequestCertain = false;
+        secondsWithoutCounts = 0;
+        askWhenBack = false;
+        break;
+    case Phase::Out:
+        safeFrom = requests.now() + countLagSeconds;
+        secondsWithoutCounts = 0;
+        State.KG0Countdown = 2;
+        break;
+    case Phase::Cut:
+        askWhenBack = true;
+        break;
+    case Phase::None:
+        // Settled before its text was out (a receipt, a count): counted soon all the same.
+        if (safeFrom == never)
+            safeFrom = requests.now() + countLagSeconds;
+        secondsWithoutCounts = 0;
+        State.scanDirsCountdown = 0;
+        // Tried again each second until it is written (timeCheck1sec).
+        State.Save();
+        break;
+    }
+}
+
+void CProcessCKS::askCounts(int in)
+{
+    if (State.KG0Countdown == 0 || State.KG0Countdown > in)
+        State.KG0Countdown = in;
+}
+
+qint64 CProcessCKS::receivedSoFar() const
+{
+    int waiting = 0;
+    {
+        QMutexLocker lock(&TlgThread.receiveBuffer.mutex);
+        waiting = TlgThread.receiveBuffer.text.size();
+    }
+    return tailOrigin + receivedText.size() + waiting;
+}
+
+void CProcessCKS::kg0Sent()
+{
+    lastRequestCertain = requests.certainNow(safeFrom) || (newDayWaits && requests.certainNow(midnightAt));
+    lastRequestAt = requests.now();
+    requests.sent(receivedSoFar(), State.PK_in);
+    secondsWithoutCounts = 0;
+}
+
 void CProcessCKS::watchAwaiting()
 {
-    const bool up = TlgThread.connected && TlgThread.lineStatus == 0;
+    const CAwaitingTelegram &a = State.awaiting;
+    const bool up = lineIsUp();
     const bool bufferEmpty = sendBufferLength() == 0;
-    // The send buffer emptied without a report (what was behind the text was dropped): the
-    // text is gone all the same.
-    if (telegramGoingOut && bufferEmpty && State.secondsSinceTx > 2)
-        sendBufferEmptied();
-    bool asked = false;
-    if (!up) {
-        if (lineWasUp)
-            linkLost();
-    } else if ((!lineWasUp || (State.tlgMode == 3 && tlgModeBefore != 3)) && State.sendInProgress
-               && bufferEmpty) {
-        // The line or the channel is back: the text may have been lost with the link, and then
-        // no answer comes by itself.
-        if (State.KG0Countdown == 0 || State.KG0Countdown > 2)
-            State.KG0Countdown = 2;
-        secondsWithoutCounts = 0;
-        asked = true;
-    }
+    // The line or the open channel is back: a text may have been lost with the link, and then
+    // no answer comes by itself.
+    if (up && (!lineWasUp || (State.tlgMode == 3 && tlgModeBefore != 3)))
+        askWhenBack = true;
     lineWasUp = up;
     tlgModeBefore = State.tlgMode;
+    // The send buffer emptied without a report (what was behind the text was dropped, or the
+    // link went between two looks): the text is gone all the same.
+    if (a.phase == Phase::GoingOut && bufferEmpty && (State.secondsSinceTx > 2 || askWhenBack))
+        sendBufferEmptied();
+    requests.tick(up && bufferEmpty);
+    if (newDayWaits && Time.strHHMM > QStringLiteral("0006"))
+        newDayWaits = false;
+    if (!up || !bufferEmpty)
+        return;
 
-    // A centre may keep its answers across a reconnection: only seconds of working line count.
-    if (up) {
-        for (Kg0Request &r : kg0Requests)
-            ++r.age;
-        while (!kg0Requests.isEmpty() && kg0Requests.first().age >= countsWaitSeconds)
-            kg0Requests.removeFirst();
-    }
-    if (State.sendInProgress && !telegramGoingOut && secondsSinceTextOut < confirmAfterTextSeconds)
-        ++secondsSinceTextOut;
-    if (disagreement) {
-        if (secondsSinceDisagreement < confirmAfterCountsSeconds)
-            ++secondsSinceDisagreement;
-        if (confirmationDue() && !confirmationAsked() && up && bufferEmpty && State.KG0Countdown == 0) {
-            State.KG0Countdown = 1;
-            asked = true;
-        }
-    }
-
-    if (!asked && State.sendInProgress && up && bufferEmpty) {
-        if (++secondsWithoutCounts >= countsWaitSeconds) {
-            secondsWithoutCounts = 0;
-            if (State.KG0Countdown == 0)
-                State.KG0Countdown = 2;
-        }
+    const bool out = a.phase == Phase::Out || a.phase == Phase::Cut;
+    const bool doubt = countsInDoubt();
+    const bool wanted = out || doubt || newDayWaits || handOverWaited > 0;
+    if (wanted)
+        ++secondsWithoutCounts;
+    const int now = requests.now();
+    const bool certainWanted = (doubt && requests.certainNow(safeFrom))
+                               || (newDayWaits && requests.certainNow(midnightAt));
+    int in = 0;
+    if (askWhenBack && (out || doubt || newDayWaits))
+        in = 2;
+    else if (certainWanted && !(lastRequestCertain && now - lastRequestAt < countsWaitSeconds))
+        in = 1;
+    else if (a.phase == Phase::Out && now >= safeFrom && !requests.askedSince(safeFrom))
+        in = 1; // counted by now: settles it with a centre that counts or answers late
+    else if (wanted && secondsWithoutCounts >= countsWaitSeconds)
+        in = 2;
+    askWhenBack = false;
+    if (in != 0) {
+        askCounts(in);
+        secondsWithoutCounts = 0;
     }
 }
 
@@ -158,24 +277,30 @@ void CProcessCKS::sendBufferEmptied()
 {
     // Each КГ0 sent while the centre answers something else would ask for the next one: the
     // counts would be asked for ever and the channel never opened again.
-    if (!State.sendInProgress || !telegramGoingOut)
-        return;
-    telegramGoingOut = false;
-    State.KG0Countdown = 2;
+    if (State.awaiting.phase == Phase::GoingOut)
+        enter(Phase::Out);
 }
 
 void CProcessCKS::linkLostWhileSending()
 {
+    const CAwaitingTelegram &a = State.awaiting;
+    if (a.awaiting() || countsInDoubt() || newDayWaits)
+        askWhenBack = true;
     // With its end signal out the centre may have counted it: the counts decide, as ever.
-    if (!State.sendInProgress || fileTextQueued() <= blanksAfterEnd)
+    if (a.phase != Phase::GoingOut || fileTextQueued() <= blanksAfterEnd)
         return;
     dropFileText();
-    textCut = true;
-    // What was queued behind it asks for the counts once it has gone; with nothing behind,
-    // the line's return does.
-    telegramGoingOut = sendBufferLength() > 0;
-    error(QStringLiteral("Связь потеряна, отправка файла прервана, телеграмма ") + CUtils::StringNNN(State.sendFileNumber)
-          + QStringLiteral(" ждет счетчиков ЦКС: ") + State.sendFileName);
+    enter(Phase::Cut);
+    error(QStringLiteral("Связь потеряна, отправка файла прервана, телеграмма ") + nnn(a.number)
+          + QStringLiteral(" ждет счетчиков ЦКС: ") + a.fileName);
+}
+
+void CProcessCKS::sendMidnightKG0()
+{
+    State.midnightKG0Pending = false;
+    newDayWaits = true;
+    midnightAt = requests.now();
+    SendKG(0);
 }
 
 void CProcessCKS::clearOutForStop()
@@ -183,184 +308,128 @@ void CProcessCKS::clearOutForStop()
     dropTypedText();
 }
 
-void CProcessCKS::linkLost()
-{
-    // What came over this link and waits in the buffers came before anything asked later.
-    int waiting = 0;
-    {
-        QMutexLocker lock(&TlgThread.receiveBuffer.mutex);
-        waiting = TlgThread.receiveBuffer.text.size();
-    }
-    earlierLinkChars = receivedText.size() + waiting;
-}
-
 bool CProcessCKS::awaitingToday() const
 {
-    return State.sendInProgress && State.sendFileDay == State.YYYYMMDD;
+    return State.awaiting.awaiting() && State.awaiting.day == State.YYYYMMDD;
 }
 
 QString CProcessCKS::awaitingDayDir() const
 {
     return awaitingToday() ? State.pathOut_currentDate()
-                           : State.pathOut() + QLatin1Char('/') + State.sendFileDay;
+                           : State.pathOut() + QLatin1Char('/') + State.awaiting.day;
 }
 
-bool CProcessCKS::confirmationDue() const
+bool CProcessCKS::countsCame(int v, int w, const CCountRequests::Reading &reading, bool grace)
 {
-    if (!disagreement || secondsSinceDisagreement < confirmAfterCountsSeconds)
-        return false;
-    return !State.sendInProgress || (!telegramGoingOut && secondsSinceTextOut >= confirmAfterTextSeconds);
-}
-
-bool CProcessCKS::confirmationAsked() const
-{
-    for (const Kg0Request &r : kg0Requests)
-        if (r.confirming)
-            return true;
-    return false;
-}
-
-void CProcessCKS::forgetDisagreement()
-{
-    // A request asked to confirm it answers nothing later.
-    disagreement = false;
-    for (Kg0Request &r : kg0Requests)
-        r.confirming = false;
-}
-
-void CProcessCKS::kg0Sent()
-{
-    kg0Requests.append(Kg0Request{0, confirmationDue()});
-}
-
-bool CProcessCKS::countsAnswered()
-{
-    secondsWithoutCounts = 0;
-    if (kg0Requests.isEmpty())
-        return false;
-    const bool confirming = kg0Requests.takeFirst().confirming;
-    // Answers that came over a link now gone were made before anything asked over this one.
-    return confirming && !messageFromEarlierLink;
-}
-
-bool CProcessCKS::countsCame(int v, int w, bool confirmed, bool grace)
-{
-    // A count that has the awaiting telegram settles it, however late it comes.
-    if (awaitingToday() && v == State.sendFileNumber)
-        settleAwaitingSent(v);
-    else if (State.sendInProgress && !awaitingToday() && !grace)
+    handOverWaited = 0;
+    if (State.awaiting.awaiting() && !awaitingToday() && !grace)
         awaitingFromEarlierDay();
-
-    const bool outAgrees = grace || v == State.PK_out;
-    const bool inAgrees = grace || w == State.PK_in;
-    if ((!outAgrees || !inAgrees) && !confirmed) {
-        // A repeat, or the answer to an earlier request, may say so: asked again before it is
-        // believed. A КГ0 still to go for the awaiting telegram goes.
-        if (!disagreement) {
-            disagreement = true;
-            secondsSinceDisagreement = 0;
-        }
-        return inAgrees;
+    const OutCount out = outCount(v, State.awaiting, State.YYYYMMDD, State.PK_out, reading.certain, grace);
+    const InCount in = inCount(w, reading.pkInLow, State.PK_in, reading.certain, grace);
+    outDoubt = out == OutCount::Unproven;
+    inDoubt = in == InCount::Unproven;
+    if (out != OutCount::Unproven && out != OutCount::Ignored) {
+        State.CKS_in = v;
+        outCountKnown = true;
     }
-    forgetDisagreement();
-    State.CKS_in = v;
-    State.CKS_out = w;
-    // A pending КГ0 is not needed any more, unless a telegram still awaits its counts.
-    if (!State.sendInProgress)
+    if (in != InCount::Unproven && in != InCount::Ignored)
+        State.CKS_out = w;
+
+    switch (out) {
+    case OutCount::Settles:
+        settleAwaitingSent(v);
+        break;
+    case OutCount::NumberBack:
+        returnToQueue(QStringLiteral("Телеграмма ") + nnn(State.awaiting.number)
+                          + QStringLiteral(" не получена ЦКС, номер возвращен, файл ") + State.awaiting.fileName
+                          + QStringLiteral(" будет отправлен повторно"),
+                      v);
+        break;
+    case OutCount::Disagrees:
+        outDisagrees(v);
+        break;
+    case OutCount::Agrees:
+    case OutCount::Unproven:
+    case OutCount::Ignored:
+        break;
+    }
+    // A pending КГ0 is not needed any more, unless something still waits for counts.
+    if (!State.awaiting.awaiting() && !countsInDoubt() && !newDayWaits)
         State.KG0Countdown = 0;
     State.Save();
 
-    if (!outAgrees) {
-        if (awaitingToday())
-            shortfallConfirmed(v);
-        else
-            State.setAutomatic(false);
-    } else if (!State.sendInProgress) {
-        State.scanDirsCountdown = 0;
-        State.sendFileName.clear();
-    }
-    if (!inAgrees) {
+    if (in == InCount::Disagrees) {
         State.setAutomatic(false);
         if (State.tlgMode == 3)
             SendKG(2);
-        error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ"));
+        error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: НАШ ") + nnn(w) + QStringLiteral(", ПК вх ") + nnn(State.PK_in));
         return false;
     }
-    return true;
+    return in != InCount::Unproven;
 }
 
-void CProcessCKS::shortfallConfirmed(int v)
+void CProcessCKS::outDisagrees(int v)
 {
-    const int number = State.sendFileNumber;
-    const QString failName = QStringLiteral(".b") + CUtils::StringNNN(number);
-    if ((v + 1) % 1000 != number) {
-        State.setAutomatic(false);
-        settleAwaitingFailed(failName);
-        return;
-    }
-    returnToQueue(QStringLiteral("Телеграмма ") + CUtils::StringNNN(number)
-                      + QStringLiteral(" не получена ЦКС, номер возвращен, файл ") + State.sendFileName
-                      + QStringLiteral(" будет отправлен повторно"),
-                  v);
+    State.setAutomatic(false);
+    error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: ВАШ ") + nnn(v) + QStringLiteral(", ПК исх ") + nnn(State.PK_out));
+    if (awaitingToday())
+        settleAwaitingFailed(QStringLiteral(".b") + nnn(State.awaiting.number));
 }
 
 void CProcessCKS::awaitingAtRenumbering(int taken)
 {
-    const int number = State.sendFileNumber;
+    const CAwaitingTelegram &a = State.awaiting;
+    const int number = a.number;
     if (taken % 1000 == number) {
         settleAwaitingSent(number);
     } else if ((taken + 1) % 1000 == number) {
         // Not taken: the old day ends one telegram short of ours.
         if (!awaitingToday() && State.prevPK_out == number)
             State.prevPK_out = taken % 1000;
-        returnToQueue(QStringLiteral("Телеграмма ") + CUtils::StringNNN(number) + QStringLiteral(" за ")
-                          + State.sendFileDay + QStringLiteral(" не получена ЦКС, файл ") + State.sendFileName
+        returnToQueue(QStringLiteral("Телеграмма ") + nnn(number) + QStringLiteral(" за ") + a.day
+                          + QStringLiteral(" не получена ЦКС, файл ") + a.fileName
                           + QStringLiteral(" будет отправлен повторно"),
                       -1);
     } else {
         State.setAutomatic(false);
-        settleAwaitingFailed(QStringLiteral(".b") + CUtils::StringNNN(number));
+        settleAwaitingFailed(QStringLiteral(".b") + nnn(number));
     }
 }
 
 void CProcessCKS::awaitingFromEarlierDay()
 {
-    returnToQueue(QStringLiteral("Телеграмма ") + CUtils::StringNNN(State.sendFileNumber) + QStringLiteral(" за ")
-                      + State.sendFileDay + QStringLiteral(" не подтверждена счетчиками ЦКС за те сутки, файл ")
-                      + State.sendFileName + QStringLiteral(" будет отправлен повторно"),
+    const CAwaitingTelegram &a = State.awaiting;
+    returnToQueue(QStringLiteral("Телеграмма ") + nnn(a.number) + QStringLiteral(" за ") + a.day
+                      + QStringLiteral(" не подтверждена счетчиками ЦКС за те сутки, файл ") + a.fileName
+                      + QStringLiteral(" будет отправлен повторно"),
                   -1);
 }
 
 void CProcessCKS::returnToQueue(const QString &line, int v)
 {
-    const QString name = State.sendFileName;
-    if (numberReturnedFor != name)
-        forgetReturns();
-    if ((returnedAfterWholeText && !textCut) || numberReturns >= maxNumberReturns) {
-        error(QStringLiteral("Телеграмма ") + CUtils::StringNNN(State.sendFileNumber)
-              + QStringLiteral(" не получена ЦКС и после повторной отправки, файл ") + name
+    CAwaitingTelegram &a = State.awaiting;
+    const bool whole = a.phase != Phase::Cut;
+    // This go would be followed by one more: at most maxGoes in all, two of them whole.
+    if (a.returns + 1 >= maxGoes || (whole && a.wholeReturns >= 1)) {
+        error(QStringLiteral("Телеграмма ") + nnn(a.number)
+              + QStringLiteral(" не получена ЦКС и после повторной отправки, файл ") + a.fileName
               + QStringLiteral(" не отправлен"));
         State.setAutomatic(false);
         if (v >= 0)
             State.PK_out = v; // the counters agree with the centre's; the operator decides on the file
-        settleAwaitingFailed(QStringLiteral(".b") + CUtils::StringNNN(State.sendFileNumber));
+        settleAwaitingFailed(QStringLiteral(".b") + nnn(a.number));
         return;
     }
     info(line);
     if (v >= 0)
         State.PK_out = v;
-    const bool whole = !textCut;
-    endAwaiting(); // the file stays queued; the state file is saved with the number
-    numberReturnedFor = name;
-    ++numberReturns;
-    returnedAfterWholeText = returnedAfterWholeText || whole;
-}
-
-void CProcessCKS::forgetReturns()
-{
-    numberReturnedFor.clear();
-    numberReturns = 0;
-    returnedAfterWholeText = false;
+    // The file stays queued; the record keeps its returns, saved with the number.
+    ++a.returns;
+    if (whole)
+        ++a.wholeReturns;
+    a.day.clear();
+    a.number = 0;
+    enter(Phase::None);
 }
 
 bool CProcessCKS::awaitingThere(const QString &from)
@@ -384,10 +453,8 @@ void CProcessCKS::markAwaitingBad(const QString &path)
 void CProcessCKS::settleAwaitingSent(int number)
 {
     const QString dir = State.pathOut();
-    const QString from = dir + QLatin1Char('/') + State.sendFileName;
-    const QString name = State.sendFileName + QLatin1Char('.') + CUtils::StringNNN(number);
-    if (numberReturnedFor == State.sendFileName)
-        forgetReturns();
+    const QString from = dir + QLatin1Char('/') + State.awaiting.fileName;
+    const QString name = State.awaiting.fileName + QLatin1Char('.') + nnn(number);
     if (awaitingThere(from)) {
         const QString dated = awaitingDayDir();
         const QString to =
@@ -415,9 +482,7 @@ void CProcessCKS::settleAwaitingSent(int number)
 void CProcessCKS::settleAwaitingFailed(const QString &suffix)
 {
     const QString dir = State.pathOut() + QLatin1Char('/');
-    const QString from = dir + State.sendFileName;
-    if (numberReturnedFor == State.sendFileName)
-        forgetReturns();
+    const QString from = dir + State.awaiting.fileName;
     if (awaitingThere(from)) {
         const QString failName = from + suffix;
         QString to = failName;
@@ -443,13 +508,7 @@ void CProcessCKS::settleAwaitingFailed(const QString &suffix)
 
 void CProcessCKS::endAwaiting()
 {
-    telegramGoingOut = false;
-    forgetDisagreement();
-    State.sendFileName.clear();
-    State.sendFileDay.clear();
-    State.sendFileNumber = 0;
-    State.sendInProgress = false;
-    State.scanDirsCountdown = 0;
-    secondsWithoutCounts = 0;
-    State.Save(); // the state file no longer names it
+    // Settled: the record goes with it, its returns too.
+    State.awaiting = CAwaitingTelegram();
+    enter(Phase::None);
 }

@@ -210,7 +210,7 @@ void takeTransmittedText()
             // As after a link loss: the centre may have it, its counts decide.
             Log.addCacheServiceString(
                 QStringLiteral("Передача в линию не подтверждена адаптером, телеграмма ждет счетчиков ЦКС: ")
-                    + State.sendFileName,
+                    + State.awaiting.fileName,
                 ProtocolError, true);
             ProcessCKS.sendBufferEmptied();
         }

@@ -159,8 +159,7 @@ void automaticSteps(const CTableViewModelItem_Send *row0)
     case HandOver::MidnightWait:
         break;
     case HandOver::MidnightKG0:
-        State.midnightKG0Pending = false;
-        ProcessCKS.SendKG(0);
+        ProcessCKS.sendMidnightKG0();
         break;
     case HandOver::SetKG1Countdown:
         State.KG1Countdown = 1;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 LORVI_GLOBAL(LORVI_ORDER_STATE) CState State;
@@ -98,21 +99,18 @@ int CState::incOut()
     return PK_out;
 }
 
-bool CState::takeOutNumber(const QString &fileName)
+bool CState::saveHandOver(const CAwaitingTelegram &next)
 {
-    const int before = PK_out;
-    PK_out = (PK_out + 1) % 1000;
-    sendFileName = fileName;
-    sendFileDay = YYYYMMDD;
-    sendFileNumber = PK_out;
+    const CAwaitingTelegram before = awaiting;
+    const int pkOut = PK_out;
+    awaiting = next;
+    PK_out = next.number;
     if (write()) {
         saveFailing = false;
         return true;
     }
-    PK_out = before;
-    sendFileName.clear();
-    sendFileDay.clear();
-    sendFileNumber = 0;
+    awaiting = before;
+    PK_out = pkOut;
     // The caller says so; the saves after it do not say it again.
     saveFailing = true;
     return false;
@@ -235,19 +233,99 @@ void CState::readState(QSettings *file)
     PK_in = value("PK_in", 0).toInt();
     PK_out = value("PK_out", 0).toInt();
     EditorN = value("EditorN", 0).toInt();
-    sendFileName.clear();
-    sendFileDay.clear();
-    sendFileNumber = 0;
+    readAwaiting(file);
+}
+
+namespace {
+
+QString number3(int n)
+{
+    return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+// A file in dir named base, or base stepped ("-2", "-3", ...), with or without the new-file
+// mark; empty when there is none.
+QString fileAsNamed(const QString &dir, const QString &base)
+{
+    const QRegularExpression form(QStringLiteral("^(-\\d+)?(") + QRegularExpression::escape(Options.newFileMark)
+                                  + QStringLiteral(")?$"));
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (name.startsWith(base) && form.match(name.mid(base.size())).hasMatch())
+            return dir + QLatin1Char('/') + name;
+    return QString();
+}
+
+// The first file in dir whose name begins with prefix; empty when there is none.
+QString fileBeginning(const QString &dir, const QString &prefix)
+{
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (name.startsWith(prefix))
+            return dir + QLatin1Char('/') + name;
+    return QString();
+}
+
+bool isDay(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{8}$"));
+    return digits.match(text).hasMatch();
+}
+
+} // namespace
+
+void CState::readAwaiting(QSettings *file)
+{
+    const auto value = [file](const char *key, const QVariant &missing) {
+        return file ? file->value(QStringLiteral("STATE/") + QLatin1String(key), missing) : missing;
+    };
+    awaiting = CAwaitingTelegram();
     sendInProgress = false;
-    const QString awaiting = value("sendFileName", QString()).toString();
-    if (Options.processMode == 0 && !awaiting.isEmpty() && !awaiting.contains(QLatin1Char('/'))
-        && QFileInfo(pathOut() + QLatin1Char('/') + awaiting).isFile()) {
-        sendFileName = awaiting;
-        sendInProgress = true;
+    const QString name = value("sendFileName", QString()).toString();
+    if (Options.processMode != 0 || name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return;
+    CAwaitingTelegram a;
+    a.fileName = name;
+    a.returns = qMax(0, value("sendFileReturns", 0).toInt());
+    a.wholeReturns = qMax(0, value("sendFileWholeReturns", 0).toInt());
+    const bool queued = value("sendFileQueued", false).toBool();
+    if (!queued) {
+        a.phase = CAwaitingTelegram::Phase::Out;
         // A file written before the day and the number were kept took the day's last number.
-        sendFileDay = value("sendFileDay", YYYYMMDD).toString();
-        sendFileNumber = value("sendFileNumber", PK_out).toInt();
+        a.day = value("sendFileDay", YYYYMMDD).toString();
+        a.number = value("sendFileNumber", PK_out).toInt();
     }
+    if (QFileInfo(pathOut() + QLatin1Char('/') + name).isFile()) {
+        awaiting = a;
+        sendInProgress = a.awaiting();
+        return;
+    }
+    if (!queued)
+        findSettled(a);
+}
+
+void CState::findSettled(const CAwaitingTelegram &gone)
+{
+    const QString number = number3(gone.number);
+    const QString sent = isDay(gone.day) ? fileAsNamed(pathOut() + QLatin1Char('/') + gone.day,
+                                                       gone.fileName + QLatin1Char('.') + number)
+                                         : QString();
+    if (!sent.isEmpty()) {
+        if (gone.day == YYYYMMDD && gone.number == PK_out)
+            CKS_in = gone.number;
+        Log.addCacheServiceString(QStringLiteral("Телеграмма ") + number + QStringLiteral(" принята ЦКС, файл ") + sent,
+                                  ProtocolInfo, false);
+        return;
+    }
+    const QString failed = fileBeginning(pathOut(), gone.fileName + QStringLiteral(".b"));
+    if (!failed.isEmpty()) {
+        manual = true;
+        Log.addCacheServiceString(QStringLiteral("Телеграмма ") + number + QStringLiteral(" не отправлена, файл ") + failed,
+                                  ProtocolInfo, false);
+        return;
+    }
+    Log.addCacheServiceString(QStringLiteral("Файл телеграммы ") + number
+                                  + QStringLiteral(", ожидавшей счетчиков ЦКС, не найден: ") + pathOut()
+                                  + QLatin1Char('/') + gone.fileName,
+                              ProtocolError, false);
 }
 
 bool CState::Save()
@@ -279,16 +357,22 @@ bool CState::write()
     s.setValue(QStringLiteral("PK_in"), PK_in);
     s.setValue(QStringLiteral("PK_out"), PK_out);
     s.setValue(QStringLiteral("EditorN"), EditorN);
-    // The CKS telegram awaiting the centre's counts: saved with the day and the number it took.
-    const bool awaiting = Options.processMode == 0 && !sendFileName.isEmpty();
-    s.setValue(QStringLiteral("sendFileName"), awaiting ? sendFileName : QString());
-    if (awaiting) {
-        s.setValue(QStringLiteral("sendFileDay"), sendFileDay);
-        s.setValue(QStringLiteral("sendFileNumber"), sendFileNumber);
-    } else {
-        s.remove(QStringLiteral("sendFileDay"));
-        s.remove(QStringLiteral("sendFileNumber"));
-    }
+    // The CKS telegram awaiting the centre's counts, saved with the day and the number it took,
+    // or the file whose number went back; with its returns.
+    const CAwaitingTelegram &a = awaiting;
+    const bool cks = Options.processMode == 0 && !a.fileName.isEmpty();
+    s.setValue(QStringLiteral("sendFileName"), cks ? a.fileName : QString());
+    const auto put = [&s](const char *key, bool keep, const QVariant &v) {
+        if (keep)
+            s.setValue(QLatin1String(key), v);
+        else
+            s.remove(QLatin1String(key));
+    };
+    put("sendFileDay", cks && a.awaiting(), a.day);
+    put("sendFileNumber", cks && a.awaiting(), a.number);
+    put("sendFileQueued", cks && !a.awaiting(), true);
+    put("sendFileReturns", cks && a.returns > 0, a.returns);
+    put("sendFileWholeReturns", cks && a.wholeReturns > 0, a.wholeReturns);
     s.endGroup();
     s.sync();
     // A format error only says that the old file was damaged when it was read; it is written.

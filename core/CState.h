@@ -10,6 +10,27 @@ class QSettings;
 
 #include "core/CFileInfo.h"
 
+// CKS: the telegram handed to the centre that awaits its counts, kept in the state file as one
+// record with the number it took. With phase None the record names the last file whose number
+// went back, so that its bound on returns holds across a restart; empty: none.
+struct CAwaitingTelegram
+{
+    enum class Phase {
+        None,     // nothing awaits the centre's counts
+        GoingOut, // handed over, its text not all out yet
+        Out,      // out (or, after a restart, out as far as is known), awaiting the counts
+        Cut       // the link cut its text before its end signal was out
+    };
+    Phase phase = Phase::None;
+    QString fileName;
+    QString day;      // "yyyyMMdd" of the number
+    int number = 0;
+    int returns = 0;      // numbers given back for this file
+    int wholeReturns = 0; // of those, after its text went out whole
+
+    bool awaiting() const { return phase != Phase::None; }
+};
+
 // Everything the program knows about the current run that is not a setting: run flags, the
 // channel mode, the day counters (kept in the state file), the working values of the exchange
 // procedures and the countdowns the heartbeat runs.
@@ -56,10 +77,9 @@ public:
     bool ignoreAO = false;
     int sendAOCountdown = 0;
     QString receivedAO;
-    QString sendFileName;          // CKS: kept in the state file while it awaits the centre
-    QString sendFileDay;           // CKS: the day ("yyyyMMdd") and the number the awaiting
-    int sendFileNumber = 0;        // telegram went under, kept with its name
-    bool sendInProgress = false;
+    QString sendFileName;          // SKK, direct: the file being sent
+    bool sendInProgress = false;   // a file is going out (CKS: awaiting.awaiting())
+    CAwaitingTelegram awaiting;    // CKS
     CFileInfo sendFileInfo;
     QString sendFileText;
     bool midnightKG0Pending = false;
@@ -88,15 +108,17 @@ public:
     void setCallDirection(int direction);
     int incInp();
     int incOut();
-    // CKS hand-over: the next outgoing number taken for fileName and saved with it as the
-    // awaiting telegram (sendFileName, sendFileDay, sendFileNumber). When the state file
-    // cannot be written, the number and the awaiting telegram are as they were, nothing is
-    // written to the protocol, and the result is false.
-    bool takeOutNumber(const QString &fileName);
+    // CKS hand-over: next becomes the awaiting telegram and its number PK_out, saved in one
+    // write. When the state file cannot be written, both are as they were, nothing is written
+    // to the protocol, and the result is false.
+    bool saveHandOver(const CAwaitingTelegram &next);
     // Reads the state file. One that is there but cannot be read or is damaged gets an error
     // line, is kept aside as "<name>.bad" (never over an earlier one) and leaves the defaults.
-    // In CKS mode a telegram file that awaited the centre's counts when the program stopped,
-    // and is still in the output directory, awaits them again (sendInProgress).
+    // In CKS mode a telegram that awaited the centre's counts when the program stopped awaits
+    // them again while its file is still queued (phase Out). A file that had been settled
+    // before the state file could say so is found where it went: filed under its number in
+    // its day's directory (the centre counted it: CKS_in is its number) or failed (".b", manual
+    // mode), with an information line.
     void Load();
     // False when the file was not written: one error line in the protocol, and none more until
     // a save succeeds again.
@@ -120,6 +142,8 @@ public slots:
 
 private:
     void readState(QSettings *file);
+    void readAwaiting(QSettings *file);
+    void findSettled(const CAwaitingTelegram &gone);
     bool write();
     bool saveFailing = false;
 

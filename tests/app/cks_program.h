@@ -91,4 +91,14 @@ inline QStringList leftInOut(const QString &dir)
     return QDir(dir + QStringLiteral("/out")).entryList(QDir::Files, QDir::Name);
 }
 
+// The centre's output lines that begin with prefix.
+inline int linesStarting(SimPeer &centre, const QString &prefix)
+{
+    int n = 0;
+    for (const QString &l : centre.lines())
+        if (l.startsWith(prefix))
+            ++n;
+    return n;
+}
+
 } // namespace cksprogram

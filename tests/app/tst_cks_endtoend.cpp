@@ -18,15 +18,6 @@ class TestCksEndToEnd : public QObject
 {
     Q_OBJECT
 
-    static int linesStarting(SimPeer &peer, const QString &prefix)
-    {
-        int n = 0;
-        for (const QString &l : peer.lines())
-            if (l.startsWith(prefix))
-                ++n;
-        return n;
-    }
-
 private slots:
     void killedWhileCountsHeld()
     {
@@ -78,7 +69,7 @@ private slots:
         qInfo("filed %lld ms after the restart", t.elapsed());
         centre.pump(1000);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/out/") + name));
-        QCOMPARE(linesStarting(centre, QStringLiteral("TLG-RX")), 1);
+        QCOMPARE(cksprogram::linesStarting(centre, QStringLiteral("TLG-RX")), 1);
 
         QVERIFY(second.stop());
         QCOMPARE(second.process().exitCode(), 0);
@@ -89,13 +80,14 @@ private slots:
     }
 
     // Killed after the telegram took its number (saved with the file) while the centre lets
-    // nothing through, so it never got the telegram. Started again, the centre's
-    // count gives the number back: the telegram is taken once under it, and the next file
-    // goes out after it.
+    // nothing through, so it never got the telegram. Started again, the centre's count, once
+    // it is certain (a minute after the start: an answer to a request of the killed run may
+    // still come), gives the number back: the telegram is taken once under it, and the next
+    // file goes out after it.
     void killedBeforeTaken()
     {
         cksprogram::CentreAndDir run(
-            {QStringLiteral("--open-on-connect"), QStringLiteral("--time-limit"), QStringLiteral("150")});
+            {QStringLiteral("--open-on-connect"), QStringLiteral("--time-limit"), QStringLiteral("200")});
         const QString failed = run.start();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         SimPeer &centre = run.centre;
@@ -123,7 +115,7 @@ private slots:
         RealProgram again(dir);
         QVERIFY(again.start());
         const QString sent = dir + QStringLiteral("/out/") + cksprogram::today();
-        QVERIFY2(centre.pumpUntil([&] { return QDir(sent).entryList(QDir::Files).size() == 2; }, 60000),
+        QVERIFY2(centre.pumpUntil([&] { return QDir(sent).entryList(QDir::Files).size() == 2; }, 120000),
                  qPrintable(protocolFilesText(dir).right(3000)));
         QVERIFY(again.stop());
         QCOMPARE(again.process().exitCode(), 0);

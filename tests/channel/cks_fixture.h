@@ -129,6 +129,25 @@ public:
         }
     }
 
+    // Heartbeat seconds until the procedure sends a КГ0 whose answer will be certain (at most
+    // max; the send buffer emptied as if transmitted); every КГ0 before it is answered with
+    // answer when one is given, as a centre that keeps its counts would. The seconds it took,
+    // -1 when none went.
+    static int untilCertainRequest(const QString &answer = QString(), int max = 150)
+    {
+        for (int i = 1; i <= max; ++i) {
+            tick();
+            if (!sendBuffer().contains(QStringLiteral("|ЗЗ ")))
+                continue;
+            sendBuffer().clear();
+            if (ProcessCKS.askedForCertain())
+                return i;
+            if (!answer.isEmpty())
+                ProcessCKS.ProcessKG(answer);
+        }
+        return -1;
+    }
+
     // Service lines written since setUp, without type mark and clock time.
     static QStringList serviceLines() { return protocolLines({ProtocolInfo, ProtocolError}); }
 

@@ -69,12 +69,13 @@ public:
     // What both sides did, for a run that went wrong.
     static void dump(SimPeer &centre)
     {
-        qInfo("manual %d tlgMode %d KG0 %d KG1 %d unanswered %d sinceRx %d connected %d buffered %d send %d file %s "
-              "PK_out %d PK_in %d CKS_in %d CKS_out %d",
-              State.manual, State.tlgMode, State.KG0Countdown, State.KG1Countdown, ProcessCKS.kg0Outstanding(),
-              State.secondsSinceRx, bool(TlgThread.connected), int(ProcessCKS.receivedText.size()),
-              State.sendInProgress, qPrintable(State.sendFileName), State.PK_out, State.PK_in, State.CKS_in,
-              State.CKS_out);
+        const CAwaitingTelegram &a = State.awaiting;
+        qInfo("manual %d tlgMode %d KG0 %d KG1 %d doubt %d clock %d sinceRx %d connected %d buffered %d phase %d "
+              "file %s number %d returns %d/%d PK_out %d PK_in %d CKS_in %d CKS_out %d",
+              State.manual, State.tlgMode, State.KG0Countdown, State.KG1Countdown, ProcessCKS.countsInDoubt(),
+              ProcessCKS.countRequests().now(), State.secondsSinceRx, bool(TlgThread.connected),
+              int(ProcessCKS.receivedText.size()), int(a.phase), qPrintable(a.fileName), a.number, a.returns,
+              a.wholeReturns, State.PK_out, State.PK_in, State.CKS_in, State.CKS_out);
         for (const QString &l : Log.lines.mid(qMax(0, Log.lines.size() - 40)))
             qInfo("LOG %s", qPrintable(l.left(160)));
         QStringList c;

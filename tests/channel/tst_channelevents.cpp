@@ -56,6 +56,7 @@ private slots:
         State.shortTest = false;
         State.connectionText.clear();
         State.sendInProgress = false;
+        State.awaiting = CAwaitingTelegram();
         TlgThread.sendBuffer.text.clear();
         TlgThread.sentText.text.clear();
     }
@@ -228,7 +229,7 @@ private slots:
         TlgThread.allOnLine = onLine;
         Options.processMode = mode;
         State.sendInProgress = sending;
-        ProcessCKS.telegramGoingOut = sending;
+        State.awaiting.phase = sending ? CAwaitingTelegram::Phase::GoingOut : CAwaitingTelegram::Phase::None;
         State.KG0Countdown = 0;
         State.scanDirsCountdown = 7;
         State.secondsSinceTx = 5;
@@ -259,7 +260,7 @@ private slots:
     {
         Options.processMode = 0;
         State.sendInProgress = true;
-        ProcessCKS.telegramGoingOut = true;
+        State.awaiting.phase = CAwaitingTelegram::Phase::GoingOut;
         State.KG0Countdown = 0;
         TlgThread.allOnLine = false;
         TlgThread.connected = true;
@@ -269,8 +270,9 @@ private slots:
         TlgThread.connected = false;
         takeLineState();
         QCOMPARE(State.KG0Countdown, 2);
-        QVERIFY(!ProcessCKS.telegramGoingOut);
+        QVERIFY(State.awaiting.phase == CAwaitingTelegram::Phase::Out);
         TlgThread.allOnLine = true;
+        State.awaiting = CAwaitingTelegram();
         State.sendInProgress = false;
     }
 
@@ -293,8 +295,8 @@ private slots:
         QFETCH(int, kg0);
         Options.processMode = 0;
         State.sendInProgress = true;
-        State.sendFileName = QStringLiteral("20261218u001");
-        ProcessCKS.telegramGoingOut = true;
+        State.awaiting.phase = CAwaitingTelegram::Phase::GoingOut;
+        State.awaiting.fileName = QStringLiteral("20261218u001");
         State.KG0Countdown = 0;
         TlgThread.allOnLine = onLine;
         TlgThread.sendBuffer.text = waiting;
@@ -305,9 +307,11 @@ private slots:
         const QString line = QStringLiteral("Передача в линию не подтверждена адаптером, телеграмма ждет счетчиков "
                                             "ЦКС: 20261218u001");
         QCOMPARE((Log.lines.join('\n') + Log.cachedLine).contains(line), kg0 != 0 && !onLine);
+        // Awaiting its counts once the report is overdue, and only then.
+        QVERIFY(State.awaiting.phase == (kg0 != 0 ? CAwaitingTelegram::Phase::Out : CAwaitingTelegram::Phase::GoingOut));
         TlgThread.allOnLine = true;
         State.sendInProgress = false;
-        State.sendFileName.clear();
+        State.awaiting = CAwaitingTelegram();
     }
 
     // The operator's text to the line: line marks, upper case, nothing filtered.

@@ -1,9 +1,11 @@
 // The centre procedure's sending side on an unstarted line thread: the first queued telegram
 // numbered and put into the send buffer, what holds it back, the counts asked for again when a
-// telegram on its way gets no answer, and which counts settle, give back or fail it.
+// telegram on its way gets no answer, which counts settle, give back or fail it, and the phases
+// of the awaiting telegram.
 #include "cks_fixture.h"
 
 #include "channel/channelEvents.h"
+#include "channel/heartbeatSteps.h"
 #include "core/CFileInfo.h"
 #include "core/CUtils.h"
 #include "core/telegramFiles.h"
@@ -82,6 +84,96 @@ void handedOverAndOut(const QString &name = fileName)
     ProcessCKS.sendBufferEmptied();
 }
 
+using Phase = CAwaitingTelegram::Phase;
+
+// Steps of a sequence, blank-separated: kg0 the procedure asks for the counts (ticks until it
+// does), certain ticks until it asks in a way whose answer is certain, op the operator's КГ0,
+// =NNN or =NNN/WWW the centre's counts ВАШ NNN НАШ WWW (000), thread=NNN the same waiting in
+// the line thread's buffer, take the window takes that text, drop the link gone for a second,
+// tN N seconds (a КГ0 going out meanwhile is taken as transmitted), in a telegram of the centre
+// arrives and is filed, handover / out / cut / lost the file handed over / its text out / the
+// link cutting its text / the link gone after its whole text, again and againcut the file
+// handed over and out (cut) once more, receipt "Р 7 ПРИНЯТА", distort "ИСКАЖЕНИЯ 7", newday the
+// next day at 10:00 with its counts "ВАШ 000 НАШ 000", restart the program started again.
+void runSteps(const QString &steps)
+{
+    for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("kg0")) {
+            QVERIFY2(secondsUntilKG0() > 0, qPrintable(step));
+        } else if (step == QLatin1String("certain")) {
+            QVERIFY2(CksFixture::untilCertainRequest() > 0, qPrintable(step));
+        } else if (step == QLatin1String("op")) {
+            ProcessCKS.SendKG(0);
+            CksFixture::sendBuffer().clear();
+        } else if (step.startsWith(QLatin1Char('='))) {
+            const QStringList vw = step.mid(1).split(QLatin1Char('/'));
+            ProcessCKS.ProcessKG(QStringLiteral("ВАШ ") + vw.at(0) + QStringLiteral(" НАШ ")
+                                 + (vw.size() > 1 ? vw.at(1) : QStringLiteral("000")));
+        } else if (step.startsWith(QLatin1String("thread="))) {
+            QMutexLocker lock(&TlgThread.receiveBuffer.mutex);
+            TlgThread.receiveBuffer.text += QStringLiteral("ЗЦЗЦ ") + counts(step.mid(7)) + QStringLiteral("\r\nНННН  \r\n");
+        } else if (step == QLatin1String("drop")) {
+            TlgThread.connected = false;
+            CksFixture::tick();
+            TlgThread.connected = true;
+        } else if (step == QLatin1String("take")) {
+            takeReceivedText();
+        } else if (step.startsWith(QLatin1Char('t'))) {
+            for (int i = step.mid(1).toInt(); i > 0; --i) {
+                CksFixture::tick();
+                CksFixture::sendBuffer().remove(QStringLiteral("|ЗЗ "));
+            }
+        } else if (step == QLatin1String("in")) {
+            CksFixture::feed(QStringLiteral("ЗЦЗЦ ") + CUtils::StringNNN(State.PK_in + 1)
+                             + QStringLiteral(" ТЕКСТ ЦЕНТРА\r\nНННН  \r\n"));
+            const int before = State.PK_in;
+            CksFixture::tick();
+            QCOMPARE(State.PK_in, before + 1);
+        } else if (step == QLatin1String("handover")) {
+            handOver();
+        } else if (step == QLatin1String("out")) {
+            CksFixture::sendBuffer().clear();
+            ProcessCKS.sendBufferEmptied();
+        } else if (step == QLatin1String("quiet")) {
+            CksFixture::sendBuffer().clear();
+            State.secondsSinceTx = 3;
+            CksFixture::tick();
+        } else if (step == QLatin1String("cut") || step == QLatin1String("lost")) {
+            {
+                QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+                TlgThread.sendBuffer.getDataAndClear(step == QLatin1String("cut") ? 9 : TlgThread.sendBuffer.text.size());
+            }
+            TlgThread.connected = false;
+            takeLineState();
+            TlgThread.connected = true;
+        } else if (step == QLatin1String("again") || step == QLatin1String("againcut")) {
+            QVERIFY(!State.sendInProgress);
+            CksFixture::sendBuffer().clear();
+            if (step == QLatin1String("again"))
+                handedOverAndOut();
+            else
+                handedOverAndCut();
+            QVERIFY(State.sendInProgress);
+        } else if (step == QLatin1String("receipt")) {
+            ProcessCKS.ProcessKG(QStringLiteral("Р 7 ПРИНЯТА"));
+        } else if (step == QLatin1String("distort")) {
+            ProcessCKS.ProcessKG(QStringLiteral("ИСКАЖЕНИЯ 7"));
+        } else if (step == QLatin1String("newday")) {
+            Time.setClockSource([] { return QDateTime(QDate(2026, 12, 19), QTime(10, 0)); });
+            Time.update();
+            State.newDay();
+            ProcessCKS.ProcessKG(QStringLiteral("ВАШ 000 НАШ 000"));
+        } else if (step == QLatin1String("restart")) {
+            State.awaiting = CAwaitingTelegram();
+            State.sendInProgress = false;
+            State.Load();
+            ProcessCKS.clearWorkingState();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+}
+
 } // namespace
 
 class TestCksSend : public QObject
@@ -126,7 +218,8 @@ private slots:
         handOver();
         QCOMPARE(CksFixture::sendBuffer(), sent);
         QCOMPARE(State.PK_out, number);
-        QCOMPARE(State.sendFileName, fileName);
+        QCOMPARE(State.awaiting.fileName, fileName);
+        QCOMPARE(State.awaiting.number, number);
         QVERIFY(State.sendInProgress);
         QCOMPARE(CksFixture::serviceLines(), QStringList{QStringLiteral("Отправка файла: ") + fileName});
         // The number and the file it went to are in the state file together.
@@ -135,22 +228,65 @@ private slots:
         QVERIFY(QFile::exists(QStringLiteral("out/") + fileName)); // untouched until settled
     }
 
-    // The centre has not confirmed everything sent: nothing goes, the counts are asked for,
-    // manual mode.
+    // The counters disagree because no counts came since ours changed (a start, a receipt):
+    // nothing goes and nothing is said while the counts are asked for; they agree and the file
+    // goes. Counts that disagree for certain stop the queue with an error line naming them;
+    // back in automatic mode, the hand-over refuses as it always did: a line, the counts asked
+    // for again, manual mode, no number used up. Without any counts it waits at most
+    // waitForCountsSeconds, then refuses.
     void countsDiffer()
     {
         State.PK_out = 5;
         State.CKS_in = 4;
+        State.secondsSinceRx = 10;
         queue(fileName, "ТЕКСТ");
         handOver();
         QVERIFY(CksFixture::sendBuffer().isEmpty());
-        QCOMPARE(State.PK_out, 5);
+        QCOMPARE(State.KG0Countdown, 2);
+        QVERIFY(!State.manual);
+        QCOMPARE(CksFixture::serviceLines(), QStringList());
+        ProcessCKS.ProcessKG(counts(QStringLiteral("005")));
+        handOver();
+        QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 006 ТЕКСТ НННН  "));
+        ProcessCKS.ProcessKG(counts(QStringLiteral("006")));
+
+        // The centre counts fewer, for certain.
+        State.PK_out = 7;
+        CksFixture::sendBuffer().clear();
+        ProcessCKS.ProcessKG(counts(QStringLiteral("006")));
+        QVERIFY(!State.manual);
+        QVERIFY(CksFixture::untilCertainRequest(counts(QStringLiteral("006"))) > 0);
+        ProcessCKS.ProcessKG(counts(QStringLiteral("006")));
+        QVERIFY(State.manual);
+        QCOMPARE(CksFixture::serviceLines().mid(2),
+                 (QStringList{QStringLiteral("Установлен РУЧНОЙ режим"), QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: ВАШ 006, ПК исх 007")}));
+        Log.lines.clear();
+        State.setAutomatic(true);
+        queue(QStringLiteral("20261218u002"), "ВТОРАЯ");
+        handOver(QStringLiteral("20261218u002"));
+        QVERIFY(CksFixture::sendBuffer().isEmpty());
+        QCOMPARE(State.PK_out, 7);
         QCOMPARE(State.KG0Countdown, 2);
         QVERIFY(State.manual);
         QVERIFY(!State.sendInProgress);
         QCOMPARE(CksFixture::serviceLines(),
-                 (QStringList{QStringLiteral("Расхождение счетчиков, отправка  ") + fileName + QStringLiteral(" отменена"),
+                 (QStringList{QStringLiteral("Установлен АВТОМАТИЧЕСКИЙ режим"),
+                              QStringLiteral("Расхождение счетчиков, отправка  20261218u002 отменена"),
                               QStringLiteral("Установлен РУЧНОЙ режим")}));
+
+        // No counts at all: the hand-over waits, then refuses.
+        ProcessCKS.clearWorkingState();
+        State.setAutomatic(true);
+        Log.lines.clear();
+        int offered = 0;
+        while (!State.manual && offered < 200) {
+            ++offered;
+            handOver(QStringLiteral("20261218u002"));
+            CksFixture::tick();
+            CksFixture::sendBuffer().clear();
+        }
+        QCOMPARE(offered, CProcessCKS::waitForCountsSeconds + 1);
+        QCOMPARE(CksFixture::serviceLines().filter(QStringLiteral("отменена")).size(), 1);
     }
 
     void printing_data()
@@ -197,6 +333,7 @@ private slots:
         handOver(fresh);
         QVERIFY(State.sendInProgress);
         QCOMPARE(State.PK_out, 1);
+        State.awaiting = CAwaitingTelegram();
         State.sendInProgress = false;
         State.CKS_in = 1;
 
@@ -248,7 +385,7 @@ private slots:
         QCOMPARE(listing.queue.size(), 1);
         ProcessCKS.checkForSendNewTlg(listing.queue.first());
         QVERIFY(State.sendInProgress);
-        QCOMPARE(State.sendFileName, QStringLiteral("20261218u002"));
+        QCOMPARE(State.awaiting.fileName, QStringLiteral("20261218u002"));
         QVERIFY(!QFile::exists(QStringLiteral("out/") + blocked + QStringLiteral(".dat")));
         QVERIFY(QFile::setPermissions(QStringLiteral("out/") + blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         listing = listOutputDir(0);
@@ -282,7 +419,7 @@ private slots:
         QVERIFY(CksFixture::sendBuffer().isEmpty());
         QCOMPARE(State.PK_out, 4);
         QVERIFY(!State.sendInProgress);
-        QVERIFY(State.sendFileName.isEmpty());
+        QVERIFY(State.awaiting.fileName.isEmpty());
         QVERIFY(!State.manual);
         QCOMPARE(CksFixture::serviceLines(),
                  QStringList{QStringLiteral("Ошибка записи файла состояния full/lorvi_state.ini, отправка файла ") + fileName
@@ -298,53 +435,93 @@ private slots:
 
     void countsDecide_data()
     {
-        QTest::addColumn<bool>("before");    // a КГ0 was sent before the hand-over
-        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("before");     // a КГ0 was sent before the hand-over
+        QTest::addColumn<QString>("steps");   // runSteps, after the hand-over of 007 (cut: cut by the link)
         QTest::addColumn<QString>("outcome"); // settled, awaiting, back, failed
         QTest::addColumn<int>("pkOut");
-        QTest::addColumn<int>("returns"); // lines saying its number went back
-        // Steps: kg0 the procedure asks (seconds until it does), op the operator's КГ0, =NNN the
-        // centre's counts, tN N seconds, thread=NNN counts the line thread holds, drop the link
-        // gone for a second, take the window takes the thread's text, again the file handed
-        // over and out once more, againcut handed over and cut by the link (cut first: so
-        // at the start).
-        QTest::newRow("asked counts with it") << false << QStringLiteral("kg0 =007") << QStringLiteral("settled") << 7 << 0;
-        QTest::newRow("asked counts one short ask again") << false << QStringLiteral("kg0 =006") << QStringLiteral("awaiting") << 7 << 0;
-        QTest::newRow("counted late") << false << QStringLiteral("kg0 =006 kg0 =007") << QStringLiteral("settled") << 7 << 0;
-        QTest::newRow("confirmed one short: number back") << false << QStringLiteral("kg0 =006 kg0 =006") << QStringLiteral("back") << 6 << 1;
-        // The repeat comes before the request that confirms.
-        QTest::newRow("a repeated answer") << false << QStringLiteral("kg0 =006 t9 =006 kg0 =007") << QStringLiteral("settled") << 7 << 0;
+        QTest::addColumn<int>("returns");     // lines saying its number went back
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QStringList>("errors"); // error lines, the link's cuts aside
+        const QStringList none;
+        const QString failedAgain = QStringLiteral("Телеграмма 007 не получена ЦКС и после повторной отправки, файл ")
+                                    + fileName + QStringLiteral(" не отправлен");
+        QTest::newRow("asked counts with it") << false << QStringLiteral("kg0 =007") << QStringLiteral("settled") << 7 << 0 << false << none;
+        QTest::newRow("one short, not yet certain") << false << QStringLiteral("kg0 =006") << QStringLiteral("awaiting") << 7 << 0 << false << none;
+        // Asked again once it must have been counted.
+        QTest::newRow("counted late") << false << QStringLiteral("kg0 =006 kg0 =007") << QStringLiteral("settled") << 7 << 0 << false << none;
+        QTest::newRow("one short for certain: number back")
+            << false << QStringLiteral("kg0 =006 certain =006") << QStringLiteral("back") << 6 << 1 << false << none;
+        // Counts 3 s late, the first answer repeated 13 s later: the repeat lands after the
+        // answer that settled it, and neither fails nor holds anything.
+        QTest::newRow("repeat after the answer that settles")
+            << false << QStringLiteral("kg0 t1 =006 kg0 t1 =007 t1 =006") << QStringLiteral("settled") << 7 << 0 << false << none;
+        QTest::newRow("a repeat before the next request") << false << QStringLiteral("kg0 =006 t9 =006 kg0 =007")
+                                                         << QStringLiteral("settled") << 7 << 0 << false << none;
+        // The repeat of the short first answer comes just after the request that would settle
+        // it, before that request's answer: it is no answer to it.
+        QTest::newRow("a repeat just after the next request")
+            << false << QStringLiteral("kg0 t1 =006 kg0 =006 t2 =007") << QStringLiteral("settled") << 7 << 0 << false << none;
         QTest::newRow("the late answer to an earlier request")
-            << false << QStringLiteral("kg0 op =006 kg0 =006 =007") << QStringLiteral("settled") << 7 << 0;
-        QTest::newRow("other counts, unconfirmed") << false << QStringLiteral("kg0 =004") << QStringLiteral("awaiting") << 7 << 0;
-        QTest::newRow("other counts, confirmed: failed") << false << QStringLiteral("kg0 =004 kg0 =004") << QStringLiteral("failed") << 7 << 0;
+            << false << QStringLiteral("kg0 op =006 kg0 =006 =007") << QStringLiteral("settled") << 7 << 0 << false << none;
+        // Answered 25 s late: the answer to the first request comes after the second went.
+        QTest::newRow("answer later than a request is awaited")
+            << false << QStringLiteral("kg0 t25 =006 t10 =007") << QStringLiteral("settled") << 7 << 0 << false << none;
+        // Repeats and late answers of the first requests come while the certain one is
+        // awaited: only an answer after it counts.
+        QTest::newRow("short answers while the certain one is awaited")
+            << false << QStringLiteral("kg0 =006 kg0 =006 =006 t30 =006 certain =007") << QStringLiteral("settled") << 7 << 0 << false << none;
+        QTest::newRow("other counts, unproven") << false << QStringLiteral("kg0 =004") << QStringLiteral("awaiting") << 7 << 0 << false << none;
+        QTest::newRow("other counts, certain: failed")
+            << false << QStringLiteral("kg0 =004 certain =004") << QStringLiteral("failed") << 7 << 0 << true
+            << QStringList{QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: ВАШ 004, ПК исх 007")};
         // So that the operator decides; the counters agree with the centre's.
         QTest::newRow("short again after the number went back: failed")
-            << false << QStringLiteral("kg0 =006 kg0 =006 again kg0 =006 kg0 =006") << QStringLiteral("failed") << 6 << 1;
+            << false << QStringLiteral("kg0 =006 certain =006 again kg0 =006 certain =006") << QStringLiteral("failed") << 6 << 1
+            << true << QStringList{failedAgain};
+        // The bound holds across a restart: the returns are in the state file.
+        QTest::newRow("short again after a restart: failed")
+            << false << QStringLiteral("kg0 =006 certain =006 restart again kg0 =006 certain =006") << QStringLiteral("failed") << 6
+            << 1 << true << QStringList{failedAgain};
         // Counts that have the telegram settle it however stale they are.
-        QTest::newRow("with it, answering a request from before the hand-over") << true << QStringLiteral("=007") << QStringLiteral("settled") << 7 << 0;
-        QTest::newRow("with it, over a link now gone") << false << QStringLiteral("thread=007 drop take t1") << QStringLiteral("settled") << 7 << 0;
-        QTest::newRow("confirming answer over a link now gone") << false << QStringLiteral("kg0 =006 kg0 thread=006 drop take t1")
-                                                                << QStringLiteral("awaiting") << 7 << 0;
+        QTest::newRow("with it, answering a request from before the hand-over")
+            << true << QStringLiteral("=007") << QStringLiteral("settled") << 7 << 0 << false << none;
+        QTest::newRow("with it, over a link now gone") << false << QStringLiteral("thread=007 drop take t1") << QStringLiteral("settled") << 7
+                                                       << 0 << false << none;
+        // It came before the certain request went, though it is read after.
+        QTest::newRow("short answer read after the certain request")
+            << false << QStringLiteral("kg0 =006 thread=006 certain take t1") << QStringLiteral("awaiting") << 7 << 0 << false << none;
         QTest::newRow("link loss keeps the request from before the hand-over")
-            << true << QStringLiteral("drop kg0 =006 kg0 =007") << QStringLiteral("settled") << 7 << 0;
-        // A text the link cut never reached the centre: it goes again, three times at most.
-        const QString confirmedShort = QStringLiteral(" kg0 =006 kg0 =006");
-        QTest::newRow("cut twice") << false << QStringLiteral("cut") + confirmedShort + QStringLiteral(" againcut") + confirmedShort
-                                   << QStringLiteral("back") << 6 << 2;
-        QTest::newRow("cut, then short after it went whole") << false << QStringLiteral("cut") + confirmedShort + QStringLiteral(" again") + confirmedShort
-                                   << QStringLiteral("back") << 6 << 2;
-        QTest::newRow("cut four times")
-            << false
-            << QStringLiteral("cut") + confirmedShort + QStringLiteral(" againcut") + confirmedShort + QStringLiteral(" againcut")
-                   + confirmedShort + QStringLiteral(" againcut") + confirmedShort
-            << QStringLiteral("failed") << 6 << 3;
+            << true << QStringLiteral("drop kg0 =006 kg0 =007") << QStringLiteral("settled") << 7 << 0 << false << none;
+        // The centre's telegram came after the request the answer answers: its НАШ is one short
+        // of ours, its ВАШ settles ours, and the next goes.
+        QTest::newRow("settled by counts made before the centre's telegram")
+            << false << QStringLiteral("kg0 in =007/000") << QStringLiteral("settled") << 7 << 0 << false << none;
+        // Its ВАШ settles ours and sets CKS_in however НАШ is: the next goes before the doubt is
+        // cleared.
+        QTest::newRow("НАШ once one too high") << false << QStringLiteral("kg0 =007/001") << QStringLiteral("settled") << 7 << 0 << false << none;
+        QTest::newRow("НАШ once one too high, then right")
+            << false << QStringLiteral("kg0 =007/001 certain =007/000") << QStringLiteral("settled") << 7 << 0 << false << none;
+        QTest::newRow("НАШ too high for certain")
+            << false << QStringLiteral("kg0 =007/001 certain =007/001") << QStringLiteral("settled") << 7 << 0 << true
+            << QStringList{QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: НАШ 001, ПК вх 000")};
+        QTest::newRow("НАШ short for certain")
+            << false << QStringLiteral("in kg0 =007/000 t60 op =007/000") << QStringLiteral("settled") << 7 << 0 << true
+            << QStringList{QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: НАШ 000, ПК вх 001")};
+        // A text the link cut never reached the centre whole: any count one short gives its
+        // number back, and it goes three times at most, two of them whole.
+        QTest::newRow("cut") << false << QStringLiteral("cut =006") << QStringLiteral("back") << 6 << 1 << false << none;
+        QTest::newRow("cut twice") << false << QStringLiteral("cut =006 againcut =006") << QStringLiteral("back") << 6 << 2 << false << none;
+        QTest::newRow("cut, then short after it went whole")
+            << false << QStringLiteral("cut =006 again kg0 =006 certain =006") << QStringLiteral("back") << 6 << 2 << false << none;
+        QTest::newRow("cut three times: failed") << false << QStringLiteral("cut =006 againcut =006 againcut =006")
+                                                 << QStringLiteral("failed") << 6 << 2 << true << QStringList{failedAgain};
+        QTest::newRow("cut, counted all the same") << false << QStringLiteral("cut =007") << QStringLiteral("settled") << 7 << 0 << false << none;
     }
 
     // What the centre's counts do to the awaiting telegram 007: counts with it settle it; one
-    // short is believed only when a КГ0 sent well after the first such count and after the
-    // text went out gets it again, and then the number goes back once; other counts fail it
-    // once confirmed.
+    // short gives the number back when the link cut its text or when a certain answer says so
+    // (no late or repeated answer to an earlier request can still come); other counts fail it
+    // from a certain answer. Whatever settles it, the next file goes at once.
     void countsDecide()
     {
         QFETCH(bool, before);
@@ -352,80 +529,106 @@ private slots:
         QFETCH(QString, outcome);
         QFETCH(int, pkOut);
         QFETCH(int, returns);
+        QFETCH(bool, manual);
+        QFETCH(QStringList, errors);
         State.PK_out = State.CKS_in = 6;
         State.secondsSinceRx = 10;
         queue(fileName, "ТЕКСТ");
+        queue(QStringLiteral("20261218u002"), "ВТОРАЯ");
         if (before) {
             ProcessCKS.SendKG(0);
             CksFixture::sendBuffer().clear();
         }
-        QStringList stepList = steps.split(QLatin1Char(' '));
-        if (stepList.first() == QLatin1String("cut")) {
-            stepList.removeFirst();
+        QString rest = steps;
+        if (rest.startsWith(QLatin1String("cut "))) {
+            rest = rest.mid(4);
             handedOverAndCut();
         } else {
             handedOverAndOut();
         }
-        for (const QString &step : stepList) {
-            if (step == QLatin1String("kg0")) {
-                QVERIFY2(secondsUntilKG0() > 0, qPrintable(step));
-            } else if (step == QLatin1String("op")) {
-                ProcessCKS.SendKG(0);
-                CksFixture::sendBuffer().clear();
-            } else if (step.startsWith(QLatin1Char('='))) {
-                ProcessCKS.ProcessKG(counts(step.mid(1)));
-            } else if (step.startsWith(QLatin1String("thread="))) {
-                QMutexLocker lock(&TlgThread.receiveBuffer.mutex);
-                TlgThread.receiveBuffer.text += QStringLiteral("ЗЦЗЦ ") + counts(step.mid(7)) + QStringLiteral("\r\nНННН  \r\n");
-            } else if (step == QLatin1String("drop")) {
-                TlgThread.connected = false;
-                CksFixture::tick();
-                TlgThread.connected = true;
-            } else if (step == QLatin1String("take")) {
-                takeReceivedText();
-            } else if (step.startsWith(QLatin1Char('t'))) {
-                CksFixture::tick(step.mid(1).toInt());
-            } else if (step == QLatin1String("again") || step == QLatin1String("againcut")) {
-                QVERIFY(!State.sendInProgress);
-                CksFixture::sendBuffer().clear();
-                if (step == QLatin1String("again"))
-                    handedOverAndOut();
-                else
-                    handedOverAndCut();
-                QVERIFY(State.sendInProgress);
-            }
-        }
+        runSteps(rest);
         const QString queued = QStringLiteral("out/") + fileName;
+        const QString next = QStringLiteral("out/20261218u002");
         QCOMPARE(State.PK_out, pkOut);
         const QString returned = QStringLiteral("Телеграмма 007 не получена ЦКС, номер возвращен, файл ") + fileName
                                  + QStringLiteral(" будет отправлен повторно");
         const QStringList lines = CksFixture::serviceLines();
         if (outcome == QLatin1String("settled")) {
             QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")),
-                     QStringList{QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")});
+                     (QStringList{QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007"), next}));
             QCOMPARE(State.CKS_in, 7);
         } else if (outcome == QLatin1String("awaiting")) {
             QVERIFY(State.sendInProgress);
-            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), QStringList{queued});
-            QCOMPARE(State.CKS_in, 6); // what disagrees is not taken before it is confirmed
+            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), (QStringList{queued, next}));
+            QCOMPARE(State.CKS_in, 6); // what disagrees is not taken before it is certain
         } else if (outcome == QLatin1String("back")) {
-            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), QStringList{queued});
+            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), (QStringList{queued, next}));
             QCOMPARE(lines.last(), returned);
             QCOMPARE(savedState("PK_out").toInt(), 6);
+            QCOMPARE(savedState("sendFileReturns").toInt(), returns);
         } else {
-            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), QStringList{queued + QStringLiteral(".b007")});
+            QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), (QStringList{queued + QStringLiteral(".b007"), next}));
             QCOMPARE(lines.last(), QStringLiteral("Файл ") + queued + QStringLiteral(" переименован в ") + queued
                                        + QStringLiteral(".b007"));
             QCOMPARE(savedState("PK_out").toInt(), pkOut);
         }
-        QCOMPARE(State.manual, outcome == QLatin1String("failed"));
+        QCOMPARE(State.manual, manual);
         QCOMPARE(State.sendInProgress, outcome == QLatin1String("awaiting"));
         QCOMPARE(lines.count(returned), returns);
-        const QStringList errors = protocolLines({ProtocolError}).filter(QRegularExpression(QStringLiteral("^(?!Связь потеряна)")));
-        QCOMPARE(errors, pkOut == 6 && outcome == QLatin1String("failed")
-                             ? QStringList{QStringLiteral("Телеграмма 007 не получена ЦКС и после повторной отправки, файл ")
-                                           + fileName + QStringLiteral(" не отправлен")}
-                             : QStringList());
+        QCOMPARE(protocolLines({ProtocolError}).filter(QRegularExpression(QStringLiteral("^(?!Связь потеряна)"))), errors);
+
+        // The queue goes on at once: the next file, or the same one again under its number.
+        if (manual || outcome == QLatin1String("awaiting"))
+            return;
+        CksFixture::sendBuffer().clear();
+        if (outcome == QLatin1String("settled")) {
+            handOver(QStringLiteral("20261218u002"));
+            QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 008 ВТОРАЯ НННН  "));
+        } else {
+            handOver();
+            QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 007 ТЕКСТ НННН  "));
+        }
+    }
+
+    void transitions_data()
+    {
+        QTest::addColumn<QString>("steps"); // runSteps
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("file");  // where 20261218u001 is, below out/
+        const QString queued = fileName;
+        const QString filed = QStringLiteral("20261218/") + fileName + QStringLiteral(".007");
+        QTest::newRow("handed over: going out") << QStringLiteral("handover") << int(Phase::GoingOut) << queued;
+        QTest::newRow("text out: awaiting counts") << QStringLiteral("handover out") << int(Phase::Out) << queued;
+        QTest::newRow("text out unreported") << QStringLiteral("handover quiet") << int(Phase::Out) << queued;
+        QTest::newRow("link lost after the whole text") << QStringLiteral("handover lost") << int(Phase::Out) << queued;
+        QTest::newRow("text cut by the link") << QStringLiteral("handover cut") << int(Phase::Cut) << queued;
+        QTest::newRow("counts with it while going out") << QStringLiteral("handover =007") << int(Phase::None) << filed;
+        QTest::newRow("counts with it") << QStringLiteral("handover out =007") << int(Phase::None) << filed;
+        QTest::newRow("certain shortfall: back to the queue")
+            << QStringLiteral("handover out kg0 =006 certain =006") << int(Phase::None) << queued;
+        QTest::newRow("cut text one short: back to the queue") << QStringLiteral("handover cut =006") << int(Phase::None) << queued;
+        QTest::newRow("receipt") << QStringLiteral("handover out receipt") << int(Phase::None) << filed;
+        QTest::newRow("distortion: failed") << QStringLiteral("handover out distort") << int(Phase::None)
+                                            << fileName + QStringLiteral(".b07");
+        QTest::newRow("the next day's counts: back to the queue") << QStringLiteral("handover out newday") << int(Phase::None) << queued;
+        QTest::newRow("started again awaiting") << QStringLiteral("handover restart") << int(Phase::Out) << queued;
+        QTest::newRow("started again after it was filed") << QStringLiteral("handover =007 restart") << int(Phase::None) << filed;
+    }
+    // Each change of the awaiting telegram's phase, and where its file is then; State's
+    // sendInProgress follows the phase.
+    void transitions()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, phase);
+        QFETCH(QString, file);
+        State.PK_out = State.CKS_in = 6;
+        State.secondsSinceRx = 10;
+        queue(fileName, "ТЕКСТ");
+        runSteps(steps);
+        QCOMPARE(int(State.awaiting.phase), phase);
+        QCOMPARE(State.sendInProgress, phase != int(Phase::None));
+        QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), QStringList{QStringLiteral("out/") + file});
+        QCOMPARE(savedState("sendFileNumber").toInt(), phase != int(Phase::None) ? 7 : 0);
     }
 
     void laterDay_data()
@@ -476,8 +679,8 @@ private slots:
         }
 
         // Started again.
+        State.awaiting = CAwaitingTelegram();
         State.sendInProgress = false;
-        State.sendFileName.clear();
         State.prevPK_in = State.prevPK_out = State.prevCKS_in = State.prevCKS_out = 0;
         State.Load();
         ProcessCKS.clearWorkingState();
@@ -510,36 +713,83 @@ private slots:
         }
     }
 
-    // The КГ0 that confirms a short count goes no sooner than 12 s after that count came and
-    // 12 s after the telegram's text went out: a centre repeating its answers or counting late
-    // has answered by then.
-    void confirmationSpacing()
+    // When the counts are asked for around one short answer: 2 s after the text is out, again
+    // once the centre must have counted it (countLagSeconds after the text), and a request
+    // whose answer is certain only once every earlier request is answerLife old. While the
+    // text is going out nothing is asked.
+    void certainAnswerTiming()
     {
         queue(fileName, "ТЕКСТ");
         State.secondsSinceRx = 10;
-        handedOverAndOut();
-        QCOMPARE(secondsUntilKG0(), 2);
-        ProcessCKS.ProcessKG(counts(QStringLiteral("000")));
-        const int wait = secondsUntilKG0();
-        QVERIFY2(wait >= CProcessCKS::confirmAfterCountsSeconds && wait <= CProcessCKS::confirmAfterCountsSeconds + 2,
-                 qPrintable(QString::number(wait)));
-        ProcessCKS.ProcessKG(counts(QStringLiteral("001")));
-        QVERIFY(!State.sendInProgress);
-
-        // The short count came while the text was still going out: counted from the text's end.
-        const QString second = QStringLiteral("20261218u002");
-        queue(second, "ВТОРАЯ");
-        handOver(second);
-        ProcessCKS.ProcessKG(counts(QStringLiteral("001")));
-        CksFixture::tick(5);
+        handOver();
+        CksFixture::tick(30);
+        QVERIFY(!CksFixture::sendBuffer().contains(QStringLiteral("|ЗЗ ")));
         CksFixture::sendBuffer().clear();
         ProcessCKS.sendBufferEmptied();
-        const int first = secondsUntilKG0();
-        QCOMPARE(first, 2);
-        const int confirming = first + secondsUntilKG0();
-        QVERIFY2(confirming >= CProcessCKS::confirmAfterTextSeconds
-                     && confirming <= CProcessCKS::confirmAfterTextSeconds + 3,
-                 qPrintable(QString::number(confirming)));
+        QCOMPARE(secondsUntilKG0(), 2);
+        QVERIFY(!ProcessCKS.askedForCertain());
+        ProcessCKS.ProcessKG(counts(QStringLiteral("000")));
+        const int again = 2 + secondsUntilKG0();
+        QVERIFY2(again >= CProcessCKS::countLagSeconds && again <= CProcessCKS::countLagSeconds + 2, qPrintable(QString::number(again)));
+        QVERIFY(!ProcessCKS.askedForCertain());
+        ProcessCKS.ProcessKG(counts(QStringLiteral("000")));
+        const int certain = again + CksFixture::untilCertainRequest(counts(QStringLiteral("000")));
+        // The clock stands while a request waits in the send buffer: a second for each.
+        QVERIFY2(certain >= 2 + CCountRequests::answerLife && certain <= 2 + CCountRequests::answerLife + 6,
+                 qPrintable(QString::number(certain)));
+        ProcessCKS.ProcessKG(counts(QStringLiteral("000")));
+        QVERIFY(!State.sendInProgress);
+        QCOMPARE(State.PK_out, 0);
+        QVERIFY(!State.manual);
+    }
+
+    // Which answer is certain: one that came after a request sent when no earlier request
+    // (before the moment it is certain about) could still be answered; ages count only while
+    // the line works and nothing waits to go out.
+    void requestAges_data()
+    {
+        QTest::addColumn<QString>("steps"); // sN N working seconds, dN N seconds down, r a request, a an answer arrives
+        QTest::addColumn<int>("since");
+        QTest::addColumn<bool>("certain"); // of the last answer
+        QTest::addColumn<bool>("now");     // certainNow(since) at the end
+        const int life = CCountRequests::answerLife;
+        QTest::newRow("nothing asked") << QStringLiteral("s100 a") << 0 << false << true;
+        QTest::newRow("asked after since") << QStringLiteral("s100 r a") << 0 << true << true;
+        QTest::newRow("an earlier request still young") << QStringLiteral("r s10 r a") << 5 << false << false;
+        QTest::newRow("the earlier one answerLife old") << QStringLiteral("r s%1 r a").arg(life) << 5 << true << true;
+        QTest::newRow("one second short") << QStringLiteral("r s%1 r a").arg(life - 1) << 5 << false << false;
+        QTest::newRow("a link down ages nothing") << QStringLiteral("r d100 s10 r a") << 5 << false << false;
+        QTest::newRow("came before the request went") << QStringLiteral("r s%1 a r").arg(life) << 5 << false << true;
+        QTest::newRow("asked before since") << QStringLiteral("s3 r a") << 5 << false << false;
+        // A start: an earlier run's answers may still come.
+        QTest::newRow("at the start") << QStringLiteral("r a") << 0 << false << false;
+        QTest::newRow("at the start, later") << QStringLiteral("s%1 r a").arg(life) << 0 << true << true;
+    }
+    void requestAges()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, since);
+        QFETCH(bool, certain);
+        QFETCH(bool, now);
+        CCountRequests r;
+        qint64 position = 0;
+        bool last = false;
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            const int n = step.mid(1).toInt();
+            if (step.startsWith(QLatin1Char('s')))
+                for (int i = 0; i < n; ++i)
+                    r.tick(true);
+            else if (step.startsWith(QLatin1Char('d')))
+                for (int i = 0; i < n; ++i)
+                    r.tick(false);
+            else if (step == QLatin1String("r"))
+                r.sent(position, 0);
+            else
+                last = r.read(position, since, 0).certain;
+            position += 10;
+        }
+        QCOMPARE(last, certain);
+        QCOMPARE(r.certainNow(since), now);
     }
 
     // Counts nobody asked for that come once the text is out leave the КГ0 it asked for: it goes
@@ -557,7 +807,7 @@ private slots:
     }
 
     // The number was taken and saved, the text never reached the centre (killed before it went):
-    // started again, the centre's count one short, confirmed, gives the number back with one
+    // started again, the centre's count one short, for certain, gives the number back with one
     // line, the same file goes again under it, and the next one follows.
     void numberGivenBack()
     {
@@ -567,24 +817,24 @@ private slots:
         handOver();
         QCOMPARE(savedState("PK_out").toInt(), 7);
 
-        // Started again: the first counts say 006, and again when asked to confirm.
-        State.sendInProgress = false;
-        State.sendFileName.clear();
-        State.Load();
-        ProcessCKS.clearWorkingState();
+        // Started again: the counts say 006 every time.
+        runSteps(QStringLiteral("restart"));
         QVERIFY(State.sendInProgress);
         CksFixture::sendBuffer().clear();
         State.secondsSinceRx = 10;
         QVERIFY(secondsUntilKG0() > 0); // the line seen up: the counts asked for
         ProcessCKS.ProcessKG(counts(QStringLiteral("006")));
         QVERIFY(State.sendInProgress);
-        QVERIFY(secondsUntilKG0() <= CProcessCKS::confirmAfterCountsSeconds + 2);
+        QVERIFY(CksFixture::untilCertainRequest(counts(QStringLiteral("006"))) > 0);
         ProcessCKS.ProcessKG(counts(QStringLiteral("006")));
         QVERIFY(!State.sendInProgress);
         QVERIFY(!State.manual);
         QCOMPARE(State.PK_out, 6);
         QCOMPARE(savedState("PK_out").toInt(), 6);
-        QCOMPARE(savedState("sendFileName"), QString());
+        // Back in the queue with its return.
+        QCOMPARE(savedState("sendFileName"), fileName);
+        QCOMPARE(savedState("sendFileQueued"), QStringLiteral("true"));
+        QCOMPARE(savedState("sendFileReturns").toInt(), 1);
         QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")),
                  (QStringList{QStringLiteral("out/") + fileName, QStringLiteral("out/20261218u002")}));
         QCOMPARE(CksFixture::serviceLines().last(),
@@ -596,6 +846,8 @@ private slots:
         QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 007 ТЕКСТ НННН  "));
         ProcessCKS.ProcessKG(counts(QStringLiteral("007")));
         QVERIFY(QFile::exists(QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")));
+        QCOMPARE(savedState("sendFileName"), QString());
+        QCOMPARE(savedState("sendFileReturns"), QString());
         CksFixture::sendBuffer().clear();
         handOver(QStringLiteral("20261218u002"));
         QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 008 ВТОРАЯ НННН  "));
@@ -614,8 +866,9 @@ private slots:
     }
     // The link goes while a telegram is going out: at the line state report, before any tick,
     // the rest of its text leaves the send buffer (what was queued behind it stays) with one
-    // error line, and it awaits the counts under its number; the counts one short give the
-    // number back and it goes again whole. Once its end signal is out nothing changes.
+    // error line, and it awaits the counts under its number, asked for once the line is back;
+    // the counts one short give the number back and it goes again whole. Once its end signal
+    // is out nothing changes.
     void cutByLink()
     {
         QFETCH(int, gone);
@@ -640,7 +893,7 @@ private slots:
         TlgThread.connected = true;
         QCOMPARE(CksFixture::sendBuffer(), cut ? kg1 : queued);
         QVERIFY(State.sendInProgress);
-        QCOMPARE(State.sendFileName, fileName);
+        QCOMPARE(State.awaiting.fileName, fileName);
         QCOMPARE(State.PK_out, 7);
         QCOMPARE(CksFixture::errorLinesJoined(),
                  cut ? QStringLiteral("Связь потеряна, отправка файла прервана, телеграмма 007 ждет счетчиков ЦКС: ")
@@ -651,12 +904,8 @@ private slots:
         ProcessCKS.sendBufferEmptied();
         State.secondsSinceRx = 10;
         QVERIFY(secondsUntilKG0() > 0);
+        // Cut, it never reached the centre whole: the first count one short gives its number back.
         ProcessCKS.ProcessKG(cut ? QStringLiteral("ВАШ 006 НАШ 000") : QStringLiteral("ВАШ 007 НАШ 000"));
-        if (cut) {
-            QVERIFY(State.sendInProgress);
-            QVERIFY(secondsUntilKG0() > 0);
-            ProcessCKS.ProcessKG(QStringLiteral("ВАШ 006 НАШ 000"));
-        }
         QVERIFY(!State.sendInProgress);
         QVERIFY(!State.manual);
         if (cut) {
@@ -667,29 +916,6 @@ private slots:
             QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")),
                      QStringList{QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")});
         }
-    }
-
-    // An unanswered КГ0 is given up after 20 s of working line; a link loss alone forgets none
-    // (the centre may still answer it over the next link).
-    void requestsGivenUp()
-    {
-        State.secondsSinceRx = 0;
-        ProcessCKS.SendKG(0);
-        ProcessCKS.SendKG(0);
-        QCOMPARE(ProcessCKS.kg0Outstanding(), 2);
-        CksFixture::tick(19);
-        QCOMPARE(ProcessCKS.kg0Outstanding(), 2);
-        CksFixture::tick();
-        QCOMPARE(ProcessCKS.kg0Outstanding(), 0);
-
-        ProcessCKS.SendKG(0);
-        TlgThread.connected = false;
-        CksFixture::tick(30);
-        TlgThread.connected = true;
-        CksFixture::tick(19);
-        QCOMPARE(ProcessCKS.kg0Outstanding(), 1);
-        CksFixture::tick();
-        QCOMPARE(ProcessCKS.kg0Outstanding(), 0);
     }
 
     // A telegram on its way whose text may be lost with the link gets its counts asked for:
@@ -708,8 +934,21 @@ private slots:
         ProcessCKS.watchAwaiting();
         QCOMPARE(State.KG0Countdown, 2);
 
-        // Busy line: no КГ0 goes out, and after 20 quiet-less seconds the counts are asked for.
+        // Busy line: no КГ0 goes out. The counts are asked for once the telegram must have been
+        // counted, and again after 20 quiet-less seconds.
         State.KG0Countdown = 0;
+        int asked = 0;
+        while (State.KG0Countdown == 0 && asked < 30) {
+            ++asked;
+            State.secondsSinceRx = 0;
+            ProcessCKS.timeCheck1sec();
+        }
+        QCOMPARE(asked, CProcessCKS::countLagSeconds - 1);
+        // It goes in a quiet second.
+        State.secondsSinceRx = 10;
+        ProcessCKS.timeCheck1sec();
+        QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЗ "));
+        CksFixture::sendBuffer().clear();
         for (int i = 0; i < 19; ++i) {
             State.secondsSinceRx = 0;
             ProcessCKS.timeCheck1sec();
@@ -738,29 +977,130 @@ private slots:
         handOver();
         QCOMPARE(savedState("sendFileName"), fileName);
 
-        State.sendInProgress = false;
-        State.sendFileName.clear();
         State.PK_out = 0;
-        State.Load();
+        runSteps(QStringLiteral("restart"));
         QVERIFY(State.sendInProgress);
-        QCOMPARE(State.sendFileName, fileName);
+        QCOMPARE(State.awaiting.fileName, fileName);
         QCOMPARE(State.PK_out, 7);
         ProcessCKS.ProcessKG(QStringLiteral("ВАШ 007 НАШ 000"));
         QVERIFY(QFile::exists(QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")));
 
-        // Not when the file is gone, not in another procedure.
-        State.sendFileName = fileName;
-        State.Save();
-        State.Load();
-        QVERIFY(!State.sendInProgress);
+        // Not in another procedure.
         queue(fileName, "ТЕКСТ");
-        State.sendFileName = fileName;
+        State.awaiting.phase = Phase::Out;
+        State.awaiting.fileName = fileName;
         State.Save();
         Options.processMode = 1;
         State.Load();
         QVERIFY(!State.sendInProgress);
-        QVERIFY(State.sendFileName.isEmpty());
+        QVERIFY(State.awaiting.fileName.isEmpty());
         Options.processMode = 0;
+    }
+
+    // The state file cannot be written (a full disk) when the counts settle the awaiting
+    // telegram: the file is filed all the same, one error line says the state file was not
+    // written, and the save is tried each second until it works. Killed before that, the next
+    // start finds the file where it went, takes the centre's count from it, and the next file
+    // goes without a word about counters.
+    void savedAfterFullDisk()
+    {
+        State.PK_out = State.CKS_in = 6;
+        State.secondsSinceRx = 10;
+        queue(fileName, "ТЕКСТ");
+        queue(QStringLiteral("20261218u002"), "ВТОРАЯ");
+        handedOverAndOut();
+        const QByteArray before = readWholeFile(Options.stateFileName);
+        QVERIFY(QFile::remove(Options.stateFileName));
+        QVERIFY(QDir().mkdir(Options.stateFileName)); // no save can succeed
+        runSteps(QStringLiteral("kg0 =007"));
+        QVERIFY(QFile::exists(QStringLiteral("out/20261218/") + fileName + QStringLiteral(".007")));
+        CksFixture::tick(5);
+        QCOMPARE(CksFixture::errorLinesJoined(),
+                 QStringLiteral("Ошибка записи файла состояния lorvi_state.ini (ПК вх 0, ПК исх 7)"));
+
+        // Room again: written within a second, without another line.
+        QVERIFY(QDir().rmdir(Options.stateFileName));
+        CksFixture::tick();
+        QCOMPARE(savedState("sendFileName"), QString());
+        QCOMPARE(savedState("CKS_in").toInt(), 7);
+        QVERIFY(!State.isSaveFailing());
+
+        // Killed while it could not be written: the state file as it was.
+        QVERIFY(writeWholeFile(Options.stateFileName, before));
+        Log.lines.clear();
+        runSteps(QStringLiteral("restart"));
+        QVERIFY(!State.sendInProgress);
+        QCOMPARE(State.CKS_in, 7);
+        QCOMPARE(CksFixture::serviceLines(),
+                 QStringList{QStringLiteral("Телеграмма 007 принята ЦКС, файл out/20261218/") + fileName + QStringLiteral(".007")});
+        CksFixture::sendBuffer().clear();
+        handOver(QStringLiteral("20261218u002"));
+        QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 008 ВТОРАЯ НННН  "));
+    }
+
+    // The КГ0 after midnight: the new day's first telegram waits for its answer (or the
+    // renumbering), however late it comes, then goes as 001 at the next tick. A stale answer of
+    // the old day, or none, holds it while the old day's counts may still come (to 00:06:59).
+    void newDayWaitsForItsCounts_data()
+    {
+        QTest::addColumn<QString>("answers"); // "|" between them; tN N seconds
+        QTest::addColumn<int>("waited");      // seconds after the КГ0 until 001 goes, -1 not before 00:07
+        QTest::newRow("answered 10 s late") << QStringLiteral("t10|ВАШ 000 НАШ 000") << 11;
+        QTest::newRow("renumbering") << QStringLiteral("t20|СМЕНА НУМЕРАЦИИ ПРИН 0041 ПЕР 0012") << 21;
+        QTest::newRow("the old day's answer first") << QStringLiteral("t1|ВАШ 041 НАШ 012|t9|ВАШ 000 НАШ 000") << 11;
+        QTest::newRow("no answer") << QString() << -1;
+    }
+    void newDayWaitsForItsCounts()
+    {
+        QFETCH(QString, answers);
+        QFETCH(int, waited);
+        State.PK_out = State.CKS_in = 41;
+        State.PK_in = State.CKS_out = 12;
+        State.secondsSinceRx = 10;
+        f.setClock(QTime(23, 54, 0));
+        CksFixture::tick(60);
+        f.setClock(QTime(23, 57, 0));
+        CksFixture::tick();
+        QVERIFY(State.midnightKG0Pending);
+        // The day changes; the heartbeat sends the КГ0 at 00:01.
+        f.clock.setDate(QDate(2026, 12, 19));
+        f.setClock(QTime(0, 1, 0));
+        State.newDay();
+        queue(QStringLiteral("20261219u001"), "ПЕРВАЯ НОВЫХ СУТОК");
+        CTableViewModelItem_Send row = rowFor(QStringLiteral("20261219u001"));
+        const auto heartbeat = [&row] {
+            ++State.secondsSinceRx;
+            ProcessCKS.timeCheck1sec();
+            automaticSteps(&row);
+        };
+        heartbeat();
+        QVERIFY(!State.midnightKG0Pending);
+        QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЗ "));
+        CksFixture::sendBuffer().clear();
+        int second = 0;
+        for (const QString &a : answers.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            if (a.startsWith(QLatin1Char('t'))) {
+                for (int i = a.mid(1).toInt(); i > 0; --i, ++second) {
+                    heartbeat();
+                    QVERIFY2(!CksFixture::sendBuffer().contains(QStringLiteral("ЗЦЗЦ 001")), qPrintable(QString::number(second)));
+                    CksFixture::sendBuffer().remove(QStringLiteral("|ЗЗ "));
+                }
+            } else {
+                ProcessCKS.ProcessKG(a);
+            }
+        }
+        for (; second < 400 && !CksFixture::sendBuffer().contains(QStringLiteral("ЗЦЗЦ 001")); ++second) {
+            f.setClock(QTime(0, 1, 0).addSecs(second + 1));
+            heartbeat();
+            CksFixture::sendBuffer().remove(QStringLiteral("|ЗЗ "));
+        }
+        if (waited >= 0) {
+            QCOMPARE(second, waited);
+        } else {
+            // Held until 00:07, then it goes as ever.
+            QVERIFY2(second >= 359 && second <= 361, qPrintable(QString::number(second)));
+        }
+        QVERIFY(!State.manual);
     }
 };
 

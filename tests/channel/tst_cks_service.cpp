@@ -202,7 +202,8 @@ void TestCksService::serviceMessage_data()
     auto renamed = [a](const QString &to) { return QStringLiteral("Файл ") + a + QStringLiteral(" переименован в ") + to; };
     const QString manualLine = QStringLiteral("Установлен РУЧНОЙ режим");
     const QString renameError = QStringLiteral("Ошибка переименования");
-    const QString counters = QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ");
+    const QString counters = QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: НАШ 012, ПК вх 000");
+    const QString outCounters = QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: ВАШ 005, ПК исх 007");
     const QString kg2 = QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ");
     const QStringList none;
     const QStringList receipt = {QStringLiteral("close-notice"), QStringLiteral("receipt 12 ИВАНОВ")};
@@ -217,8 +218,8 @@ void TestCksService::serviceMessage_data()
                                     << QStringList{day + QStringLiteral(".005")}
                                     << QStringList{renamed(day + QStringLiteral(".005"))} << QString() << none;
     // One short: the centre never got the awaiting telegram; it goes again under its number.
-    // Counts that disagree are taken only once a КГ0 asked to confirm them gets them again
-    // (confirm=1: they came once, and that КГ0 has gone).
+    // Counts that disagree are taken only from a certain answer (confirm=1: they came for every
+    // КГ0 before, and one whose answer is certain has gone).
     QTest::newRow("2 one short, unconfirmed") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=6 CKS_in=5 PK_in=7 send=1")
                                           << none << QStringLiteral("PK_out=6 CKS_in=5 manual=0 send=1")
                                           << QStringList{a} << none << QString() << none;
@@ -234,11 +235,11 @@ void TestCksService::serviceMessage_data()
     QTest::newRow("2 out-count differs") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1 confirm=1")
                                          << none << QStringLiteral("manual=1 send=0 scan=0")
                                          << QStringList{a + QStringLiteral(".b007")}
-                                         << QStringList{manualLine, renamed(a + QStringLiteral(".b007"))} << QString() << none;
+                                         << QStringList{manualLine, outCounters, renamed(a + QStringLiteral(".b007"))} << QString() << none;
     QTest::newRow("2 failure name taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1 confirm=1")
                                           << QStringList{awaiting + QStringLiteral(".b007")} << QStringLiteral("manual=1 send=0")
                                           << QStringList{a + QStringLiteral(".b007"), a + QStringLiteral(".b007_0")}
-                                          << QStringList{manualLine, renameError, renamed(a + QStringLiteral(".b007_0"))}
+                                          << QStringList{manualLine, outCounters, renameError, renamed(a + QStringLiteral(".b007_0"))}
                                           << QString() << none;
     QStringList allTaken{awaiting + QStringLiteral(".b007")};
     for (int i = 0; i < 10; ++i)
@@ -250,14 +251,15 @@ void TestCksService::serviceMessage_data()
     // Left under its name, its record keeps it from going out again.
     QTest::newRow("2 all eleven names taken") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=7 PK_in=7 send=1 confirm=1")
                                               << allTaken << QStringLiteral("manual=1 send=0 record=B") << allTakenFiles
-                                              << QStringList{manualLine, renameError,
+                                              << QStringList{manualLine, outCounters, renameError,
                                                              QStringLiteral("Файл ") + a + QStringLiteral(" не переименован, отмечен как неудачный")}
                                               << QString() << none;
     QTest::newRow("2 awaiting file gone") << QStringLiteral("ВАШ 005 НАШ 007") << QStringLiteral("PK_out=5 PK_in=7 send=1 nofile=1")
                                           << none << QStringLiteral("CKS_in=5 manual=1 send=0 scan=0") << none
                                           << QStringList{QStringLiteral("Файл не найден: ") + a, manualLine} << QString() << none;
+    // Until 00:06 the old day's counts are neither taken nor doubted.
     QTest::newRow("2 grace until 00:06") << QStringLiteral("ВАШ 000 НАШ 012") << QStringLiteral("clock=0004 PK_out=0 PK_in=0")
-                                         << none << QStringLiteral("manual=0 CKS_out=12") << none << none << QString() << none;
+                                         << none << QStringLiteral("manual=0 CKS_in=0 CKS_out=0") << none << none << QString() << none;
     QTest::newRow("2 in-count differs, unconfirmed") << QStringLiteral("ВАШ 000 НАШ 012") << QStringLiteral("clock=0007")
                                                      << none << QStringLiteral("manual=0 CKS_out=0") << none << none << QString() << none;
     QTest::newRow("2 in-count differs after 00:06") << QStringLiteral("ВАШ 000 НАШ 012") << QStringLiteral("clock=0007 confirm=1")
@@ -397,9 +399,10 @@ void TestCksService::serviceMessage()
             setStateField(p.first, p.second);
     }
     if (State.sendInProgress) {
-        State.sendFileName = awaiting;
-        State.sendFileDay = State.YYYYMMDD;
-        State.sendFileNumber = State.PK_out;
+        State.awaiting.phase = CAwaitingTelegram::Phase::Out;
+        State.awaiting.fileName = awaiting;
+        State.awaiting.day = State.YYYYMMDD;
+        State.awaiting.number = State.PK_out;
         if (!setup.contains(QLatin1String("nofile=1"))) {
             QFile file(QStringLiteral("out/") + awaiting);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -407,19 +410,10 @@ void TestCksService::serviceMessage()
         }
     }
     if (setup.contains(QLatin1String("confirm=1"))) {
-        // The counts came once; every КГ0 before the one that confirms them gets them again.
+        // The counts came once, and again for every КГ0 before the one whose answer is certain.
         ProcessCKS.ProcessKG(message);
         State.secondsSinceRx = 10;
-        for (int second = 1;; ++second) {
-            QVERIFY(second < 30);
-            CksFixture::tick();
-            if (!CksFixture::sendBuffer().contains(QStringLiteral("|ЗЗ ")))
-                continue;
-            CksFixture::sendBuffer().clear();
-            if (second >= CProcessCKS::confirmAfterCountsSeconds)
-                break;
-            ProcessCKS.ProcessKG(message);
-        }
+        QVERIFY(CksFixture::untilCertainRequest(message) > 0);
         QCOMPARE(CksFixture::serviceLines(), QStringList());
     }
     for (const QString &t : taken) {
@@ -441,8 +435,7 @@ void TestCksService::serviceMessage()
     QCOMPARE(CksFixture::serviceLines(), lines);
     QCOMPARE(CksFixture::sendBuffer(), sent);
     QCOMPARE(f.hooks.calls, hooks);
-    if (!State.sendInProgress)
-        QCOMPARE(State.sendFileName, QString());
+    QCOMPARE(State.awaiting.awaiting(), State.sendInProgress);
 }
 
 // The receipt request reaches the dialog through the hooks: the notice closes first, the channel

@@ -167,53 +167,134 @@ private slots:
         Options.stateFileName = QStringLiteral("lorvi_state.ini");
     }
 
-    // The next outgoing number is taken only together with the file it goes to: saved with
-    // its day and number, or, when the file cannot be written, nothing changes and nothing is
-    // said (the caller says it). A start takes the three up again; a file without the day and
-    // the number (written before they were kept) gives the file's day and its PK_out.
-    void takeOutNumber()
+    // The next outgoing number is taken only together with the file it goes to: saved in one
+    // write with its day, number and returns, or, when the file cannot be written, nothing
+    // changes and nothing is said (the caller says it). A start takes the record up again.
+    void saveHandOver()
     {
         QDir().mkpath(QStringLiteral("out"));
         QVERIFY(writeWholeFile(QStringLiteral("out/20261218u001"), "ТЕКСТ"));
         State.YYYYMMDD = QStringLiteral("20261218");
         State.PK_out = 41;
-        QVERIFY(State.takeOutNumber(QStringLiteral("20261218u001")));
-        State.sendInProgress = false;
-        State.sendFileName.clear();
-        State.sendFileDay.clear();
-        State.sendFileNumber = 0;
+        CAwaitingTelegram next;
+        next.phase = CAwaitingTelegram::Phase::GoingOut;
+        next.fileName = QStringLiteral("20261218u001");
+        next.day = QStringLiteral("20261218");
+        next.number = 42;
+        next.returns = 2;
+        next.wholeReturns = 1;
+        QVERIFY(State.saveHandOver(next));
+        State.awaiting = CAwaitingTelegram();
+        State.PK_out = 0;
         State.Load();
         QVERIFY(State.sendInProgress);
-        QCOMPARE(State.sendFileName, QStringLiteral("20261218u001"));
-        QCOMPARE(State.sendFileDay, QStringLiteral("20261218"));
-        QCOMPARE(State.sendFileNumber, 42);
+        const CAwaitingTelegram &a = State.awaiting;
+        QVERIFY(a.phase == CAwaitingTelegram::Phase::Out);
+        QCOMPARE(a.fileName, QStringLiteral("20261218u001"));
+        QCOMPARE(a.day, QStringLiteral("20261218"));
+        QCOMPARE(a.number, 42);
+        QCOMPARE(a.returns, 2);
+        QCOMPARE(a.wholeReturns, 1);
         QCOMPARE(State.PK_out, 42);
 
-        {
-            QSettings file(QStringLiteral("lorvi_state.ini"), QSettings::IniFormat);
-            file.remove(QStringLiteral("STATE/sendFileDay"));
-            file.remove(QStringLiteral("STATE/sendFileNumber"));
-            file.setValue(QStringLiteral("STATE/YYYYMMDD"), QStringLiteral("20261217"));
-        }
-        State.Load();
-        QCOMPARE(State.sendFileDay, QStringLiteral("20261217"));
-        QCOMPARE(State.sendFileNumber, 42);
-
-        State.sendFileName.clear();
         QVERIFY(writeWholeFile(QStringLiteral("blocked"), QByteArray()));
         Options.stateFileName = QStringLiteral("blocked/lorvi_state.ini");
-        QVERIFY(!State.takeOutNumber(QStringLiteral("20261218u002")));
+        next.fileName = QStringLiteral("20261218u002");
+        next.number = 43;
+        QVERIFY(!State.saveHandOver(next));
         QCOMPARE(State.PK_out, 42);
-        QVERIFY(State.sendFileName.isEmpty());
-        QVERIFY(State.sendFileDay.isEmpty());
-        QCOMPARE(State.sendFileNumber, 0);
+        QCOMPARE(State.awaiting.fileName, QStringLiteral("20261218u001"));
+        QCOMPARE(State.awaiting.number, 42);
         QVERIFY(serviceTexts().isEmpty());
         QVERIFY(State.isSaveFailing());
         QVERIFY(!State.Save()); // already said by the caller
         QVERIFY(serviceTexts().isEmpty());
         Options.stateFileName = QStringLiteral("lorvi_state.ini");
-        QVERIFY(State.takeOutNumber(QStringLiteral("20261218u002")));
+        QVERIFY(State.saveHandOver(next));
         QVERIFY(!State.isSaveFailing());
+    }
+
+    // The awaiting telegram as a start finds it: its state file as this program writes it or
+    // as earlier versions did, and its file queued, filed, failed or gone.
+    void awaitingAtStart_data()
+    {
+        QTest::addColumn<QString>("keys");     // STATE keys besides the day and the counters
+        QTest::addColumn<QStringList>("files"); // below out/
+        QTest::addColumn<QString>("record");   // phase file day number returns/whole
+        QTest::addColumn<int>("cksIn");
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QString>("line");
+        const QString name = QStringLiteral("20261218u001");
+        const QString awaiting = QStringLiteral("sendFileName=%1\nsendFileDay=20261218\nsendFileNumber=5\n").arg(name);
+        QTest::newRow("awaiting") << awaiting << QStringList{name} << QStringLiteral("2 20261218u001 20261218 5 0/0") << 4
+                                  << false << QString();
+        // Written before the day and the number were kept: the day's and its last number.
+        QTest::newRow("name only") << QStringLiteral("sendFileName=%1\n").arg(name) << QStringList{name}
+                                   << QStringLiteral("2 20261218u001 20261217 5 0/0") << 4 << false << QString();
+        QTest::newRow("back in the queue with its returns")
+            << QStringLiteral("sendFileName=%1\nsendFileQueued=true\nsendFileReturns=2\nsendFileWholeReturns=1\n").arg(name)
+            << QStringList{name} << QStringLiteral("0 20261218u001  0 2/1") << 4 << false << QString();
+        QTest::newRow("back in the queue, gone") << QStringLiteral("sendFileName=%1\nsendFileQueued=true\nsendFileReturns=1\n").arg(name)
+                                                 << QStringList{} << QStringLiteral("0   0 0/0") << 4 << false << QString();
+        // Settled while the state file could not be written: found where it went.
+        QTest::newRow("filed before the save") << awaiting << QStringList{QStringLiteral("20261218/") + name + QStringLiteral(".005")}
+                                               << QStringLiteral("0   0 0/0") << 5 << false
+                                               << QStringLiteral("Телеграмма 005 принята ЦКС, файл out/20261218/") + name + QStringLiteral(".005");
+        QTest::newRow("filed under a stepped marked name") << awaiting
+                                                         << QStringList{QStringLiteral("20261218/") + name + QStringLiteral(".005-2_")}
+                                                         << QStringLiteral("0   0 0/0") << 5 << false
+                                                         << QStringLiteral("Телеграмма 005 принята ЦКС, файл out/20261218/") + name
+                                                                + QStringLiteral(".005-2_");
+        QTest::newRow("another number filed") << awaiting << QStringList{QStringLiteral("20261218/") + name + QStringLiteral(".004")}
+                                              << QStringLiteral("0   0 0/0") << 4 << false
+                                              << QStringLiteral("Файл телеграммы 005, ожидавшей счетчиков ЦКС, не найден: out/") + name;
+        QTest::newRow("failed before the save") << awaiting << QStringList{name + QStringLiteral(".b005")}
+                                                << QStringLiteral("0   0 0/0") << 4 << true
+                                                << QStringLiteral("Телеграмма 005 не отправлена, файл out/") + name + QStringLiteral(".b005");
+        QTest::newRow("gone") << awaiting << QStringList{} << QStringLiteral("0   0 0/0") << 4 << false
+                              << QStringLiteral("Файл телеграммы 005, ожидавшей счетчиков ЦКС, не найден: out/") + name;
+        QTest::newRow("a day that is no day") << QStringLiteral("sendFileName=%1\nsendFileDay=../20261218\nsendFileNumber=5\n").arg(name)
+                                               << QStringList{QStringLiteral("20261218/") + name + QStringLiteral(".005")}
+                                               << QStringLiteral("0   0 0/0") << 4 << false
+                                               << QStringLiteral("Файл телеграммы 005, ожидавшей счетчиков ЦКС, не найден: out/") + name;
+    }
+    void awaitingAtStart()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, files);
+        QFETCH(QString, record);
+        QFETCH(int, cksIn);
+        QFETCH(bool, manual);
+        QFETCH(QString, line);
+        // Started on the same day, but for the file of an earlier version.
+        const QString day = QTest::currentDataTag() == QLatin1String("name only") ? QStringLiteral("20261217")
+                                                                                  : QStringLiteral("20261218");
+        QVERIFY(writeWholeFile(QStringLiteral("lorvi_state.ini"),
+                               (QStringLiteral("[STATE]\nYYYYMMDD=%1\nautomatic=true\nCKS_in=4\nPK_out=5\n").arg(day) + keys)
+                                   .toUtf8()));
+        for (const QString &f : files) {
+            QVERIFY(QDir().mkpath(QFileInfo(QStringLiteral("out/") + f).path()));
+            QVERIFY(writeWholeFile(QStringLiteral("out/") + f, "ТЕКСТ"));
+        }
+        State.Load();
+        const CAwaitingTelegram &a = State.awaiting;
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5/%6").arg(int(a.phase)).arg(a.fileName, a.day).arg(a.number).arg(a.returns).arg(a.wholeReturns),
+                 record);
+        QCOMPARE(State.sendInProgress, a.awaiting());
+        QCOMPARE(State.CKS_in, cksIn);
+        QCOMPARE(State.manual, manual);
+        QStringList said;
+        for (const QString &l : serviceTexts())
+            said << l.mid(10);
+        QCOMPARE(said, line.isEmpty() ? QStringList() : QStringList{line});
+
+        // Written back as read.
+        QVERIFY(State.Save());
+        const CAwaitingTelegram before = State.awaiting;
+        State.Load();
+        QCOMPARE(State.awaiting.fileName, before.fileName);
+        QCOMPARE(State.awaiting.returns, before.returns);
+        QVERIFY(State.awaiting.phase == before.phase);
     }
 
     // Blank lines and CR LF line ends are no damage.

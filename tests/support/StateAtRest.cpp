@@ -39,8 +39,7 @@ void putStateAtRest()
     s.sendAOCountdown = fresh.sendAOCountdown;
     s.receivedAO = fresh.receivedAO;
     s.sendFileName = fresh.sendFileName;
-    s.sendFileDay = fresh.sendFileDay;
-    s.sendFileNumber = fresh.sendFileNumber;
+    s.awaiting = fresh.awaiting;
     s.sendInProgress = fresh.sendInProgress;
     s.sendFileInfo = fresh.sendFileInfo;
     s.sendFileText = fresh.sendFileText;

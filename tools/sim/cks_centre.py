@@ -52,10 +52,15 @@ Centres that are slow or busy, as real ones may be:
   --count-late S       counts a telegram of the program S seconds after taking it
                        (TLG-COUNTED nnn); until then ВАШ leaves it out, and a second copy of it
                        is taken again, as a centre would count it twice
+  --nash-off N         the N-th answer to КГ0 says НАШ one higher than the centre sent (NASH-OFF)
   --counts-unasked     sends its counts unasked as each telegram of the program arrives, before
                        it is taken (COUNTS-UNASKED)
   --ignore-longer N    drops every telegram of the program with more than N characters of text:
                        never taken nor counted (TLG-IGNORED nnn)
+
+Each of the seconds of --counts-delay, --counts-repeat and --count-late, and --gap, may be a
+range "A-B": every answer, repeat, count or gap then draws its own value from it (seeded by
+--seed), so that answers may overtake each other.
 
 A telegram sent again (after the program's КГ1 with a lower count) has the same text as before.
 """
@@ -63,6 +68,23 @@ A telegram sent again (after the program's КГ1 with a lower count) has the sam
 import hashlib
 import random
 import time
+
+
+class Span:
+    """Seconds given as "S" or as a range "A-B" from which each use draws its own value."""
+
+    def __init__(self, text):
+        a, sep, b = str(text).partition('-')
+        self.low = float(a) if a else 0.0
+        self.high = float(b) if sep else self.low
+        if self.high < self.low:
+            raise ValueError('range %s' % text)
+
+    def __gt__(self, other):
+        return self.high > other
+
+    def draw(self, rnd):
+        return self.low if self.high == self.low else rnd.uniform(self.low, self.high)
 
 START = 'ЗЦЗЦ '
 END = 'НННН  '
@@ -78,7 +100,7 @@ def add_arguments(p):
     g.add_argument('--channel', default='100001/01', help='channel name sent with "ОТКРОЙТЕ СВЯЗЬ" (default 100001/01)')
     g.add_argument('--telegrams', type=int, default=0, metavar='N', help='telegrams to send, numbered from 1 (default 0)')
     g.add_argument('--size', type=int, default=120, metavar='CHARS', help='text length of each telegram (default 120)')
-    g.add_argument('--gap', type=float, default=1.0, metavar='S', help='seconds between telegrams (default 1)')
+    g.add_argument('--gap', type=Span, default=Span('1'), metavar='S', help='seconds between telegrams, or a range A-B (default 1)')
     g.add_argument('--receipt-every', type=int, default=0, metavar='M', help='ask for a receipt after every M telegrams (0 off)')
     g.add_argument('--receipt-timeout', type=float, default=30.0, metavar='S', help='wait for a receipt answer (default 30 s)')
     g.add_argument('--drop', type=float, default=0.0, metavar='P', help='probability that a piece cuts the link')
@@ -90,9 +112,10 @@ def add_arguments(p):
     g.add_argument('--drop-after-tlg', type=float, default=0.0, metavar='P', help="probability that the link is cut right after a telegram of the program is taken")
     g.add_argument('--drop-counts', type=float, default=0.0, metavar='P', help='probability that an answer to КГ0 is cut off with the link')
     g.add_argument('--drop-inside', type=float, default=0.0, metavar='P', help="probability that the link is cut while a telegram of the program arrives (it is not taken)")
-    g.add_argument('--counts-delay', type=float, default=0.0, metavar='S', help='answer КГ0 S seconds after it came, with the counts as they stood then')
-    g.add_argument('--counts-repeat', type=float, default=0.0, metavar='S', help='send each answer to КГ0 once more S seconds after it')
-    g.add_argument('--count-late', type=float, default=0.0, metavar='S', help="count a telegram of the program S seconds after taking it")
+    g.add_argument('--counts-delay', type=Span, default=Span('0'), metavar='S', help='answer КГ0 S seconds (or A-B) after it came, with the counts as they stood then')
+    g.add_argument('--counts-repeat', type=Span, default=Span('0'), metavar='S', help='send each answer to КГ0 once more S seconds (or A-B) after it')
+    g.add_argument('--count-late', type=Span, default=Span('0'), metavar='S', help="count a telegram of the program S seconds (or A-B) after taking it")
+    g.add_argument('--nash-off', type=int, default=0, metavar='N', help="the N-th answer to КГ0 says НАШ one higher than the centre sent")
     g.add_argument('--counts-unasked', action='store_true', help="send the counts unasked as each telegram of the program arrives, before it is taken")
     g.add_argument('--ignore-longer', type=int, default=0, metavar='N', help="drop every telegram of the program with more than N characters of text (0: none)")
 
@@ -123,7 +146,8 @@ class CksProcedure:
         self.drop_pending = False
         self.rx_inside_decided = False  # --drop-inside asked for the telegram arriving now
         self.later = []          # (when, text, event line): answers that go out later
-        self.counting = []       # (when, number): telegrams taken and not yet counted
+        self.counting = []       # (when, number): telegrams taken and not yet counted, in turn
+        self.answers = 0         # answers to КГ0 made
 
     def say(self, line):
         self.c.say(line)
@@ -138,7 +162,7 @@ class CksProcedure:
         self.rx_inside_decided = False
         if self.a.open_on_connect:
             self.state = 'open'
-            self.next_tlg_at = now + self.wait(self.a.gap)
+            self.next_tlg_at = now + self.wait(self.a.gap.draw(self.rnd))
             self.service('СВЯЗЬ ОТКРЫТА')
             self.say('OPENED %03d' % self.nash)
             return
@@ -207,7 +231,7 @@ class CksProcedure:
         self.say('TLG-SENT %03d %s %d %s %s' % (n % 1000, name, len(message), sha, tg))
         self.nash = n % 1000
         self.next_number += 1
-        self.next_tlg_at = now + self.wait(self.a.gap)
+        self.next_tlg_at = now + self.wait(self.a.gap.draw(self.rnd))
         self.since_receipt += 1
         if self.a.receipt_every and self.since_receipt >= self.a.receipt_every:
             self.since_receipt = 0
@@ -217,8 +241,17 @@ class CksProcedure:
             self.state = 'receipt'
             self.receipt_deadline = now + self.wait(self.a.receipt_timeout)
 
-    def counts_text(self):
-        return 'ВАШ %03d НАШ %03d ПОСЛЕДНИЕ СВЯЗЬ ОТКРЫТА %s' % (self.vash, self.nash, self.a.channel)
+    def counts_text(self, nash=None):
+        return 'ВАШ %03d НАШ %03d ПОСЛЕДНИЕ СВЯЗЬ ОТКРЫТА %s' % (
+            self.vash, self.nash if nash is None else nash, self.a.channel)
+
+    def answer_nash(self):
+        """НАШ of the next answer to КГ0: one too high in the --nash-off-th answer."""
+        self.answers += 1
+        if self.answers == self.a.nash_off:
+            self.say('NASH-OFF %03d' % ((self.nash + 1) % 1000))
+            return (self.nash + 1) % 1000
+        return self.nash
 
     # ---- what the program sends
     def on_text(self, text, now):
@@ -279,16 +312,19 @@ class CksProcedure:
             self.say('DROP-COUNTS %03d %03d' % (self.vash, self.nash))
             self.drop_pending = True
         elif self.a.counts_delay > 0 or self.a.counts_repeat > 0:
-            text = self.counts_text()
-            at = now + self.wait(self.a.counts_delay)
-            counts = '%03d %03d' % (self.vash, self.nash)
+            nash = self.answer_nash()
+            text = self.counts_text(nash)
+            at = now + self.wait(self.a.counts_delay.draw(self.rnd))
+            counts = '%03d %03d' % (self.vash, nash)
             self.later.append((at, text, 'COUNTS-SENT ' + counts))
             if self.a.counts_repeat > 0:
-                self.later.append((at + self.wait(self.a.counts_repeat), text, 'COUNTS-REPEATED ' + counts))
+                repeat = at + self.wait(self.a.counts_repeat.draw(self.rnd))
+                self.later.append((repeat, text, 'COUNTS-REPEATED ' + counts))
             self.later.sort(key=lambda item: item[0])
         else:
-            self.service(self.counts_text())
-            self.say('COUNTS-SENT %03d %03d' % (self.vash, self.nash))
+            nash = self.answer_nash()
+            self.service(self.counts_text(nash))
+            self.say('COUNTS-SENT %03d %03d' % (self.vash, nash))
 
     def on_message(self, raw, now):
         m = raw.replace('\r', ' ').replace('\n', ' ')
@@ -301,7 +337,7 @@ class CksProcedure:
                     # The program's count opens the channel: what it has not taken comes again.
                     self.nash = int(a)
                     self.next_number = int(a) + 1
-                    self.next_tlg_at = now + self.wait(self.a.gap)
+                    self.next_tlg_at = now + self.wait(self.a.gap.draw(self.rnd))
                     self.state = 'open'
                 # Open already: telegrams on their way are not counted back.
                 self.service('СВЯЗЬ ОТКРЫТА')
@@ -344,7 +380,10 @@ class CksProcedure:
                 self.say('TLG-DISTORTED %03d' % n)
                 return
             if self.a.count_late > 0:
-                self.counting.append((now + self.wait(self.a.count_late), n))
+                at = now + self.wait(self.a.count_late.draw(self.rnd))
+                if self.counting:
+                    at = max(at, self.counting[-1][0])
+                self.counting.append((at, n))
             else:
                 self.vash = n
             body = raw[4:].strip()
