@@ -79,6 +79,8 @@ private:
     int leastHeight() const;
     // Where no row is whole in view: scrolls to the nearest that fits.
     void keepWholeRow();
+    // keepWholeRow() once the events queued now are handled, however many ask before then.
+    void keepLater();
 
     QWidget *fit = nullptr;
     QPointer<QWidget> held;
