@@ -79,7 +79,6 @@ RowsScroll::RowsScroll(QWidget *rows) : PageScroll(rows)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    rows->installEventFilter(this);
 }
 
 void RowsScroll::setRowToFit(QWidget *row)

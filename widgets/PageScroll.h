@@ -30,6 +30,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Sees the page's events: the scroll area filters the widget it holds.
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The height the page needs at a width to show without scrolling.
     virtual int neededHeight(int width) const;
