@@ -335,6 +335,7 @@ bool CProcessCKS::countsCame(int v, int w, const CCountRequests::Reading &readin
     if (in != InCount::Unproven && in != InCount::Ignored)
         State.CKS_out = w;
 
+    const bool awaited = State.awaiting.awaiting();
     switch (out) {
     case OutCount::Settles:
         settleAwaitingSent(v);
@@ -356,7 +357,9 @@ bool CProcessCKS::countsCame(int v, int w, const CCountRequests::Reading &readin
     // A pending КГ0 is not needed any more, unless something still waits for counts.
     if (!State.awaiting.awaiting() && !countsInDoubt() && !newDayWaits)
         State.KG0Countdown = 0;
-    State.Save();
+    // A telegram settled or given back above has saved the state with these counts.
+    if (!awaited || State.awaiting.awaiting())
+        State.Save();
 
     if (in == InCount::Disagrees) {
         State.setAutomatic(false);
