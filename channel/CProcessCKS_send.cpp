@@ -423,16 +423,17 @@ void CProcessCKS::returnToQueue(const QString &line, int v)
         settleAwaitingFailed(QStringLiteral(".b") + nnn(a.number));
         return;
     }
-    info(line);
     if (v >= 0)
         State.PK_out = v;
-    // The file stays queued; the record keeps its returns, saved with the number.
+    // The file stays queued; the record keeps its returns, saved with the number before the
+    // protocol says so, so that a stop after the line cannot give the number back again.
     ++a.returns;
     if (whole)
         ++a.wholeReturns;
     a.day.clear();
     a.number = 0;
     enter(Phase::None);
+    info(line);
 }
 
 bool CProcessCKS::awaitingThere(const QString &from)
