@@ -183,6 +183,7 @@ void CProcessCKS::enter(Phase next)
         lastRequestCertain = false;
         secondsWithoutCounts = 0;
         askWhenBack = false;
+        lostSoonAfterText = false;
         break;
     case Phase::Out:
         safeFrom = requests.now() + countLagSeconds;
@@ -286,6 +287,8 @@ void CProcessCKS::linkLostWhileSending()
     const CAwaitingTelegram &a = State.awaiting;
     if (a.awaiting() || countsInDoubt() || newDayWaits)
         askWhenBack = true;
+    if (a.phase == Phase::GoingOut || (a.phase == Phase::Out && State.secondsSinceTx <= lostSoonSeconds))
+        lostSoonAfterText = true;
     // With its end signal out the centre may have counted it: the counts decide, as ever.
     if (a.phase != Phase::GoingOut || fileTextQueued() <= blanksAfterEnd)
         return;
@@ -411,7 +414,7 @@ void CProcessCKS::awaitingFromEarlierDay()
 void CProcessCKS::returnToQueue(const QString &line, int v)
 {
     CAwaitingTelegram &a = State.awaiting;
-    const bool whole = a.phase != Phase::Cut;
+    const bool whole = a.phase != Phase::Cut && !lostSoonAfterText;
     // This go would be followed by one more: at most maxGoes in all, two of them whole.
     if (a.returns + 1 >= maxGoes || (whole && a.wholeReturns >= 1)) {
         error(QStringLiteral("Телеграмма ") + nnn(a.number)
