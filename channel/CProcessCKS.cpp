@@ -291,6 +291,7 @@ void CProcessCKS::clearWorkingState()
     outCountKnown = false;
     handOverWaited = 0;
     askWhenBack = false;
+    lostSoonAfterText = false;
     newDayWaits = false;
     midnightAt = 0;
     messageAt = -1;

@@ -210,6 +210,10 @@ private:
     int handOverWaited = 0;
     // The link went while something awaited the counts: they are asked for once it is back.
     bool askWhenBack = false;
+    // The link went as the awaiting text's end went out or soon after: a TCP peer may have
+    // dropped it unread, so its number going back does not count as a whole go.
+    bool lostSoonAfterText = false;
+    static constexpr int lostSoonSeconds = 5;
     // The new day's first hand-over waits for the answer to the midnight КГ0.
     bool newDayWaits = false;
     int midnightAt = 0;

@@ -183,6 +183,7 @@ void CProcessCKS::enter(Phase next)
         lastRequestCertain = false;
         secondsWithoutCounts = 0;
         askWhenBack = false;
+        lostSoonAfterText = false;
         break;
     case Phase::Out:
         safeFrom = requests.now() + countLagSeconds;
@@ -286,6 +287,8 @@ void CProcessCKS::linkLostWhileSending()
     const CAwaitingTelegram &a = State.awaiting;
     if (a.awaiting() || countsInDoubt() || newDayWaits)
         askWhenBack = true;
+    if (a.phase == Phase::GoingOut || (a.phase == Phase::Out && State.secondsSinceTx <= lostSoonSeconds))
+        lostSoonAfterText = true;
     // With its end signal out the centre may have counted it: the counts decide, as ever.
     if (a.phase != Phase::GoingOut || fileTextQueued() <= blanksAfterEnd)
         return;
@@ -335,6 +338,7 @@ bool CProcessCKS::countsCame(int v, int w, const CCountRequests::Reading &readin
     if (in != InCount::Unproven && in != InCount::Ignored)
         State.CKS_out = w;
 
+    const bool awaited = State.awaiting.awaiting();
     switch (out) {
     case OutCount::Settles:
         settleAwaitingSent(v);
@@ -356,7 +360,9 @@ bool CProcessCKS::countsCame(int v, int w, const CCountRequests::Reading &readin
     // A pending КГ0 is not needed any more, unless something still waits for counts.
     if (!State.awaiting.awaiting() && !countsInDoubt() && !newDayWaits)
         State.KG0Countdown = 0;
-    State.Save();
+    // A telegram settled or given back above has saved the state with these counts.
+    if (!awaited || State.awaiting.awaiting())
+        State.Save();
 
     if (in == InCount::Disagrees) {
         State.setAutomatic(false);
@@ -408,7 +414,7 @@ void CProcessCKS::awaitingFromEarlierDay()
 void CProcessCKS::returnToQueue(const QString &line, int v)
 {
     CAwaitingTelegram &a = State.awaiting;
-    const bool whole = a.phase != Phase::Cut;
+    const bool whole = a.phase != Phase::Cut && !lostSoonAfterText;
     // This go would be followed by one more: at most maxGoes in all, two of them whole.
     if (a.returns + 1 >= maxGoes || (whole && a.wholeReturns >= 1)) {
         error(QStringLiteral("Телеграмма ") + nnn(a.number)
@@ -420,16 +426,17 @@ void CProcessCKS::returnToQueue(const QString &line, int v)
         settleAwaitingFailed(QStringLiteral(".b") + nnn(a.number));
         return;
     }
-    info(line);
     if (v >= 0)
         State.PK_out = v;
-    // The file stays queued; the record keeps its returns, saved with the number.
+    // The file stays queued; the record keeps its returns, saved with the number before the
+    // protocol says so, so that a stop after the line cannot give the number back again.
     ++a.returns;
     if (whole)
         ++a.wholeReturns;
     a.day.clear();
     a.number = 0;
     enter(Phase::None);
+    info(line);
 }
 
 bool CProcessCKS::awaitingThere(const QString &from)

@@ -24,6 +24,12 @@ void error(const QString &text)
     Log.addCacheServiceString(text, ProtocolError, true);
 }
 
+// The words of the confirmation a station queues for each message it files.
+QString confirmationWords()
+{
+    return QStringLiteral("СООБЩЕНИЕ ПРИНЯТО");
+}
+
 // The ninth character "g" marks a file for protected sending.
 bool isProtectedName(const QString &name)
 {
@@ -75,7 +81,8 @@ void CProcessDirect::timeCheck1sec() {}
 
 QString CProcessDirect::confirmation()
 {
-    return QStringLiteral("\r\nЗЦЗЦ СООБЩЕНИЕ ПРИНЯТО НННН  ") + Time.strHHMM + QStringLiteral("\r\n");
+    return QStringLiteral("\r\nЗЦЗЦ ") + confirmationWords() + QStringLiteral(" НННН  ") + Time.strHHMM
+           + QStringLiteral("\r\n");
 }
 
 void CProcessDirect::sendDirectText(QString text)
@@ -203,7 +210,7 @@ bool CProcessDirect::isConfirmation(const QString &message)
     if (words <= 0)
         return false;
     return CUtils::removeRegisters(message.mid(startRussian.size(), words)).simplified()
-           == QStringLiteral("СООБЩЕНИЕ ПРИНЯТО");
+           == confirmationWords();
 }
 
 void CProcessDirect::stationConfirmed()

@@ -3,6 +3,7 @@
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CTime.h"
+#include "core/CUtils.h"
 #include "core/globals.h"
 #include "core/telegramFiles.h"
 
@@ -238,11 +239,6 @@ void CState::readState(QSettings *file)
 
 namespace {
 
-QString number3(int n)
-{
-    return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
-}
-
 // A file in dir named base, or base stepped ("-2", "-3", ...), with or without the new-file
 // mark; empty when there is none.
 QString fileAsNamed(const QString &dir, const QString &base)
@@ -304,7 +300,7 @@ void CState::readAwaiting(QSettings *file)
 
 void CState::findSettled(const CAwaitingTelegram &gone)
 {
-    const QString number = number3(gone.number);
+    const QString number = CUtils::StringNNN(gone.number);
     const QString sent = isDay(gone.day) ? fileAsNamed(pathOut() + QLatin1Char('/') + gone.day,
                                                        gone.fileName + QLatin1Char('.') + number)
                                          : QString();

@@ -146,6 +146,12 @@ void runSteps(const QString &steps)
             TlgThread.connected = false;
             takeLineState();
             TlgThread.connected = true;
+        } else if (step == QLatin1String("lostsoon") || step == QLatin1String("lostlate")) {
+            // the link goes with the text out, at once or 10 s after
+            State.secondsSinceTx = step == QLatin1String("lostsoon") ? 0 : 10;
+            TlgThread.connected = false;
+            takeLineState();
+            TlgThread.connected = true;
         } else if (step == QLatin1String("again") || step == QLatin1String("againcut")) {
             QVERIFY(!State.sendInProgress);
             CksFixture::sendBuffer().clear();
@@ -515,6 +521,17 @@ private slots:
             << false << QStringLiteral("cut =006 again kg0 =006 certain =006") << QStringLiteral("back") << 6 << 2 << false << none;
         QTest::newRow("cut three times: failed") << false << QStringLiteral("cut =006 againcut =006 againcut =006")
                                                  << QStringLiteral("failed") << 6 << 2 << true << QStringList{failedAgain};
+        // A TCP peer that drops the link as the text reaches it may not have read it: such a go
+        // is not one of the two whole ones, and the bound of three goes holds.
+        QTest::newRow("lost as it went, short twice: a third go")
+            << false << QStringLiteral("lostsoon kg0 =006 certain =006 again lostsoon kg0 =006 certain =006") << QStringLiteral("back")
+            << 6 << 2 << false << none;
+        QTest::newRow("lost as it went each time: failed at the third")
+            << false << QStringLiteral("lostsoon kg0 =006 certain =006 again lostsoon kg0 =006 certain =006 again lostsoon kg0 =006 certain =006")
+            << QStringLiteral("failed") << 6 << 2 << true << QStringList{failedAgain};
+        QTest::newRow("lost long after it went, short twice: failed")
+            << false << QStringLiteral("lostlate kg0 =006 certain =006 again lostlate kg0 =006 certain =006") << QStringLiteral("failed")
+            << 6 << 1 << true << QStringList{failedAgain};
         QTest::newRow("cut, counted all the same") << false << QStringLiteral("cut =007") << QStringLiteral("settled") << 7 << 0 << false << none;
     }
 

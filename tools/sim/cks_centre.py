@@ -42,7 +42,7 @@ answers once when the channel is open); "dropnext" cuts the link right after the
 telegram is taken, "dropinside" while its text arrives (it is not taken); "distortnext N"
 answers the next one "ИСКАЖЕНИЯ N" instead of taking it; "receiptnext" takes it and answers
 "Р nnn ПРИНЯТА". --drop-inside P does what "dropinside" does, for each telegram of the
-program with probability P.
+program with probability P, each number at most once.
 
 Centres that are slow or busy, as real ones may be:
 
@@ -145,6 +145,7 @@ class CksProcedure:
         self.discard = False     # text of this connection is not read any more
         self.drop_pending = False
         self.rx_inside_decided = False  # --drop-inside asked for the telegram arriving now
+        self.cut_inside = set()  # numbers --drop-inside has cut
         self.later = []          # (when, text, event line): answers that go out later
         self.counting = []       # (when, number): telegrams taken and not yet counted, in turn
         self.answers = 0         # answers to КГ0 made
@@ -262,9 +263,13 @@ class CksProcedure:
                 and not self.rx_inside_decided:
             # Decided once for each telegram of the program that begins to arrive.
             z = self.rx.find(START)
-            if len(self.rx) - z > len(START) + 4 and self.rx[z + len(START):z + len(START) + 3].isdigit():
+            number = self.rx[z + len(START):z + len(START) + 3]
+            if len(self.rx) - z > len(START) + 4 and number.isdigit():
                 self.rx_inside_decided = True
-                if self.rnd.random() < self.a.drop_inside:
+                # A number is cut at most once: a telegram that never gets through is another
+                # centre's habit.
+                if number not in self.cut_inside and self.rnd.random() < self.a.drop_inside:
+                    self.cut_inside.add(number)
                     self.next_action = 'inside'
         if self.next_action == 'inside':
             z = self.rx.find(START)
