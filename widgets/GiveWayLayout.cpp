@@ -154,42 +154,41 @@ bool GiveWayLayout::hasHeightForWidth() const
 
 int GiveWayLayout::heightForWidth(int width) const
 {
-    int h = spacingTotal();
-    for (const Part &p : parts)
-        if (!p.item->isEmpty())
-            h += p.kind == Filler ? least(p, width) : wanted(p, width);
-    return h;
+    return columnHeight(width, false);
 }
 
 int GiveWayLayout::minimumHeightForWidth(int width) const
 {
+    return columnHeight(width, true);
+}
+
+int GiveWayLayout::columnHeight(int width, bool atLeast) const
+{
     int h = spacingTotal();
     for (const Part &p : parts)
         if (!p.item->isEmpty())
-            h += least(p, width);
+            h += atLeast || p.kind == Filler ? least(p, width) : wanted(p, width);
     return h;
 }
 
 QSize GiveWayLayout::minimumSize() const
 {
-    QSize s(0, spacingTotal());
-    for (const Part &p : parts)
-        if (!p.item->isEmpty()) {
-            const QSize m = p.item->minimumSize();
-            s.setWidth(qMax(s.width(), m.width()));
-            s.rheight() += m.height();
-        }
-    return s;
+    return stacked(&QLayoutItem::minimumSize);
 }
 
 QSize GiveWayLayout::sizeHint() const
 {
+    return stacked(&QLayoutItem::sizeHint);
+}
+
+QSize GiveWayLayout::stacked(QSize (QLayoutItem::*size)() const) const
+{
     QSize s(0, spacingTotal());
     for (const Part &p : parts)
         if (!p.item->isEmpty()) {
-            const QSize h = p.item->sizeHint();
-            s.setWidth(qMax(s.width(), h.width()));
-            s.rheight() += h.height();
+            const QSize m = (p.item->*size)();
+            s.setWidth(qMax(s.width(), m.width()));
+            s.rheight() += m.height();
         }
     return s;
 }

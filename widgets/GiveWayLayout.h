@@ -51,6 +51,10 @@ private:
     int wanted(const Part &p, int width) const;
     int least(const Part &p, int width) const;
     int spacingTotal() const;
+    // The parts' heights summed with the spacing: at their least, or (the filler aside) as asked.
+    int columnHeight(int width, bool atLeast) const;
+    // The parts' sizes one above the other: the widest, and the heights summed with the spacing.
+    QSize stacked(QSize (QLayoutItem::*size)() const) const;
 
     QList<Part> parts;
 };

@@ -79,7 +79,6 @@ RowsScroll::RowsScroll(QWidget *rows) : PageScroll(rows)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    rows->installEventFilter(this);
 }
 
 void RowsScroll::setRowToFit(QWidget *row)
@@ -326,10 +325,7 @@ bool RowsScroll::eventFilter(QObject *watched, QEvent *event)
     if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
         if (event->type() == QEvent::LayoutRequest)
             updateGeometry();
-        if (!keepScheduled) {
-            keepScheduled = true;
-            QTimer::singleShot(0, this, [this] { keepWholeRow(); });
-        }
+        keepLater();
     }
     return PageScroll::eventFilter(watched, event);
 }
@@ -340,8 +336,13 @@ void RowsScroll::resizeEvent(QResizeEvent *event)
     // The rows' heights, and so the area's, follow its width.
     if (event->oldSize().width() != width())
         updateGeometry();
-    if (!keepScheduled) {
-        keepScheduled = true;
-        QTimer::singleShot(0, this, [this] { keepWholeRow(); });
-    }
+    keepLater();
+}
+
+void RowsScroll::keepLater()
+{
+    if (keepScheduled)
+        return;
+    keepScheduled = true;
+    QTimer::singleShot(0, this, [this] { keepWholeRow(); });
 }

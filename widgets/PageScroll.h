@@ -31,6 +31,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Sees the page's events: the scroll area filters the widget it holds.
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The height the page needs at a width to show without scrolling.
     virtual int neededHeight(int width) const;
@@ -91,6 +92,8 @@ private:
     int uncutPosition() const;
     // Where no row is whole in view: scrolls to the nearest that fits.
     void keepWholeRow();
+    // keepWholeRow() once the events queued now are handled, however many ask before then.
+    void keepLater();
 
     QWidget *fit = nullptr;
     QPointer<QWidget> held;

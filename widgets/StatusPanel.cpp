@@ -61,7 +61,6 @@ int StatusPanel::arrange(int width)
 StatusScroll::StatusScroll(StatusPanel *panel) : PageScroll(panel), panel(panel)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panel->installEventFilter(this);
     fitHeight();
 }
 

@@ -17,6 +17,25 @@
 #include <memory>
 #include <vector>
 
+namespace {
+
+QString screensProgram()
+{
+    return QFileInfo(QStringLiteral(LORVI_BINARY)).dir().filePath(QStringLiteral("screens"));
+}
+
+// The problems a finished run of screens --check listed on standard error.
+QStringList reachLines(QProcess &p)
+{
+    QStringList found;
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("reach: ")))
+            found << line;
+    return found;
+}
+
+} // namespace
+
 class TestScreens : public QObject
 {
     Q_OBJECT
@@ -24,7 +43,7 @@ class TestScreens : public QObject
 private slots:
     void savesEveryTab()
     {
-        const QString program = QFileInfo(QStringLiteral(LORVI_BINARY)).dir().filePath(QStringLiteral("screens"));
+        const QString program = screensProgram();
         if (!QFileInfo::exists(program))
             QSKIP("screens is not built");
         QTemporaryDir out;
@@ -63,7 +82,7 @@ private slots:
         QFETCH(int, correction);
         QFETCH(bool, live);
         QFETCH(bool, inView);
-        const QString program = QFileInfo(QStringLiteral(LORVI_BINARY)).dir().filePath(QStringLiteral("screens"));
+        const QString program = screensProgram();
         if (!QFileInfo::exists(program))
             QSKIP("screens is not built");
         QTemporaryDir out;
@@ -78,11 +97,7 @@ private slots:
             args << QStringLiteral("--in-view");
         p.start(program, args);
         QVERIFY(p.waitForFinished(300000));
-        const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
-        QStringList problems;
-        for (const QString &line : errors.split(QLatin1Char('\n')))
-            if (line.startsWith(QStringLiteral("reach: ")))
-                problems << line;
+        const QStringList problems = reachLines(p);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         QCOMPARE(p.exitCode(), 0);
         const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")});
@@ -98,7 +113,7 @@ private slots:
     // run side by side.
     void editorInViewAtEveryCorrection()
     {
-        const QString program = QFileInfo(QStringLiteral(LORVI_BINARY)).dir().filePath(QStringLiteral("screens"));
+        const QString program = screensProgram();
         if (!QFileInfo::exists(program))
             QSKIP("screens is not built");
         struct Run
@@ -131,10 +146,8 @@ private slots:
             QVERIFY2(r.process->state() == QProcess::NotRunning || r.process->waitForFinished(300000),
                      qPrintable(r.name));
             QCOMPARE(r.process->exitStatus(), QProcess::NormalExit);
-            const QString errors = QString::fromLocal8Bit(r.process->readAllStandardError());
-            for (const QString &line : errors.split(QLatin1Char('\n')))
-                if (line.startsWith(QStringLiteral("reach: ")))
-                    problems << r.name + QStringLiteral(": ") + line;
+            for (const QString &line : reachLines(*r.process))
+                problems << r.name + QStringLiteral(": ") + line;
             QVERIFY2(QDir(r.out->path()).entryList({QStringLiteral("editor_*.png")}).size() == 8, qPrintable(r.name));
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));

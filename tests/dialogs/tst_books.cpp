@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,8 +48,7 @@ QStringList columnProblems(CTableBookDialog &d)
         header->setSortIndicator(c, Qt::DescendingOrder);
         d.table->scrollTo(d.table->model()->index(0, c)); // where the window is narrower than the columns
         QCoreApplication::processEvents();
-        const QList<headerpaint::Label> labels =
-            headerpaint::paint(header, QStyleFactory::create(QApplication::style()->objectName()));
+        const QList<headerpaint::Label> labels = headerpaint::paint(header);
         const auto label = std::find_if(labels.begin(), labels.end(),
                                         [c](const headerpaint::Label &l) { return l.section == c; });
         if (label == labels.end())

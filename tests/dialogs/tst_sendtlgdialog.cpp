@@ -22,7 +22,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -326,8 +325,7 @@ private slots:
         whenModal<CAbonentListDialog>([&checked](CAbonentListDialog *book) {
             QHeaderView *header = book->table->horizontalHeader();
             book->table->selectAll();
-            const QStringList cuts =
-                headerpaint::cuts(headerpaint::paint(header, QStyleFactory::create(QApplication::style()->objectName())));
+            const QStringList cuts = headerpaint::cuts(headerpaint::paint(header));
             QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral("; "))));
             const int room = screenRoom(book).width();
             QVERIFY(book->width() <= room);

@@ -3,7 +3,7 @@
 // What a table header paints: each section's label as the style draws it (the text after any
 // eliding, the rect it is drawn in, and the text's width in the font it is drawn in: bold for a
 // highlighted section). A label is cut when its text is not the caption or is wider than its
-// rect. Shared by the book tests and the screens check.
+// rect. Shared by the book tests.
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStringList>
+#include <QStyleFactory>
 #include <QStyleOptionHeader>
 
 namespace headerpaint {
@@ -49,11 +50,11 @@ public:
     mutable QList<Label> labels;
 };
 
-// Paints header through a recorder over base (a fresh style, which the recorder owns, so that the
+// Paints header through a recorder over a fresh style of the application's kind (so that the
 // application's stays untouched); the header takes its own style back afterwards.
-inline QList<Label> paint(QHeaderView *header, QStyle *base)
+inline QList<Label> paint(QHeaderView *header)
 {
-    auto *recorder = new Recorder(base);
+    auto *recorder = new Recorder(QStyleFactory::create(QApplication::style()->objectName()));
     QStyle *before = header->style() == QApplication::style() ? nullptr : header->style();
     header->setStyle(recorder);
     QImage image(header->size(), QImage::Format_ARGB32);

@@ -162,6 +162,17 @@ void sampleStatus(FormMain *w)
     w->labelPrfConnectString->setPalette(w->paletteRed);
 }
 
+// The main window at 800 x 600 on the editor's tab, the index and the place of origin filled in.
+FormMain *editorWindow(const QString &index)
+{
+    auto *w = new FormMain;
+    w->resize(800, 600);
+    w->tabWidget->setCurrentIndex(5);
+    w->editorIndex->setText(index);
+    w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
+    return w;
+}
+
 // A Yes/No question as the prompt asks it.
 QWidget *question(const QString &text, const QString &title = QStringLiteral("ЛОРВИ"))
 {
@@ -444,11 +455,7 @@ QList<Shot> shots()
             Options.editorInterfaceMode = form;
             Options.useOperators = true;
             Options.listOperators = QStringList{QStringLiteral("ИВАНОВ")};
-            auto *w = new FormMain;
-            w->resize(800, 600);
-            w->tabWidget->setCurrentIndex(5);
-            w->editorIndex->setText(QStringLiteral("123456"));
-            w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
+            FormMain *w = editorWindow(QStringLiteral("123456"));
             w->editorServiceMarks->setText(QStringLiteral("ЛЮКС"));
             w->editorTo->setText(QStringLiteral("КАЗАНЬ ИВАНОВУ"));
             w->editorFTo->setText(QStringLiteral("KAZAN"));
@@ -465,11 +472,7 @@ QList<Shot> shots()
         Options.usePrf = false;
         Options.enableAttachFiles = false;
         Options.editorInterfaceMode = 2;
-        auto *w = new FormMain;
-        w->resize(800, 600);
-        w->tabWidget->setCurrentIndex(5);
-        w->editorIndex->setText(QStringLiteral("123456"));
-        w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
+        FormMain *w = editorWindow(QStringLiteral("123456"));
         w->setEditorText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА ПОЕЗДОМ 7 ВАГОН 3 ") + QString(12, QChar(0x0416))
                          + QStringLiteral(" ВСТРЕЧАЙТЕ НА ВОКЗАЛЕ С ЦВЕТАМИ И ОРКЕСТРОМ"));
         sampleStatus(w);
@@ -483,11 +486,7 @@ QList<Shot> shots()
             freshOptions(0);
             Options.usePrf = perforator;
             Options.editorInterfaceMode = 2;
-            auto *w = new FormMain;
-            w->resize(800, 600);
-            w->tabWidget->setCurrentIndex(5);
-            w->editorIndex->setText(QStringLiteral("12"));
-            w->editorFrom->setText(QStringLiteral("МОСКВА 12"));
+            FormMain *w = editorWindow(QStringLiteral("12"));
             QString body;
             for (int i = 0; i < 310; ++i)
                 body += QStringLiteral("СЛОВО ");
