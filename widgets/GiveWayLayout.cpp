@@ -1,5 +1,7 @@
 #include "widgets/GiveWayLayout.h"
 
+#include "widgets/PageScroll.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -113,6 +115,14 @@ QList<int> GiveWayLayout::heightsFor(const QSize &size) const
             if (more > 0) {
                 heights[i] += more;
                 spare -= more;
+            }
+            // Rows that scroll take whole rows only; what a cut row would have had goes on.
+            if (const auto *rows = qobject_cast<const RowsScroll *>(p.item->widget()); rows && heights[i] < wanted(p, width)) {
+                const int whole = qMax(least(p, width), rows->wholeRowsHeight(width, heights[i]));
+                if (whole < heights[i]) {
+                    spare += heights[i] - whole;
+                    heights[i] = whole;
+                }
             }
         }
     for (int i = 0; i < parts.size() && spare > 0; ++i)

@@ -7,7 +7,8 @@
 // column is lower than its parts ask, the parts that give way take less, down to their least
 // height, in turn: a part of a later turn gives way before one of an earlier turn. Parts that
 // keep their height take the height they ask for at the column's width (a row of buttons that
-// wraps), the filler its least height and whatever is left over. The column asks, at a width,
+// wraps), the filler its least height and whatever is left over. Rows that scroll on their own
+// (RowsScroll) take only a height at which they show whole rows. The column asks, at a width,
 // for the least height of it all, so that the page holding it scrolls only when even that does
 // not fit.
 class GiveWayLayout : public QLayout

@@ -111,6 +111,99 @@ QList<QWidget *> RowsScroll::wholeRows() const
     return found;
 }
 
+QList<QWidget *> RowsScroll::cutRows() const
+{
+    QList<QWidget *> found;
+    const QRect view = viewport()->rect();
+    for (QWidget *row : rows()) {
+        const QRect r(row->mapTo(viewport(), QPoint(0, 0)), row->size());
+        if (!r.isEmpty() && view.intersects(r) && !view.contains(r))
+            found << row;
+    }
+    return found;
+}
+
+QList<QPair<int, int>> RowsScroll::rowSpans(int width) const
+{
+    const QLayout *l = widget()->layout();
+    const QMargins m = l ? l->contentsMargins() : QMargins();
+    const int spacing = l ? qMax(0, l->spacing()) : 0;
+    QList<QPair<int, int>> spans;
+    int y = m.top();
+    for (QWidget *row : rows()) {
+        const int h = heightAt(row, width);
+        spans << qMakePair(y, y + h);
+        y += h + spacing;
+    }
+    return spans;
+}
+
+int RowsScroll::wholeRowsHeight(int width, int offered) const
+{
+    if (!widget() || offered >= rowsHeight(width))
+        return offered;
+    // Lower than all the rows: the scroll bar stands beside them.
+    const int frame = 2 * frameWidth();
+    const QList<QPair<int, int>> spans = rowSpans(width - frame - verticalScrollBar()->sizeHint().width());
+    // The row held in view, or else the row to fit, is among those shown; higher than the room,
+    // it cannot be whole: as much of it as there is room for.
+    const QWidget *shown = held && !held->isHidden() ? held.data() : fit && !fit->isHidden() ? fit : nullptr;
+    const int fitAt = shown ? rows().indexOf(const_cast<QWidget *>(shown)) : -1;
+    if (fitAt >= 0 && spans.at(fitAt).second - spans.at(fitAt).first > offered - frame)
+        return offered;
+    int best = -1;
+    for (int i = 0; i < spans.size(); ++i)
+        for (int j = i; j < spans.size(); ++j) {
+            if (fitAt >= 0 && (fitAt < i || fitAt > j))
+                continue;
+            // scrolled to the top, the margin above the first row shows too
+            const int h = spans.at(j).second - (i == 0 ? 0 : spans.at(i).first) + frame;
+            if (h <= offered)
+                best = qMax(best, h);
+        }
+    return best < 0 ? offered : best;
+}
+
+int RowsScroll::uncutPosition() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    const int view = viewport()->height();
+    QList<QPair<int, int>> spans;
+    int heldAt = -1;
+    for (QWidget *row : rows()) {
+        if (row == held)
+            heldAt = spans.size();
+        const int y = row->mapTo(widget(), QPoint(0, 0)).y();
+        spans << qMakePair(y, y + row->height());
+    }
+    QList<int> candidates{0};
+    for (const auto &span : qAsConst(spans))
+        candidates << span.first << span.second - view;
+    const int now = bar->value();
+    int best = -1;
+    for (int v : qAsConst(candidates)) {
+        v = qBound(bar->minimum(), v, bar->maximum());
+        bool cut = false;
+        int whole = 0;
+        bool heldWhole = heldAt < 0;
+        for (int i = 0; i < spans.size(); ++i) {
+            const int top = spans.at(i).first - v;
+            const int bottom = spans.at(i).second - v;
+            if (bottom <= 0 || top >= view)
+                continue;
+            if (top < 0 || bottom > view) {
+                cut = true;
+                break;
+            }
+            ++whole;
+            heldWhole = heldWhole || i == heldAt;
+        }
+        if (!cut && whole > 0 && heldWhole && (best < 0 || qAbs(v - now) < qAbs(best - now)))
+            best = v;
+    }
+    return best;
+}
+
 // All the rows shown need no scroll bar beside them.
 int RowsScroll::rowsHeight(int width) const
 {
@@ -192,6 +285,15 @@ void RowsScroll::keepWholeRow()
     const QList<QWidget *> whole = wholeRows();
     const QWidget *focus = QApplication::focusWidget();
     const bool working = focus && widget()->isAncestorOf(focus);
+    // Where the area is as high as some of its rows (the page gives it that), it shows them
+    // whole and no row cut.
+    if (!working && (!cutRows().isEmpty() || (held && !held->isHidden() && !whole.contains(held)))) {
+        const int uncut = uncutPosition();
+        if (uncut >= 0) {
+            bar->setValue(uncut);
+            return;
+        }
+    }
     if (held && !held->isHidden() && !whole.contains(held) && !working) {
         if (held->height() <= view)
             ensureWidgetVisible(held, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
@@ -64,6 +65,12 @@ public:
     QList<QWidget *> rows() const;
     // The rows whose every pixel is in view.
     QList<QWidget *> wholeRows() const;
+    // The rows partly in view.
+    QList<QWidget *> cutRows() const;
+    // The greatest height up to offered, at a width, at which the area shows whole rows only
+    // (the held row, or else the row to fit, among them): offered itself when all the rows fit,
+    // when that row is higher than offered or when no set of rows fits.
+    int wholeRowsHeight(int width, int offered) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -78,6 +85,11 @@ protected:
 private:
     int rowsHeight(int width) const;
     int leastHeight() const;
+    // Top and bottom of each row shown in the contents, at a width.
+    QList<QPair<int, int>> rowSpans(int width) const;
+    // A scroll position near the current one at which no row is cut (the held row whole when
+    // there is one); -1: none.
+    int uncutPosition() const;
     // Where no row is whole in view: scrolls to the nearest that fits.
     void keepWholeRow();
     // keepWholeRow() once the events queued now are handled, however many ask before then.

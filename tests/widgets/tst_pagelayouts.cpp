@@ -100,15 +100,16 @@ private slots:
     }
 
     // Rows above (turn 2), the body (filler), rows below (turn 1) and buttons kept: lower than
-    // all want, the rows above give way first, then those below; the buttons keep their height
-    // and the body its four lines; the column asks its least height at a width.
+    // all want, the rows above give way first, then those below, each to the rows it can show
+    // whole, the body taking the rest; the buttons keep their height and the body its four
+    // lines; the column asks its least height at a width.
     void giveWayColumn()
     {
         QWidget page;
         auto *column = new GiveWayLayout;
         page.setLayout(column);
-        auto *above = new RowsScroll(rowsOf({fieldRow(QStringLiteral("Категория")), fieldRow(QStringLiteral("Заголовок")),
-                                             fieldRow(QStringLiteral("Адрес"))}));
+        QWidget *address = fieldRow(QStringLiteral("Адрес"));
+        auto *above = new RowsScroll(rowsOf({fieldRow(QStringLiteral("Категория")), fieldRow(QStringLiteral("Заголовок")), address}));
         auto *body = new EditorBody;
         auto *below = new RowsScroll(rowsOf({fieldRow(QStringLiteral("Подпись")), fieldRow(QStringLiteral("Слов"))}));
         QFrame *buttons = buttonRow({QStringLiteral("Очистить"), QStringLiteral("Загрузить"), QStringLiteral("Сохранить"),
@@ -139,11 +140,12 @@ private slots:
         // room for all and 50 more: the body takes what is over
         QCOMPARE(heights(column->heightForWidth(width) + 50),
                  (QList<int>{aboveWants, bodyLeast + 50, belowWants, buttonsHeight}));
-        // 10 short: the rows below keep theirs, those above give way
+        // 10 short: the rows below keep theirs, those above give way to their two upper rows
+        const int twoRows = aboveWants - address->height() - above->widget()->layout()->spacing();
         QCOMPARE(heights(column->heightForWidth(width) - 10),
-                 (QList<int>{aboveWants - 10, bodyLeast, belowWants, buttonsHeight}));
-        // the rows above at their least: the rows below give way too
-        QCOMPARE(heights(least + 5), (QList<int>{aboveLeast, bodyLeast, belowLeast + 5, buttonsHeight}));
+                 (QList<int>{twoRows, bodyLeast + aboveWants - 10 - twoRows, belowWants, buttonsHeight}));
+        // the rows above at their least: the rows below give way too, to one row whole
+        QCOMPARE(heights(least + 5), (QList<int>{aboveLeast, bodyLeast + 5, belowLeast, buttonsHeight}));
         // lower than the least: every part at its least (the page scrolls)
         QCOMPARE(heights(least - 30), (QList<int>{aboveLeast, bodyLeast, belowLeast, buttonsHeight}));
 
@@ -153,6 +155,13 @@ private slots:
         QCOMPARE(above->geometry(), QRect(0, 0, width, aboveLeast));
         QCOMPARE(body->y(), aboveLeast + column->spacing());
         QCOMPARE(buttons->geometry().bottom(), least + 5 - 1);
+        // placed 10 short: both rows areas show whole rows only
+        page.resize(width, column->heightForWidth(width) - 10);
+        column->setGeometry(page.rect());
+        QTRY_COMPARE(above->height(), twoRows);
+        QCOMPARE(above->wholeRows().size(), 2);
+        QCOMPARE(above->cutRows(), QList<QWidget *>{});
+        QCOMPARE(below->cutRows(), QList<QWidget *>{});
     }
 
     // The tab page asks only its least height; its scroll area shows a bar only when even that

@@ -367,9 +367,18 @@ QStringList notInView(QWidget *window)
         for (QLabel *l : status->findChildren<QLabel *>())
             if (l->isVisible() && !l->text().isEmpty() && inViewSize(l) != l->size())
                 found << describe(l) + QStringLiteral(" of the status panel not wholly in view");
-    for (RowsScroll *rows : window->findChildren<RowsScroll *>())
-        if (rows->isVisible() && rows->rowToFit() && rows->wholeRows().isEmpty())
+    for (RowsScroll *rows : window->findChildren<RowsScroll *>()) {
+        if (!rows->isVisible())
+            continue;
+        if (rows->rowToFit() && rows->wholeRows().isEmpty())
             found << describe(rows) + QStringLiteral(" shows no row whole: %1 px high").arg(rows->viewport()->height());
+        // (a row higher than its area scrolls in it)
+        for (QWidget *row : rows->cutRows())
+            if (row->height() <= rows->viewport()->height())
+                found << describe(row) + QStringLiteral(" cut at the edge of its rows: %1 of %2 px high shown")
+                                         .arg(inViewSize(row).height())
+                                         .arg(row->height());
+    }
     for (EditorBody *body : window->findChildren<EditorBody *>()) {
         if (!body->isVisible())
             continue;
