@@ -280,9 +280,12 @@ void CProtocol::writeFailedNow()
     tail.clear();
     if (file.isOpen())
         file.close();
-    if (!writeFailed)
-        qWarning("protocol file %s not written", qPrintable(fileName));
+    const bool first = !writeFailed;
     writeFailed = true;
+    if (first) {
+        qWarning("protocol file %s not written", qPrintable(fileName));
+        emit fileNotWritten(fileName);
+    }
 }
 
 bool CProtocol::writeAll()

@@ -55,10 +55,15 @@ public:
     // Counts replacements of the line list: Load, and changes made to the list from outside
     // (looked for on each call). Within one generation the list only grows at its end.
     quint64 generation();
+    // The last write of the day file failed (fileNotWritten was emitted for it).
+    bool fileWriteFailing() const { return writeFailed; }
 
 signals:
     void Changed();
     void NewLine();
+    // The day file could not be written (once until a write succeeds again); the lines stay
+    // in memory and go to the file with the next save that can write it.
+    void fileNotWritten(const QString &fileName);
 
 private:
     // What is known of the last line, kept up to date so that adding text never scans the day.
