@@ -19,6 +19,7 @@
 #include <QTableWidget>
 
 #include <csignal>
+#include <memory>
 
 using namespace cksprogram;
 
@@ -62,24 +63,30 @@ void typeIntoCell(QTableWidget *table, int row, int column, const QString &text)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The centre procedure with the channel open; the program is up when the centre has opened it.
-struct OpenChannel
+// The program in the centre procedure with the channel open, stopped by SIGTERM.
+struct OpenChannelStopped
 {
     CentreAndDir run{{QStringLiteral("--open-on-connect"), QStringLiteral("--time-limit"), QStringLiteral("90")}};
-    RealProgram *lorvi = nullptr;
+    std::unique_ptr<RealProgram> lorvi;
 
-    QString start(RealProgram &program)
+    // Up to the centre's receipt of "КС СТОП"; what went wrong, else empty.
+    QString openAndSigterm()
     {
         const QString failed = run.start();
         if (!failed.isEmpty())
             return failed;
-        lorvi = &program;
-        if (!program.start())
+        lorvi = std::make_unique<RealProgram>(run.dir());
+        if (!lorvi->start())
             return QStringLiteral("the program did not start");
         if (run.centre.waitLine(QStringLiteral("OPENED"), 40000).isEmpty())
             return QStringLiteral("the channel did not open");
         // The program reads "СВЯЗЬ ОТКРЫТА" within its next heartbeat.
         run.centre.pump(2500);
+        if (!sendSignal(*lorvi, SIGTERM))
+            return QStringLiteral("no signal sent");
+        // The first tick of the countdown (5 with the channel open) sends it.
+        if (run.centre.waitLine(QStringLiteral("KG2-RX"), 10000).isEmpty())
+            return QStringLiteral("the centre did not get КС СТОП");
         return QString();
     }
 };
@@ -95,14 +102,11 @@ private slots:
     // the protocol file on disk ends with "Выход" as after the menu's exit; the state is saved.
     void sigtermInCentreProcedure()
     {
-        OpenChannel channel;
-        RealProgram lorvi(channel.run.dir());
-        const QString failed = channel.start(lorvi);
+        OpenChannelStopped channel;
+        const QString failed = channel.openAndSigterm();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        RealProgram &lorvi = *channel.lorvi;
         const QString dir = channel.run.dir();
-
-        QVERIFY(sendSignal(lorvi, SIGTERM));
-        QVERIFY2(!channel.run.centre.waitLine(QStringLiteral("KG2-RX"), 10000).isEmpty(), "the centre got КС СТОП");
         QVERIFY(lorvi.process().waitForFinished(15000));
         QCOMPARE(lorvi.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(lorvi.process().exitCode(), 0);
@@ -119,15 +123,11 @@ private slots:
     // A second signal while the close counts down ends it at once, the state saved first.
     void secondSignalEndsAtOnce()
     {
-        OpenChannel channel;
-        RealProgram lorvi(channel.run.dir());
-        const QString failed = channel.start(lorvi);
+        OpenChannelStopped channel;
+        const QString failed = channel.openAndSigterm();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        RealProgram &lorvi = *channel.lorvi;
         const QString dir = channel.run.dir();
-
-        QVERIFY(sendSignal(lorvi, SIGTERM));
-        // The first tick of the countdown (5 in an open channel) has sent "КС СТОП".
-        QVERIFY(!channel.run.centre.waitLine(QStringLiteral("KG2-RX"), 10000).isEmpty());
         QElapsedTimer clock;
         clock.start();
         QVERIFY(sendSignal(lorvi, SIGINT));

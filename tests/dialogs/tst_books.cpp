@@ -547,8 +547,8 @@ private slots:
                                    << QVariant(QStringList{"ЯКОВЛЕВ", "ПЕТРОВ", "ИВАНОВ"});
     }
 
-    // A row added and typed into (its name sorts it to the top) is asked about on closing, and
-    // "Да" writes the settings file there and then.
+    // A row added at the bottom and typed into (its name sorts it to the top) is asked about on
+    // closing, and "Да" writes the settings file there and then.
     void savedOnDiskAtOnce()
     {
         QFETCH(int, book);
@@ -564,9 +564,11 @@ private slots:
             d.reset(new COperatorListDialog(nullptr));
         d->show();
         QTest::mouseClick(d->checkBoxEditing, Qt::LeftButton);
+        const int last = d->table->rowCount() - 1;
+        d->table->setCurrentCell(last, 0);
         QTest::keyClick(d->table, Qt::Key_Insert, Qt::ControlModifier);
-        typeInto(*d, 0, 0, QStringLiteral("ЯКОВЛЕВ"));
-        QCOMPARE(d->cellText(0, 0), QStringLiteral("ЯКОВЛЕВ"));
+        typeInto(*d, last + 1, 0, QStringLiteral("ЯКОВЛЕВ"));
+        QCOMPARE(d->cellText(0, 0), QStringLiteral("ЯКОВЛЕВ")); // sorted from the bottom to the top
         prompt.answers = {true};
         QTest::mouseClick(d->buttonClose, Qt::LeftButton);
         QCOMPARE(prompt.count(QStringLiteral("question")), 1);

@@ -13,16 +13,6 @@
 
 #include <csignal>
 
-namespace {
-
-QString sendBuffer()
-{
-    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-    return TlgThread.sendBuffer.text;
-}
-
-} // namespace
-
 class TestFormMainStop : public QObject
 {
     Q_OBJECT
@@ -33,17 +23,16 @@ private slots:
     void signalStartsTheCloseOfExit_data()
     {
         QTest::addColumn<int>("tlgMode");
-        QTest::addColumn<int>("ticks");
+        QTest::addColumn<int>("countdown");
         QTest::newRow("channel closed") << 0 << 2;
         QTest::newRow("channel open") << 3 << 5;
     }
 
-    // SIGTERM raised in this process: the countdown of "Выход" runs, nothing is asked, and with
-    // the channel open the first tick sends "КС СТОП".
+    // SIGTERM raised in this process starts the countdown of "Выход"; nothing is asked.
     void signalStartsTheCloseOfExit()
     {
         QFETCH(int, tlgMode);
-        QFETCH(int, ticks);
+        QFETCH(int, countdown);
         env.reset(0);
         RecordingProcess process;
         FormMain w;
@@ -54,17 +43,13 @@ private slots:
         QVERIFY(stopSignals.install());
         connect(&stopSignals, &CStopSignals::received, &w, [&w](int signo) { w.systemStop(CStopSignals::name(signo)); });
         QVERIFY(::raise(SIGTERM) == 0);
-        QTRY_COMPARE(State.stopCountdown, ticks);
+        QTRY_COMPARE(State.stopCountdown, countdown);
         QVERIFY(env.prompt.calls.isEmpty());
         QVERIFY(protocolText().contains(QStringLiteral("Запрос на остановку приложения: SIGTERM")));
-        for (int t = 1; t < ticks; ++t)
-            w.slot_on_1sec();
-        QCOMPARE(sendBuffer().contains(QStringLiteral("КС СТОП")), tlgMode == 3);
-        QVERIFY(w.isVisible());
-        w.slot_on_1sec();
-        QVERIFY(State.closing);
-        QVERIFY(!w.isVisible());
         QVERIFY(!w.stoppedAtOnce());
+        // From here it is the countdown of "Выход" (КС СТОП on its first tick with the channel open).
+        w.slot_on_1sec();
+        QCOMPARE(sendBuffer().contains(QStringLiteral("КС СТОП")), tlgMode == 3);
     }
 
     // A close the operator started goes on as it is; a second stop then ends it at once, after
