@@ -1142,9 +1142,9 @@ void FormMain::connectServices()
     connect(&State, &CState::signalSetAutomaticInterface, this,
             &FormMain::setAutomaticInterface, Qt::DirectConnection);
     // Queued: the line is added outside the save that failed.
-    connect(&Log, &CProtocol::fileNotWritten, this, &FormMain::reportProtocolNotWritten,
+    connect(&Log, &CProtocol::pathUnusable, this, &FormMain::reportProtocolNotWritten,
             Qt::QueuedConnection);
-    if (Log.fileWriteFailing())
+    if (Log.pathFailing())
         QMetaObject::invokeMethod(this, [this] { reportProtocolNotWritten(Log.fileName); },
                                   Qt::QueuedConnection);
 }
