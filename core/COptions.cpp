@@ -16,7 +16,7 @@
 #include <QVector>
 
 #include <algorithm>
-#include <limits>
+#include <optional>
 #include <variant>
 
 LORVI_GLOBAL(LORVI_ORDER_OPTIONS) COptions Options;
@@ -95,11 +95,13 @@ QString readString(QSettings& s, const QString& key, const QString& missing)
     return settingsValueText(s.value(key, missing));
 }
 
-// Numbers, flags and rectangles are checked: a bad value gets its error line and the default.
-int readInt(QSettings& s, const QString& key, int missing, const IntRange& range = IntRange())
+// Numbers, flags and rectangles are checked: a bad value gets its error line and the default
+// (for a number, bad when it is given).
+int readInt(QSettings& s, const QString& key, int missing, const IntRange& range = IntRange(),
+            std::optional<int> bad = std::nullopt)
 {
     int v = missing;
-    readCheckedInt(s, key, settingsFile, missing, range, &v, missing);
+    readCheckedInt(s, key, settingsFile, missing, range, &v, bad.value_or(missing));
     return v;
 }
 
@@ -207,15 +209,12 @@ constexpr IntRange oneOf(const char* numbers)
     return r;
 }
 
-// A bad value takes `bad`, or the missing value when bad is badIsMissing.
-constexpr int badIsMissing = std::numeric_limits<int>::min();
-
 struct IntField
 {
     int COptions::*field;
     int missing;
     IntRange range = IntRange();
-    int bad = badIsMissing;
+    std::optional<int> bad = std::nullopt; // what a bad value gives; none: the missing value
 };
 
 struct BoolField
@@ -430,8 +429,7 @@ void loadKeys(QSettings& s, COptions& o, const PlainKey (&keys)[N])
         if (const auto* f = std::get_if<StringField>(&k.field))
             o.*f->field = readString(s, name, QString::fromUtf8(f->missing));
         else if (const auto* f = std::get_if<IntField>(&k.field))
-            readCheckedInt(s, name, settingsFile, f->missing, f->range, &(o.*f->field),
-                           f->bad == badIsMissing ? f->missing : f->bad);
+            o.*f->field = readInt(s, name, f->missing, f->range, f->bad);
         else if (const auto* f = std::get_if<BoolField>(&k.field))
             o.*f->field = readBool(s, name, f->missing);
         else if (const auto* f = std::get_if<RectField>(&k.field))
