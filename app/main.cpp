@@ -12,12 +12,14 @@
 #include "dialogs/CCksDialogs.h"
 #include "mainwindow/FormMain.h"
 #include "platform/CPrompt.h"
+#include "platform/CStopSignals.h"
 #include "widgets/fontCorrection.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
 #include <QLockFile>
+#include <QSessionManager>
 
 #include <clocale>
 
@@ -65,6 +67,10 @@ int main(int argc, char *argv[])
     if (!loadSettingsAndLock(lock, prompt))
         return 1;
 
+    // From here a stop signal waits in its pipe for the event loop (and the window).
+    CStopSignals stopSignals;
+    const bool stopSignalsInstalled = stopSignals.install();
+
     Time.start();
     State.Load();
 
@@ -94,12 +100,32 @@ int main(int argc, char *argv[])
     mainWindow = new FormMain();
     mainWindow->show();
 
+    // A stop from the system closes as "Выход" does: the signals, and the desktop session's
+    // end (whose default would close the windows, which only hide, and so cancel the logout).
+    if (!stopSignalsInstalled)
+        Log.addCacheServiceString(QStringLiteral("Не удалось установить обработчик сигналов остановки"),
+                                  ProtocolError, false);
+    QObject::connect(&stopSignals, &CStopSignals::received, mainWindow,
+                     [](int signo) { mainWindow->systemStop(CStopSignals::name(signo)); });
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainWindow, [](QSessionManager &) {
+        // What the session may not wait for is on disk already.
+        State.Save();
+        Options.Save();
+        mainWindow->systemStop(QStringLiteral("завершение сеанса"));
+    });
+
     State.running = true;
-    const int code = app.exec();
+    const int code = mainWindow->runUntilClosed();
     State.running = false;
 
+    ThreadStopTiming timing;
+    if (mainWindow->stoppedAtOnce()) {
+        timing.lineWaits = 0;
+        timing.waitMs = 300;
+    }
     stopWorkerThreads(TlgThread, [] { TlgThread.stopThread(); }, PrfThread,
-                      [] { PrfThread.stopThread(); });
+                      [] { PrfThread.stopThread(); }, timing);
     // Complete telegrams still in the buffers are filed before the counters are saved.
     ProcessCKS.fileBeforeExit();
     // Nothing of the event loop may outlive the application object.

@@ -3,6 +3,7 @@
 #include "core/CProtocol.h"
 #include "core/globals.h"
 #include "core/mtk2.h"
+#include "core/settingsValues.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <optional>
 #include <variant>
 
 LORVI_GLOBAL(LORVI_ORDER_OPTIONS) COptions Options;
@@ -84,29 +86,37 @@ bool CallTimings::operator==(const CallTimings& o) const
 
 namespace {
 
+const QString settingsFile = QStringLiteral("Файл настроек");
+
 // A text value. A value that the ini reader split at unquoted commas (a hand-edited file) is
 // joined back, so that it is not lost.
 QString readString(QSettings& s, const QString& key, const QString& missing)
 {
-    const QVariant v = s.value(key, missing);
-    if (v.userType() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1Char(','));
-    return v.toString();
+    return settingsValueText(s.value(key, missing));
 }
 
-int readInt(QSettings& s, const QString& key, int missing)
+// Numbers, flags and rectangles are checked: a bad value gets its error line and the default
+// (for a number, bad when it is given).
+int readInt(QSettings& s, const QString& key, int missing, const IntRange& range = IntRange(),
+            std::optional<int> bad = std::nullopt)
 {
-    return s.value(key, missing).toInt();
+    int v = missing;
+    readCheckedInt(s, key, settingsFile, missing, range, &v, bad.value_or(missing));
+    return v;
 }
 
 bool readBool(QSettings& s, const QString& key, bool missing)
 {
-    return s.value(key, missing).toBool();
+    bool v = missing;
+    readCheckedBool(s, key, settingsFile, missing, &v);
+    return v;
 }
 
 QRect readRect(QSettings& s, const QString& key, const QRect& missing)
 {
-    return s.value(key, missing).toRect();
+    QRect v = missing;
+    readCheckedRect(s, key, settingsFile, missing, &v);
+    return v;
 }
 
 // Rule of the string lists: a missing key gives a list of one empty text.
@@ -126,10 +136,13 @@ QFont defaultSettingsFont()
 void readFont(QSettings& s, const QString& key, QFont& field)
 {
     const QString text = readString(s, key, QString());
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         field = defaultSettingsFont();
-    else
-        field.fromString(text);
+    } else if (!field.fromString(text)) {
+        field = defaultSettingsFont();
+        reportBadValue(s, key, settingsFile, text, QStringLiteral("описание шрифта"),
+                       field.toString());
+    }
 }
 
 void logError(const QString& text)
@@ -174,10 +187,34 @@ struct StringField
     const char* missing; // UTF-8; nullptr gives a null text
 };
 
+constexpr IntRange from(int lo)
+{
+    IntRange r;
+    r.lo = lo;
+    return r;
+}
+
+constexpr IntRange between(int lo, int hi)
+{
+    IntRange r;
+    r.lo = lo;
+    r.hi = hi;
+    return r;
+}
+
+constexpr IntRange oneOf(const char* numbers)
+{
+    IntRange r;
+    r.oneOf = numbers;
+    return r;
+}
+
 struct IntField
 {
     int COptions::*field;
     int missing;
+    IntRange range = IntRange();
+    std::optional<int> bad = std::nullopt; // what a bad value gives; none: the missing value
 };
 
 struct BoolField
@@ -209,29 +246,29 @@ const PlainKey connectKeys[] = {
     {"TcpMode", BoolField{&COptions::TcpMode, true}},
     {"Host", StringField{&COptions::Host, "127.0.0.1"}, Write::IfTcp},
     {"AsTspSrv", BoolField{&COptions::AsTspSrv, false}, Write::IfTcp},
-    {"Port", IntField{&COptions::Port, 5674}, Write::IfTcp},
-    {"TimeOut", IntField{&COptions::TimeOut, 30}, Write::IfTcp},
+    {"Port", IntField{&COptions::Port, 5674, between(1, 65535)}, Write::IfTcp},
+    {"TimeOut", IntField{&COptions::TimeOut, 30, from(1)}, Write::IfTcp},
     {"ovverrideVD3Port", StringField{&COptions::ovverrideVD3Port, nullptr}, Write::Never},
     {"VD3_SN", StringField{&COptions::VD3_SN, nullptr}, Write::IfLineAdapter},
     {"autodetectPortVD3", BoolField{&COptions::autodetectPortVD3, false}, Write::IfLineAdapter},
-    {"tlgBaud", IntField{&COptions::tlgBaud, 50}, Write::IfLineAdapter},
-    {"tlgSig", IntField{&COptions::tlgSig, 1}},
+    {"tlgBaud", IntField{&COptions::tlgBaud, 50, oneOf("50,100,200")}, Write::IfLineAdapter},
+    {"tlgSig", IntField{&COptions::tlgSig, 1, between(0, 2)}},
     {"usePrf", BoolField{&COptions::usePrf, false}},
     {"RN3_SN", StringField{&COptions::RN3_SN, nullptr}, Write::IfPrf},
     {"autodetectPortRN3", BoolField{&COptions::autodetectPortRN3, false}, Write::IfPrf},
-    {"prfBaudIndex", IntField{&COptions::prfBaudIndex, 0}, Write::IfPrf},
+    {"prfBaudIndex", IntField{&COptions::prfBaudIndex, 0, between(0, 2)}, Write::IfPrf},
 };
 
 const PlainKey pathKeys[] = {
     {"pathInp", StringField{&COptions::pathInp, "inp"}},
     {"pathOut", StringField{&COptions::pathOut, "out"}},
     {"pathPrt", StringField{&COptions::pathPrt, "prt"}},
-    {"scanDirsTimeout", IntField{&COptions::scanDirsTimeout, 30}},
+    {"scanDirsTimeout", IntField{&COptions::scanDirsTimeout, 30, from(1), 1}},
     {"protocolFileNoClose", BoolField{&COptions::protocolFileNoClose, false}},
-    {"protocolFileCacheTime", IntField{&COptions::protocolFileCacheTime, 0}, Write::Never},
+    {"protocolFileCacheTime", IntField{&COptions::protocolFileCacheTime, 0, from(0)}, Write::Never},
     {"appendFileIfExist", BoolField{&COptions::appendFileIfExist, true}},
     {"removeRegisterInInputFiles", BoolField{&COptions::removeRegisterInInputFiles, false}},
-    {"keepFilesDays", IntField{&COptions::keepFilesDays, 240}},
+    {"keepFilesDays", IntField{&COptions::keepFilesDays, 240, from(1)}},
     {"lastOpenFilePath", StringField{&COptions::lastOpenFilePath, nullptr}},
     {"lastSaveFilePath", StringField{&COptions::lastSaveFilePath, nullptr}},
     {"markNewFilesInInp", BoolField{&COptions::markNewFilesInInp, true}},
@@ -243,9 +280,9 @@ const PlainKey pathKeys[] = {
 
 const PlainKey tavrKeys[] = {
     {"waitNote", IntField{&COptions::waitNote, 0}},
-    {"waitNoteTimeOut", IntField{&COptions::waitNoteTimeOut, 10}},
-    {"autoConfirmRTimeOut", IntField{&COptions::autoConfirmRTimeOut, 0}},
-    {"autoPrintMode", IntField{&COptions::CKS_autoPrintMode, 0}},
+    {"waitNoteTimeOut", IntField{&COptions::waitNoteTimeOut, 10, from(0)}},
+    {"autoConfirmRTimeOut", IntField{&COptions::autoConfirmRTimeOut, 0, from(0)}},
+    {"autoPrintMode", IntField{&COptions::CKS_autoPrintMode, 0, between(0, 3)}},
     {"autoPrintServiceInfo", BoolField{&COptions::autoPrintServiceInfo, false}},
     {"redirectInputTlg", StringField{&COptions::redirectInputTlg, nullptr}},
     {"redirectInputTlgNoHeader", BoolField{&COptions::redirectInputTlgNoHeader, false}},
@@ -260,9 +297,9 @@ const PlainKey kanrKeys[] = {
     {"CKS_LongAOLengthCustom", BoolField{&COptions::CKS_LongAOLengthCustom, false}},
     {"CKS_LongAOLength", IntField{&COptions::CKS_LongAOLength, 50}, Write::ReadByRule},
     {"timeFormat", StringField{&COptions::timeFormat, "<> #hh.mm"}},
-    {"autoPrintMode", IntField{&COptions::SKK_autoPrintMode, 0}},
-    {"sendTrys", IntField{&COptions::sendTrys, 3}},
-    {"waitErrorReactionAfterConnect", IntField{&COptions::waitErrorReactionAfterConnect, 4}},
+    {"autoPrintMode", IntField{&COptions::SKK_autoPrintMode, 0, between(0, 6)}},
+    {"sendTrys", IntField{&COptions::sendTrys, 3, from(0)}},
+    {"waitErrorReactionAfterConnect", IntField{&COptions::waitErrorReactionAfterConnect, 4, from(0)}},
     {"sendAskAOAfterTlgText", BoolField{&COptions::sendAskAOAfterTlgText, true}},
     {"afterConnectAskAO", BoolField{&COptions::afterConnectAskAO, true}},
     {"noCheckAOAbonent", BoolField{&COptions::noCheckAOAbonent, false}},
@@ -280,7 +317,7 @@ const PlainKey kanrTailKeys[] = {
 
 const PlainKey directKeys[] = {
     {"SendConfirmation", BoolField{&COptions::SendConfirmation, false}},
-    {"autoPrintMode", IntField{&COptions::Direct_autoPrintMode, 0}},
+    {"autoPrintMode", IntField{&COptions::Direct_autoPrintMode, 0, between(0, 3)}},
 };
 
 // WINDOW before the fonts.
@@ -309,28 +346,28 @@ const PlainKey startKeys[] = {
 
 // PRINT before and after the printer font.
 const PlainKey printKeys[] = {
-    {"PrinterType", IntField{&COptions::PrinterType, 0}},
+    {"PrinterType", IntField{&COptions::PrinterType, 0, between(0, 1)}},
     {"PrinterName", StringField{&COptions::PrinterName, nullptr}},
 };
 
 const PlainKey printTailKeys[] = {
     {"PrinterRaw", StringField{&COptions::PrinterRaw, nullptr}},
-    {"PrinterCodePage", IntField{&COptions::PrinterCodePage, 0}},
-    {"PrinterRawLFCount", IntField{&COptions::PrinterRawLFCount, 2}},
+    {"PrinterCodePage", IntField{&COptions::PrinterCodePage, 0, between(0, 2)}},
+    {"PrinterRawLFCount", IntField{&COptions::PrinterRawLFCount, 2, from(0)}},
 };
 
 const PlainKey soundKeys[] = {
-    {"soundRTlgType", IntField{&COptions::soundRTlgType, 2}},
+    {"soundRTlgType", IntField{&COptions::soundRTlgType, 2, between(0, 2)}},
     {"soundRTlgFile", StringField{&COptions::soundRTlgFile, "sound/raketa.wav"}},
-    {"soundCTlgType", IntField{&COptions::soundCTlgType, 1}},
+    {"soundCTlgType", IntField{&COptions::soundCTlgType, 1, between(0, 2)}},
     {"soundCTlgFile", StringField{&COptions::soundCTlgFile, "sound/category.wav"}},
-    {"soundOTlgType", IntField{&COptions::soundOTlgType, 0}},
+    {"soundOTlgType", IntField{&COptions::soundOTlgType, 0, between(0, 2)}},
     {"soundOTlgFile", StringField{&COptions::soundOTlgFile, "sound/input.wav"}},
-    {"soundDisconnectType", IntField{&COptions::soundDisconnectType, 0}},
+    {"soundDisconnectType", IntField{&COptions::soundDisconnectType, 0, between(0, 2)}},
     {"soundDisconnectFile", StringField{&COptions::soundDisconnectFile, nullptr}},
-    {"soundSKKInConnectType", IntField{&COptions::soundSKKInConnectType, 0}},
+    {"soundSKKInConnectType", IntField{&COptions::soundSKKInConnectType, 0, between(0, 2)}},
     {"soundSKKInConnectFile", StringField{&COptions::soundSKKInConnectFile, nullptr}},
-    {"soundSKKInConnectMessageSaveType", IntField{&COptions::soundSKKInConnectMessageSaveType, 0}},
+    {"soundSKKInConnectMessageSaveType", IntField{&COptions::soundSKKInConnectMessageSaveType, 0, between(0, 2)}},
     {"soundSKKInConnectMessageSaveFile", StringField{&COptions::soundSKKInConnectMessageSaveFile, nullptr}},
 };
 
@@ -353,7 +390,7 @@ const PlainKey editorKeys[] = {
 };
 
 const PlainKey editorTailKeys[] = {
-    {"editorInterfaceMode", IntField{&COptions::editorInterfaceMode, 0}},
+    {"editorInterfaceMode", IntField{&COptions::editorInterfaceMode, 0, between(0, editorModesCount - 1)}},
     {"editorFromString", StringField{&COptions::editorFromString, nullptr}},
     {"editorFKassaString", StringField{&COptions::editorFKassaString, nullptr}},
     {"editorFFromString", StringField{&COptions::editorFFromString, nullptr}},
@@ -366,19 +403,19 @@ const PlainKey editorTailKeys[] = {
      BoolField{&COptions::editorAllowManualChangeWordsCountAndTime, false}},
     {"editorDisableSizeLimit", BoolField{&COptions::editorDisableSizeLimit, false}},
     {"editorEnableStringWidth", BoolField{&COptions::editorEnableStringWidth, false}},
-    {"editorStringWidth", IntField{&COptions::editorStringWidth, 69}},
+    {"editorStringWidth", IntField{&COptions::editorStringWidth, 69, from(1)}},
     {"editorWordWrap", BoolField{&COptions::editorWordWrap, false}},
 };
 
 const PlainKey otherKeys[] = {
-    {"TZ", IntField{&COptions::TZ, 0}},
+    {"TZ", IntField{&COptions::TZ, 0, between(-23, 23)}},
     {"accessCodeUser", StringField{&COptions::accessCodeUser, nullptr}},
     {"accessCodeAdmin", StringField{&COptions::accessCodeAdmin, nullptr}},
     {"enableAttachFiles", BoolField{&COptions::enableAttachFiles, false}},
     {"limitProtocolStringWidth", BoolField{&COptions::limitProtocolStringWidth, false}},
-    {"protocolStringWidth", IntField{&COptions::protocolStringWidth, 69}},
+    {"protocolStringWidth", IntField{&COptions::protocolStringWidth, 69, from(1)}},
     {"debugMode", BoolField{&COptions::debugMode, false}, Write::Never},
-    {"nationalLanguageUse", IntField{&COptions::nationalLanguageUse, 0}},
+    {"nationalLanguageUse", IntField{&COptions::nationalLanguageUse, 0, oneOf("0,1,2,4")}},
     {"enableProtectedSend", BoolField{&COptions::enableProtectedSend, false}},
 };
 
@@ -392,7 +429,7 @@ void loadKeys(QSettings& s, COptions& o, const PlainKey (&keys)[N])
         if (const auto* f = std::get_if<StringField>(&k.field))
             o.*f->field = readString(s, name, QString::fromUtf8(f->missing));
         else if (const auto* f = std::get_if<IntField>(&k.field))
-            o.*f->field = readInt(s, name, f->missing);
+            o.*f->field = readInt(s, name, f->missing, f->range, f->bad);
         else if (const auto* f = std::get_if<BoolField>(&k.field))
             o.*f->field = readBool(s, name, f->missing);
         else if (const auto* f = std::get_if<RectField>(&k.field))
@@ -663,22 +700,35 @@ void COptions::Load()
 
     s.beginGroup(QStringLiteral("CONNECT"));
     {
-        const int mode = readInt(s, QStringLiteral("processMode"), -1);
-        if (mode >= 0 && mode <= 2)
-            processMode = mode;
-        else
-            processMode = readBool(s, QStringLiteral("CKSMode"), false) ? ProcessModeCKS : ProcessModeSKK;
-        configuredProcessMode = processMode;
+        // A number outside 0..2, or no key, leaves the choice to the legacy CKSMode; a text
+        // that is no number reads as 0. A value that names no procedure is told (here, and by
+        // start-up to the operator) before the procedure taken instead runs.
+        const QString key = QStringLiteral("processMode");
+        m_unknownProcessMode.clear();
+        int mode = -1;
+        if (s.contains(key)) {
+            const QString text = settingsValueText(s.value(key));
+            bool ok = false;
+            mode = text.trimmed().toInt(&ok);
+            if (!ok || mode < ProcessModeCKS || mode > ProcessModeDirect) {
+                m_unknownProcessMode = text.isNull() ? QStringLiteral("") : text;
+                mode = ok ? -1 : ProcessModeCKS;
+            }
+        }
+        if (mode < 0)
+            mode = readBool(s, QStringLiteral("CKSMode"), false) ? ProcessModeCKS : ProcessModeSKK;
+        if (!m_unknownProcessMode.isNull())
+            reportBadValue(s, key, settingsFile, m_unknownProcessMode,
+                           expectedNumber(between(ProcessModeCKS, ProcessModeDirect)),
+                           QString::number(mode));
+        processMode = mode;
+        configuredProcessMode = mode;
     }
     loadKeys(s, *this, connectKeys);
     s.endGroup();
 
     s.beginGroup(QStringLiteral("PATH"));
     loadKeys(s, *this, pathKeys);
-    if (scanDirsTimeout < 1)
-        scanDirsTimeout = 1;
-    if (keepFilesDays < 1)
-        keepFilesDays = 240;
     s.endGroup();
 
     s.beginGroup(QStringLiteral("TAVR"));
@@ -688,13 +738,13 @@ void COptions::Load()
     s.beginGroup(QStringLiteral("KANR"));
     loadKeys(s, *this, kanrKeys);
     if (CKS_LongAOLengthCustom)
-        CKS_LongAOLength = readInt(s, QStringLiteral("CKS_LongAOLength"), 50);
+        CKS_LongAOLength = readInt(s, QStringLiteral("CKS_LongAOLength"), 50, from(1));
     else
         CKS_LongAOLength = longAOLengthForType(CKS_Type);
     for (int set = 0; set < callTimingSetsCount; ++set) {
         const QString suffix = QStringLiteral("_") + QString::number(set);
         for (const TimingKey& t : timingKeys)
-            callTimingSets[set][t.slot] = readInt(s, QLatin1String(t.name) + suffix, t.missing);
+            callTimingSets[set][t.slot] = readInt(s, QLatin1String(t.name) + suffix, t.missing, from(0));
     }
     loadKeys(s, *this, kanrTailKeys);
     s.endGroup();

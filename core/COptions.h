@@ -101,7 +101,8 @@ public:
     // Reads the settings file appDir + iniFileName into the fields, re-selects the MTK-2 table
     // and creates missing working directories. A file that exists but cannot be read (access
     // rights, I/O error) is reported, and every later Save refuses to write over it until a
-    // Load reads it again.
+    // Load reads it again. A value that is no number or flag, or lies outside what its key
+    // allows, gets one error line and the key's default.
     void Load();
     // Writes the fields to the settings file, then re-selects the MTK-2 table. A new file is
     // made for the owner only; an existing one loses its group and other access and is never
@@ -110,6 +111,9 @@ public:
     bool Save();
     // Load found the settings file there but could not read it.
     bool fileUnreadable() const { return m_fileUnreadable; }
+    // The processMode text of the file when it named no procedure (the legacy rule then chose
+    // processMode); null when it was good or missing.
+    QString unknownProcessMode() const { return m_unknownProcessMode; }
     // Creates pathInp, pathOut and pathPrt (one level only) when they are missing.
     void CheckAndMakeFolders();
 
@@ -280,6 +284,7 @@ private:
     void saveAbonentLists(QSettings& s) const;
 
     bool m_fileUnreadable = false;
+    QString m_unknownProcessMode;
 };
 
 extern COptions Options;

@@ -49,6 +49,16 @@ inline QChar cleanChar(QChar ch)
     return QLatin1Char(' ');
 }
 
+// The directory is there and writable, and the name is free or a writable file.
+bool pathUsable(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    const QFileInfo dir(file.absolutePath());
+    if (!dir.isDir() || !dir.isWritable())
+        return false;
+    return !file.exists() || (file.isFile() && file.isWritable());
+}
+
 } // namespace
 
 CProtocol::CProtocol(QObject *parent) : QObject(parent), fileName(QStringLiteral("startup.prt")) {}
@@ -283,6 +293,11 @@ void CProtocol::writeFailedNow()
     if (!writeFailed)
         qWarning("protocol file %s not written", qPrintable(fileName));
     writeFailed = true;
+    // A full disk is told by what it stops; a path that cannot serve at all, here.
+    if (!pathReported && !pathUsable(fileName)) {
+        pathReported = true;
+        emit pathUnusable(fileName);
+    }
 }
 
 bool CProtocol::writeAll()
@@ -298,6 +313,7 @@ bool CProtocol::writeAll()
     writtenBytes = data.size();
     tail.clear();
     writeFailed = false;
+    pathReported = false;
     unsaved = false;
     return true;
 }

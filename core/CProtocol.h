@@ -55,10 +55,17 @@ public:
     // Counts replacements of the line list: Load, and changes made to the list from outside
     // (looked for on each call). Within one generation the list only grows at its end.
     quint64 generation();
+    // pathUnusable was emitted and no write has succeeded since.
+    bool pathFailing() const { return pathReported; }
 
 signals:
     void Changed();
     void NewLine();
+    // The day file could not be written because its path is unusable (the directory is
+    // missing or not writable, or the name is taken by something else); once until a write
+    // succeeds again. The lines stay in memory and go to the file with the next save that can
+    // write it.
+    void pathUnusable(const QString &fileName);
 
 private:
     // What is known of the last line, kept up to date so that adding text never scans the day.
@@ -82,6 +89,7 @@ private:
     QString syncedName;         // the file the above refers to
     qint64 writtenBytes = 0;    // size of the file as written by us
     bool writeFailed = false;   // the last write to the file failed (reported once)
+    bool pathReported = false;  // pathUnusable emitted since the last good write
     bool unsaved = false;       // the lines hold more than the file has been given
 };
 

@@ -5,6 +5,7 @@
 #include "core/CTime.h"
 #include "core/CUtils.h"
 #include "core/globals.h"
+#include "core/settingsValues.h"
 #include "core/telegramFiles.h"
 
 #include <QDir>
@@ -145,6 +146,11 @@ void CState::newDay()
 
 namespace {
 
+QString stateFileWhat()
+{
+    return QStringLiteral("Файл состояния");
+}
+
 // Counter keys of the state file, in the order written.
 const char *const counterKeys[] = {"CKS_in", "CKS_out", "SKK_in", "SKK_out", "PK_in", "PK_out", "EditorN"};
 
@@ -226,7 +232,10 @@ void CState::readState(QSettings *file)
         return file ? file->value(QStringLiteral("STATE/") + QLatin1String(key), missing) : missing;
     };
     YYYYMMDD = value("YYYYMMDD", QStringLiteral("00000000")).toString();
-    manual = !value("automatic", false).toBool();
+    bool automatic = false;
+    if (file)
+        readCheckedBool(*file, QStringLiteral("STATE/automatic"), stateFileWhat(), false, &automatic);
+    manual = !automatic;
     CKS_in = value("CKS_in", 0).toInt();
     CKS_out = value("CKS_out", 0).toInt();
     SKK_in = value("SKK_in", 0).toInt();
@@ -276,18 +285,25 @@ void CState::readAwaiting(QSettings *file)
     awaiting = CAwaitingTelegram();
     sendInProgress = false;
     const QString name = value("sendFileName", QString()).toString();
-    if (Options.processMode != 0 || name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+    if (!file || Options.processMode != 0 || name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
         return;
     CAwaitingTelegram a;
     a.fileName = name;
-    a.returns = qMax(0, value("sendFileReturns", 0).toInt());
-    a.wholeReturns = qMax(0, value("sendFileWholeReturns", 0).toInt());
-    const bool queued = value("sendFileQueued", false).toBool();
+    IntRange counts;
+    counts.lo = 0;
+    const QString what = stateFileWhat();
+    readCheckedInt(*file, QStringLiteral("STATE/sendFileReturns"), what, 0, counts, &a.returns, 0);
+    readCheckedInt(*file, QStringLiteral("STATE/sendFileWholeReturns"), what, 0, counts, &a.wholeReturns, 0);
+    bool queued = false;
+    readCheckedBool(*file, QStringLiteral("STATE/sendFileQueued"), what, false, &queued);
     if (!queued) {
         a.phase = CAwaitingTelegram::Phase::Out;
         // A file written before the day and the number were kept took the day's last number.
         a.day = value("sendFileDay", YYYYMMDD).toString();
-        a.number = value("sendFileNumber", PK_out).toInt();
+        IntRange numbers;
+        numbers.lo = 0;
+        numbers.hi = 999;
+        readCheckedInt(*file, QStringLiteral("STATE/sendFileNumber"), what, PK_out, numbers, &a.number, PK_out);
     }
     if (QFileInfo(pathOut() + QLatin1Char('/') + name).isFile()) {
         awaiting = a;

@@ -185,6 +185,13 @@ bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, C
     return false;
 }
 
+QString unknownProcessModeText(const QString &value, int processMode)
+{
+    return QStringLiteral("В файле настроек lorvi.ini неизвестный режим обмена: processMode = «%1».\n"
+                          "Запускается режим %2. Выберите режим обмена в настройках.")
+        .arg(value, modeName(processMode));
+}
+
 namespace {
 
 // Steps 6 and 7 of start-up.
@@ -205,6 +212,11 @@ bool loadSettingsAndLock(QLockFile &lock, CPrompt &prompt, const InstanceGuardTi
     // What the previous instance saved at its exit is newer than what was read above.
     if (stoppedPrevious)
         loadSettings();
+    // A mistyped procedure is not started without a word: the operator reads which one runs
+    // before the line is opened.
+    if (!Options.unknownProcessMode().isNull())
+        prompt.warning(nullptr, QStringLiteral("ЛОРВИ"), unknownProcessModeText(Options.unknownProcessMode(),
+                                                                              Options.processMode));
     return true;
 }
 

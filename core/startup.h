@@ -71,10 +71,14 @@ bool takeInstanceLock(QLockFile &lock, const QString &dir, bool checkStopFile, C
                       const InstanceGuardTiming &timing = InstanceGuardTiming(),
                       bool *stoppedPrevious = nullptr);
 
+// The warning for a processMode in the settings file that names no procedure.
+QString unknownProcessModeText(const QString &value, int processMode);
+
 // Start-up from loading the settings to the single-instance lock: Options.Load, the
 // protocol's line width, then the guard. When the lock came through the stop-previous-instance
 // exchange the settings are loaded again, since the previous instance saved its own on its
-// way out. False when the start is refused.
+// way out. A processMode that names no procedure is then told to the operator in a warning.
+// False when the start is refused.
 bool loadSettingsAndLock(QLockFile &lock, CPrompt &prompt,
                          const InstanceGuardTiming &timing = InstanceGuardTiming());
 

@@ -1,5 +1,6 @@
 #include "dialogs/CTableBookDialog.h"
 
+#include "core/COptions.h"
 #include "core/CUtilsSKK.h"
 #include "platform/CPrompt.h"
 #include "widgets/QFlowLayout1.h"
@@ -12,10 +13,42 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaProperty>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// A new cell typed into the sorted column whose row then moves is reported by the table as a
+// new layout only, without cellChanged: each commit that changes a cell's text says so itself.
+class BookTable : public QTableWidget
+{
+public:
+    BookTable(int rows, int columns, std::function<void()> edited)
+        : QTableWidget(rows, columns), edited(std::move(edited))
+    {
+    }
+
+protected:
+    void commitData(QWidget *editor) override
+    {
+        const QString before = currentIndex().data(Qt::EditRole).toString();
+        const QMetaProperty text = editor->metaObject()->userProperty();
+        const QString after = text.isValid() ? text.read(editor).toString() : before;
+        QTableWidget::commitData(editor);
+        if (after != before)
+            edited();
+    }
+
+private:
+    std::function<void()> edited;
+};
+
+} // namespace
 
 CTableBookDialog::CTableBookDialog(QWidget *parent, const Setup &s) : QDialog(parent), setup(s)
 {
@@ -38,7 +71,7 @@ CTableBookDialog::CTableBookDialog(QWidget *parent, const Setup &s) : QDialog(pa
     top->addStretch();
     layout->addLayout(top);
 
-    table = new QTableWidget(0, setup.columns.size());
+    table = new BookTable(0, setup.columns.size(), [this] { modified = true; });
     table->setHorizontalHeaderLabels(setup.columns);
     table->setSelectionBehavior(setup.rowSelection ? QAbstractItemView::SelectRows
                                                    : QAbstractItemView::SelectItems);
@@ -308,6 +341,13 @@ void CTableBookDialog::askForSave()
         return;
     store();
     modified = false;
+    // Saved means on disk: the settings file is written now, not only at exit.
+    if (!Options.Save())
+        CPrompt::current().warning(
+            this, setup.questionTitle,
+            QStringLiteral("Не удалось записать файл настроек ") + Options.iniFilePath()
+                + QStringLiteral(".\nИзменения действуют до выхода из программы; при выходе запись "
+                                 "будет повторена."));
 }
 
 void CTableBookDialog::closeEvent(QCloseEvent *event)

@@ -1141,6 +1141,12 @@ void FormMain::connectServices()
             Qt::DirectConnection);
     connect(&State, &CState::signalSetAutomaticInterface, this,
             &FormMain::setAutomaticInterface, Qt::DirectConnection);
+    // Queued: the line is added outside the save that failed.
+    connect(&Log, &CProtocol::pathUnusable, this, &FormMain::reportProtocolNotWritten,
+            Qt::QueuedConnection);
+    if (Log.pathFailing())
+        QMetaObject::invokeMethod(this, [this] { reportProtocolNotWritten(Log.fileName); },
+                                  Qt::QueuedConnection);
 }
 
 QFrame *FormMain::protocolPanel() const

@@ -290,6 +290,10 @@ public slots:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void slotNewDay();
     void closeApplication();
+    // A stop from the system (a signal, the desktop session's end; reason names it in the
+    // protocol): the close of "Выход" with its countdown, without the question. One more while
+    // that close runs ends it at once, the state saved first.
+    void systemStop(const QString &reason);
     void setThreadsParams();
 
     // ---- menus (FormMain.cpp) ----
@@ -413,6 +417,13 @@ public slots:
     // ---- settings (FormMain_options.cpp) ----
     void openOptions();
 
+public:
+    // The event loop until the window has closed itself. A loop ended from outside (the
+    // desktop session's end) is followed by the close of "Выход" in a loop of its own.
+    int runUntilClosed();
+    // The close was ended at once by a second stop from the system.
+    bool stoppedAtOnce() const { return systemStopsSeen > 1; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -421,6 +432,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The closing countdown of "Выход": longer while the channel is open.
+    void startClosingCountdown();
+    // The protocol's day file could not be written: an error line the operator sees.
+    void reportProtocolNotWritten(const QString &fileName);
+    int systemStopsSeen = 0;
+
     // The one-line fields of the editor's rows: the telegram font, no smaller than the window's.
     QFont editorFieldFont() const;
     void fixTickingLabels();

@@ -244,12 +244,62 @@ void FormMain::slotNewDay()
     CUtils::clearInDir(State.pathPrt(), limit);
 }
 
+void FormMain::startClosingCountdown()
+{
+    State.stopCountdown = State.tlgMode == 3 ? 5 : 2;
+}
+
 void FormMain::closeApplication()
 {
     if (!CPrompt::current().question(this, QStringLiteral("ЛОРВИ"),
                                      QStringLiteral("Завершить приложение?")))
         return;
-    State.stopCountdown = State.tlgMode == 3 ? 5 : 2;
+    startClosingCountdown();
+}
+
+void FormMain::systemStop(const QString &reason)
+{
+    ++systemStopsSeen;
+    if (systemStopsSeen == 1) {
+        Log.addCacheServiceString(QStringLiteral("Запрос на остановку приложения: ") + reason,
+                                  ProtocolInfo, false);
+        // A close already counting down (the operator's, another instance's) goes on as it is.
+        if (State.stopCountdown == 0 && !State.closing)
+            startClosingCountdown();
+        return;
+    }
+    if (State.closing)
+        return; // the window has closed: shut-down is under way
+    Log.addCacheServiceString(QStringLiteral("Повторный запрос на остановку приложения: ") + reason
+                                  + QStringLiteral(", выход без ожидания"),
+                              ProtocolInfo, false);
+    State.Save();
+    State.stopCountdown = 0;
+    TlgThread.stopThread();
+    PrfThread.stopThread();
+    State.closing = true;
+    close();
+    if (State.running)
+        QCoreApplication::quit();
+}
+
+int FormMain::runUntilClosed()
+{
+    int code = QApplication::exec();
+    if (!State.closing) {
+        if (State.stopCountdown == 0)
+            systemStop(QStringLiteral("завершение сеанса"));
+        code = QApplication::exec();
+    }
+    return code;
+}
+
+void FormMain::reportProtocolNotWritten(const QString &fileName)
+{
+    Log.addCacheServiceString(QStringLiteral("Не удалось записать файл протокола ") + fileName
+                                  + QStringLiteral(": протокол ведется только в окне, пока запись не станет "
+                                                   "возможной"),
+                              ProtocolError, false);
 }
 
 void FormMain::closeEvent(QCloseEvent *event)

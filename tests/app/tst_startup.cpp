@@ -406,6 +406,41 @@ private slots:
         QDir::setCurrent(before);
     }
 
+    void unknownProcessModeIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("connect");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("good") << QByteArray("processMode=2\n") << 2 << QString();
+        QTest::newRow("missing, legacy") << QByteArray("CKSMode=true\n") << 0 << QString();
+        QTest::newRow("mistyped") << QByteArray("processMode=l\n") << 0
+                                  << QStringLiteral("В файле настроек lorvi.ini неизвестный режим обмена: processMode = «l».\n"
+                                                    "Запускается режим ЦКС. Выберите режим обмена в настройках.");
+        QTest::newRow("out of range") << QByteArray("processMode=4\n") << 1
+                                      << QStringLiteral("В файле настроек lorvi.ini неизвестный режим обмена: processMode = «4».\n"
+                                                        "Запускается режим СКК. Выберите режим обмена в настройках.");
+    }
+
+    // A processMode that names no procedure is told to the operator before anything starts;
+    // the procedure taken instead is the one the warning names.
+    void unknownProcessModeIsTold()
+    {
+        QFETCH(QByteArray, connect);
+        QFETCH(int, mode);
+        QFETCH(QString, warning);
+        QTemporaryDir tmp;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tmp.path()));
+        Options.appDir = tmp.path() + QStringLiteral("/");
+        QVERIFY(writeWholeFile(tmp.filePath(QStringLiteral("lorvi.ini")), "[CONNECT]\n" + connect));
+        QLockFile lock(tmp.filePath(QStringLiteral("lorvi.lck")));
+        ScriptedPrompt prompt;
+        QVERIFY(loadSettingsAndLock(lock, prompt, fastTiming()));
+        QDir::setCurrent(before);
+        QCOMPARE(Options.processMode, mode);
+        QCOMPARE(prompt.texts(QStringLiteral("warning")), warning.isEmpty() ? QStringList() : QStringList{warning});
+    }
+
     void stopThreads_data()
     {
         QTest::addColumn<bool>("startLine");

@@ -584,6 +584,75 @@ private slots:
         QVERIFY(!fileValue("CONNECT/ovverrideVD3Port").isValid());
     }
 
+    void badValues_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("line");
+        const QString d = QStringLiteral("), взято значение по умолчанию ");
+        QTest::newRow("number") << QByteArray("[CONNECT]\nPort=abc\n") << "Port" << QVariant(5674)
+                                << "ключ CONNECT/Port = «abc» (ожидается число от 1 до 65535" + d + "5674";
+        QTest::newRow("number out of range") << QByteArray("[CONNECT]\nPort=70000\n") << "Port" << QVariant(5674)
+                                             << "ключ CONNECT/Port = «70000» (ожидается число от 1 до 65535" + d + "5674";
+        QTest::newRow("flag") << QByteArray("[CONNECT]\nTcpMode=maybe\n") << "TcpMode" << QVariant(true)
+                              << "ключ CONNECT/TcpMode = «maybe» (ожидается true или false" + d + "true";
+        QTest::newRow("flag no") << QByteArray("[CONNECT]\nusePrf=no\n") << "usePrf" << QVariant(false)
+                                 << "ключ CONNECT/usePrf = «no» (ожидается true или false" + d + "false";
+        QTest::newRow("empty number") << QByteArray("[OTHER]\nTZ=\n") << "TZ" << QVariant(0)
+                                      << "ключ OTHER/TZ = «» (ожидается число от -23 до 23" + d + "0";
+        QTest::newRow("baud") << QByteArray("[CONNECT]\ntlgBaud=75\n") << "tlgBaud" << QVariant(50)
+                              << "ключ CONNECT/tlgBaud = «75» (ожидается 50, 100 или 200" + d + "50";
+        QTest::newRow("national letters") << QByteArray("[OTHER]\nnationalLanguageUse=3\n") << "nationalLanguageUse"
+                                          << QVariant(0)
+                                          << "ключ OTHER/nationalLanguageUse = «3» (ожидается 0, 1, 2 или 4" + d + "0";
+        QTest::newRow("editor form") << QByteArray("[EDITOR]\neditorInterfaceMode=9\n") << "editorInterfaceMode"
+                                     << QVariant(0)
+                                     << "ключ EDITOR/editorInterfaceMode = «9» (ожидается число от 0 до 4" + d + "0";
+        QTest::newRow("sound type") << QByteArray("[SOUND]\nsoundRTlgType=5\n") << "soundRTlgType" << QVariant(2)
+                                    << "ключ SOUND/soundRTlgType = «5» (ожидается число от 0 до 2" + d + "2";
+        QTest::newRow("timing") << QByteArray("[KANR]\nWait_AA_0=-4\n") << "timing0_4" << QVariant(12)
+                                << "ключ KANR/Wait_AA_0 = «-4» (ожидается число не меньше 0" + d + "12";
+        QTest::newRow("custom answerback length") << QByteArray("[KANR]\nCKS_LongAOLengthCustom=true\nCKS_LongAOLength=x\n")
+                                                  << "CKS_LongAOLength" << QVariant(50)
+                                                  << "ключ KANR/CKS_LongAOLength = «x» (ожидается число не меньше 1" + d + "50";
+        QTest::newRow("scan interval") << QByteArray("[PATH]\nscanDirsTimeout=0\n") << "scanDirsTimeout" << QVariant(1)
+                                       << "ключ PATH/scanDirsTimeout = «0» (ожидается число не меньше 1" + d + "1";
+        QTest::newRow("rectangle") << QByteArray("[WINDOW]\ngeometryMainForm=wide\n") << "geometryMainForm"
+                                   << QVariant(QRect(0, 0, 800, 600))
+                                   << "ключ WINDOW/geometryMainForm = «wide» (ожидается @Rect(x y ширина высота)" + d
+                                          + "@Rect(0 0 800 600)";
+        QTest::newRow("font") << QByteArray("[WINDOW]\nprotocolFont=\"a,b,c\"\n") << "protocolFont"
+                              << QVariant(defaultFontText())
+                              << "ключ WINDOW/protocolFont = «a,b,c» (ожидается описание шрифта" + d + defaultFontText();
+        QTest::newRow("procedure no number") << QByteArray("[CONNECT]\nprocessMode=abc\n") << "processMode" << QVariant(0)
+                                             << "ключ CONNECT/processMode = «abc» (ожидается число от 0 до 2" + d + "0";
+        QTest::newRow("procedure 3, legacy CKS") << QByteArray("[CONNECT]\nprocessMode=3\nCKSMode=true\n") << "processMode"
+                                                 << QVariant(0)
+                                                 << "ключ CONNECT/processMode = «3» (ожидается число от 0 до 2" + d + "0";
+        QTest::newRow("procedure 7") << QByteArray("[CONNECT]\nprocessMode=7\n") << "processMode" << QVariant(1)
+                                     << "ключ CONNECT/processMode = «7» (ожидается число от 0 до 2" + d + "1";
+    }
+
+    // A value that is no number or flag, or lies outside what its key allows: one error line
+    // naming the key, the value and the default, which the field takes.
+    void badValues()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, line);
+        writeIni(file);
+        COptions o;
+        prepare(o);
+        o.Load();
+        QCOMPARE(optionsSnapshot(o).value(field), value);
+        const QStringList lines = errorLines().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().endsWith(QStringLiteral("Файл настроек: ") + line), qPrintable(lines.first()));
+        QCOMPARE(o.unknownProcessMode().isNull(), field != QLatin1String("processMode"));
+    }
+
     void clampedOnLoad_data()
     {
         QTest::addColumn<QByteArray>("path");

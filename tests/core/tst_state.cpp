@@ -297,6 +297,47 @@ private slots:
         QVERIFY(State.awaiting.phase == before.phase);
     }
 
+    void badValues_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("record"); // manual phase number returns/whole
+        QTest::addColumn<QString>("line");
+        const QString name = QStringLiteral("sendFileName=20261218u001\n");
+        const QString d = QStringLiteral("), взято значение по умолчанию ");
+        QTest::newRow("flag") << QStringLiteral("automatic=maybe\n") << QStringLiteral("1 0 0 0/0")
+                              << "ключ STATE/automatic = «maybe» (ожидается true или false" + d + "false";
+        QTest::newRow("number") << name + QStringLiteral("sendFileDay=20261218\nsendFileNumber=abc\n")
+                                << QStringLiteral("1 2 5 0/0")
+                                << "ключ STATE/sendFileNumber = «abc» (ожидается число от 0 до 999" + d + "5";
+        QTest::newRow("returns below 0") << name + QStringLiteral("sendFileQueued=true\nsendFileReturns=-2\n")
+                                         << QStringLiteral("1 0 0 0/0")
+                                         << "ключ STATE/sendFileReturns = «-2» (ожидается число не меньше 0" + d + "0";
+        QTest::newRow("queued flag") << name + QStringLiteral("sendFileQueued=perhaps\nsendFileDay=20261218\nsendFileNumber=5\n")
+                                     << QStringLiteral("1 2 5 0/0")
+                                     << "ключ STATE/sendFileQueued = «perhaps» (ожидается true или false" + d + "false";
+    }
+
+    // A value of the state file that is no flag or number, or out of its range: one error line
+    // naming it and the default taken.
+    void badValues()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, record);
+        QFETCH(QString, line);
+        QVERIFY(writeWholeFile(QStringLiteral("lorvi_state.ini"),
+                               (QStringLiteral("[STATE]\nYYYYMMDD=20261218\nPK_out=5\n") + keys).toUtf8()));
+        QVERIFY(QDir().mkpath(QStringLiteral("out")));
+        QVERIFY(writeWholeFile(QStringLiteral("out/20261218u001"), "ТЕКСТ"));
+        State.Load();
+        const CAwaitingTelegram &a = State.awaiting;
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4/%5").arg(int(State.manual)).arg(int(a.phase)).arg(a.number).arg(a.returns).arg(a.wholeReturns),
+                 record);
+        QStringList said;
+        for (const QString &l : serviceTexts())
+            said << l.mid(10);
+        QCOMPARE(said, QStringList{QStringLiteral("Файл состояния: ") + line});
+    }
+
     // Blank lines and CR LF line ends are no damage.
     void handWrittenFileLoads()
     {

@@ -10,6 +10,7 @@
 #include "tests/support/HeaderPaint.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
 #include "widgets/screenRoom.h"
 #include "widgets/textSize.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -532,6 +534,75 @@ private slots:
                                      [](const CAbonent &a) { return a.number == "222222"; });
         QVERIFY(it != Options.abonents.cend());
         QCOMPARE(*it, (CAbonent{"ИВАНОВ/ПЕТРОВ", "222222", "С", ""}));
+    }
+
+    void savedOnDiskAtOnce_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("subscribers") << 0 << "ABONENTS/A_0" << QVariant(QStringLiteral("ЯКОВЛЕВ|||"));
+        QTest::newRow("lists") << 1 << "ABONENTLISTS/AL_0" << QVariant(QStringLiteral("ЯКОВЛЕВ||"));
+        QTest::newRow("operators") << 2 << "OPERATOR/listOperators"
+                                   << QVariant(QStringList{"ЯКОВЛЕВ", "ПЕТРОВ", "ИВАНОВ"});
+    }
+
+    // A row added at the bottom and typed into (its name sorts it to the top) is asked about on
+    // closing, and "Да" writes the settings file there and then.
+    void savedOnDiskAtOnce()
+    {
+        QFETCH(int, book);
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFile::remove(Options.iniFilePath());
+        std::unique_ptr<CTableBookDialog> d;
+        if (book == 0)
+            d.reset(new CAbonentListDialog(nullptr));
+        else if (book == 1)
+            d.reset(new CAbonentListsListDialog(nullptr));
+        else
+            d.reset(new COperatorListDialog(nullptr));
+        d->show();
+        QTest::mouseClick(d->checkBoxEditing, Qt::LeftButton);
+        const int last = d->table->rowCount() - 1;
+        d->table->setCurrentCell(last, 0);
+        QTest::keyClick(d->table, Qt::Key_Insert, Qt::ControlModifier);
+        typeInto(*d, last + 1, 0, QStringLiteral("ЯКОВЛЕВ"));
+        QCOMPARE(d->cellText(0, 0), QStringLiteral("ЯКОВЛЕВ")); // sorted from the bottom to the top
+        prompt.answers = {true};
+        QTest::mouseClick(d->buttonClose, Qt::LeftButton);
+        QCOMPARE(prompt.count(QStringLiteral("question")), 1);
+        QCOMPARE(prompt.count(QStringLiteral("warning")), 0);
+        const QVariant onDisk = iniFileValueOnDisk(Options.iniFilePath(), key);
+        if (stored.userType() == QMetaType::QStringList)
+            QCOMPARE(onDisk.toStringList(), stored.toStringList());
+        else
+            QCOMPARE(onDisk.toString(), stored.toString());
+    }
+
+    // A settings file that cannot be written: the operator is told, the protocol has the
+    // error line, and the change stays in force for the run.
+    void unwritableSettingsFileIsTold()
+    {
+        const QString ini = Options.iniFilePath();
+        QVERIFY(Options.Save());
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner));
+        Log.lines.clear();
+        CAbonentListDialog d(nullptr);
+        d.show();
+        QTest::mouseClick(d.checkBoxEditing, Qt::LeftButton);
+        typeInto(d, 3, CAbonentListDialog::ColumnNote, QStringLiteral("новая"));
+        prompt.answers = {true};
+        QTest::mouseClick(d.buttonClose, Qt::LeftButton);
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(prompt.texts(QStringLiteral("warning")),
+                 QStringList{QStringLiteral("Не удалось записать файл настроек ") + ini
+                             + QStringLiteral(".\nИзменения действуют до выхода из программы; при "
+                                              "выходе запись будет повторена.")});
+        QVERIFY(Log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("Не удалось записать файл настроек ") + ini));
+        QCOMPARE(Options.abonents.size(), 5);
+        QVERIFY(std::any_of(Options.abonents.cbegin(), Options.abonents.cend(),
+                            [](const CAbonent &a) { return a.note == QStringLiteral("новая"); }));
     }
 
     void readOnlySettingsDirectory()

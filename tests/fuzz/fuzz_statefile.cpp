@@ -1,8 +1,8 @@
 // The state file on arbitrary bytes, or a file the program wrote with damage put into it:
 // Load does not fail; NUL bytes, a line that is no section, key=value pair or blank, a missing
 // day or a counter that is no number are reported as damage (the error line, the file kept
-// aside as ".bad", the counters from zero); anything else loads as the ini reader reads it,
-// and saves and loads back the same.
+// aside as ".bad", the counters from zero); anything else loads as the ini reader reads it
+// (an automatic flag that is no true or false as manual), and saves and loads back the same.
 
 #include "tests/fuzz/FuzzHarness.h"
 
@@ -81,7 +81,9 @@ bool readByIni(const QString &path, Counters &c)
     if (!s.contains(QStringLiteral("YYYYMMDD")))
         return false;
     c.day = s.value(QStringLiteral("YYYYMMDD")).toString();
-    c.manual = !s.value(QStringLiteral("automatic"), false).toBool();
+    // The automatic flag counts only as "true" or "1" (any case); anything else is manual.
+    const QString automatic = s.value(QStringLiteral("automatic")).toString().trimmed().toLower();
+    c.manual = automatic != QLatin1String("true") && automatic != QLatin1String("1");
     const char *keys[] = {"CKS_in", "CKS_out", "SKK_in", "SKK_out", "PK_in", "PK_out", "EditorN"};
     for (int i = 0; i < 7; ++i) {
         const QString k = QLatin1String(keys[i]);

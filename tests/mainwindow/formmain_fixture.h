@@ -54,6 +54,13 @@ struct WindowEnv
     }
 };
 
+// What waits in the line thread's send buffer.
+inline QString sendBuffer()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    return TlgThread.sendBuffer.text;
+}
+
 // Text of the protocol lines (type marks kept out).
 inline QString protocolText()
 {

@@ -13,16 +13,6 @@
 #include <QLabel>
 #include <QTimer>
 
-namespace {
-
-QString sendBuffer()
-{
-    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
-    return TlgThread.sendBuffer.text;
-}
-
-} // namespace
-
 class TestFormMainHeartbeat : public QObject
 {
     Q_OBJECT

@@ -47,3 +47,14 @@ QVariant stateFileValue(const QString &dir, const QString &key)
 {
     return QSettings(dir + QStringLiteral("/lorvi_state.ini"), QSettings::IniFormat).value(key);
 }
+
+QVariant iniFileValueOnDisk(const QString &path, const QString &key)
+{
+    static int copies = 0;
+    const QString copy = path + QStringLiteral(".read-%1").arg(++copies);
+    if (!QFile::copy(path, copy))
+        return QVariant();
+    const QVariant v = QSettings(copy, QSettings::IniFormat).value(key);
+    QFile::remove(copy);
+    return v;
+}

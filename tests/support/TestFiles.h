@@ -22,3 +22,7 @@ QString protocolFilesText(const QString &dir);
 
 // A value of the state file dir/lorvi_state.ini, e.g. "STATE/PK_in".
 QVariant stateFileValue(const QString &dir, const QString &key);
+
+// A value of the ini file at path as the disk holds it: read from a copy under a name of its
+// own, so that no settings object of this process answers from what it wrote itself.
+QVariant iniFileValueOnDisk(const QString &path, const QString &key);
