@@ -1,3 +1,4 @@
+#include "core/CFileInfo.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
@@ -257,6 +258,15 @@ private slots:
                                                << QStringList{QStringLiteral("20261218/") + name + QStringLiteral(".005")}
                                                << QStringLiteral("0   0 0/0") << 4 << false
                                                << QStringLiteral("Файл телеграммы 005, ожидавшей счетчиков ЦКС, не найден: out/") + name;
+        // Its day names a directory and its number goes into names: damaged, no count can
+        // settle it, and the centre may have it.
+        const QString damaged = QStringLiteral("Ошибка чтения файла состояния lorvi_state.ini: день или номер телеграммы, "
+                                               "ожидавшей счетчиков ЦКС, поврежден, файл out/")
+                                + name + QStringLiteral(" отмечен как неудачный");
+        QTest::newRow("a day that is no day, queued") << QStringLiteral("sendFileName=%1\nsendFileDay=../20261218\nsendFileNumber=5\n").arg(name)
+                                                      << QStringList{name} << QStringLiteral("0   0 0/0") << 4 << true << damaged;
+        QTest::newRow("a number that is none, queued") << QStringLiteral("sendFileName=%1\nsendFileDay=20261218\nsendFileNumber=5000\n").arg(name)
+                                                       << QStringList{name} << QStringLiteral("0   0 0/0") << 4 << true << damaged;
     }
     void awaitingAtStart()
     {
@@ -287,6 +297,11 @@ private slots:
         for (const QString &l : serviceTexts())
             said << l.mid(10);
         QCOMPARE(said, line.isEmpty() ? QStringList() : QStringList{line});
+        if (line.endsWith(QStringLiteral(" отмечен как неудачный"))) {
+            CFileInfo record;
+            QVERIFY(record.Load(QStringLiteral("out/") + files.first()));
+            QVERIFY(record.bad);
+        }
 
         // Written back as read.
         QVERIFY(State.Save());
