@@ -288,6 +288,8 @@ void CProcessCKS::clearWorkingState()
     lastRequestAt = -1;
     outDoubt = false;
     inDoubt = false;
+    outSaid = Disagreement();
+    inSaid = Disagreement();
     outCountKnown = false;
     handOverWaited = 0;
     askWhenBack = false;

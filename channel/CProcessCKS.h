@@ -156,8 +156,20 @@ private:
     void outDisagrees(int v);
     // New numbering: the old day's count of our telegrams (ПРИН) decides the awaiting one.
     void awaitingAtRenumbering(int taken);
-    // Counts of a later day know nothing of a telegram numbered on an earlier one.
+    // Counts that come while a telegram of an earlier day awaits: true when they have it (they
+    // are that day's, and settle it), false when they say nothing of it.
+    bool earlierDayCounts(int v, int w);
+    // Counts of a later day know nothing of a telegram numbered on an earlier one: it fails,
+    // unless the link cut its text.
     void awaitingFromEarlierDay();
+    // A certain disagreement of the centre's count with ours, said once.
+    struct Disagreement
+    {
+        int theirs = -1;
+        int ours = -1;
+    };
+    // True the first time this disagreement comes (said is then set to it).
+    static bool firstSaid(Disagreement &said, int theirs, int ours);
     // The awaiting file goes back to the queue (line: why), v the number PK_out goes back to
     // (-1: none). At most maxGoes goes in all and two whole: then the same file fails instead,
     // so that the operator decides.
@@ -205,6 +217,9 @@ private:
     // Counts that disagree with ours wait for their certain answer.
     bool outDoubt = false;
     bool inDoubt = false;
+    // The out-counter's and the in-counter's disagreement last said, until counts agree again.
+    Disagreement outSaid;
+    Disagreement inSaid;
     // Since PK_out last changed without counts (a receipt, a start), counts have set CKS_in.
     bool outCountKnown = false;
     int handOverWaited = 0;

@@ -21,8 +21,13 @@
 //   nothing and stops nothing until a certain answer disagrees too; an answer that agrees
 //   clears the doubt. НАШ lower than PK_in is no disagreement when the centre's own telegrams
 //   came after the request the answer may answer.
+// - A telegram numbered on an earlier day is in none of today's counts. That day's counts settle
+//   it: the renumbering's ПРИН, or counts with its number (nothing of today goes while it
+//   awaits, so today's ВАШ cannot reach it). Other counts cannot tell the days apart: until
+//   00:06 the renumbering may still come; after that it fails, as the centre may have it, unless
+//   the link cut its text before its end signal.
 // When in doubt the program rather fails visibly (".b", manual mode, an error line) than sends a
-// telegram twice.
+// telegram twice. A certain disagreement is said once, however often the centre repeats it.
 #include "channel/CProcessCKS.h"
 
 #include "channel/CTlgThread.h"
@@ -325,8 +330,16 @@ QString CProcessCKS::awaitingDayDir() const
 bool CProcessCKS::countsCame(int v, int w, const CCountRequests::Reading &reading, bool grace)
 {
     handOverWaited = 0;
-    if (State.awaiting.awaiting() && !awaitingToday() && !grace)
-        awaitingFromEarlierDay();
+    if (State.awaiting.awaiting() && !awaitingToday()) {
+        if (earlierDayCounts(v, w)) {
+            if (!countsInDoubt() && !newDayWaits)
+                State.KG0Countdown = 0;
+            return true;
+        }
+        // Until 00:06 the renumbering, which has that day's count, may still come.
+        if (!grace)
+            awaitingFromEarlierDay();
+    }
     const OutCount out = outCount(v, State.awaiting, State.YYYYMMDD, State.PK_out, reading.certain, grace);
     const InCount in = inCount(w, reading.pkInLow, State.PK_in, reading.certain, grace);
     outDoubt = out == OutCount::Unproven;
@@ -364,20 +377,38 @@ bool CProcessCKS::countsCame(int v, int w, const CCountRequests::Reading &readin
     if (!awaited || State.awaiting.awaiting())
         State.Save();
 
+    if (out == OutCount::Agrees || out == OutCount::Settles)
+        outSaid = Disagreement();
+    if (in == InCount::Agrees || in == InCount::Explained)
+        inSaid = Disagreement();
     if (in == InCount::Disagrees) {
-        State.setAutomatic(false);
-        if (State.tlgMode == 3)
-            SendKG(2);
-        error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: НАШ ") + nnn(w) + QStringLiteral(", ПК вх ") + nnn(State.PK_in));
+        if (firstSaid(inSaid, w, State.PK_in)) {
+            State.setAutomatic(false);
+            if (State.tlgMode == 3)
+                SendKG(2);
+            error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: НАШ ") + nnn(w) + QStringLiteral(", ПК вх ") + nnn(State.PK_in));
+        }
         return false;
     }
     return in != InCount::Unproven;
 }
 
+bool CProcessCKS::firstSaid(Disagreement &said, int theirs, int ours)
+{
+    // The same counts again (a repeat, a late answer) while the program is still in the manual
+    // mode it set: the same fault.
+    if (State.manual && said.theirs == theirs && said.ours == ours)
+        return false;
+    said = Disagreement{theirs, ours};
+    return true;
+}
+
 void CProcessCKS::outDisagrees(int v)
 {
-    State.setAutomatic(false);
-    error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: ВАШ ") + nnn(v) + QStringLiteral(", ПК исх ") + nnn(State.PK_out));
+    if (firstSaid(outSaid, v, State.PK_out)) {
+        State.setAutomatic(false);
+        error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: ВАШ ") + nnn(v) + QStringLiteral(", ПК исх ") + nnn(State.PK_out));
+    }
     if (awaitingToday())
         settleAwaitingFailed(QStringLiteral(".b") + nnn(State.awaiting.number));
 }
@@ -402,13 +433,33 @@ void CProcessCKS::awaitingAtRenumbering(int taken)
     }
 }
 
+bool CProcessCKS::earlierDayCounts(int v, int w)
+{
+    const CAwaitingTelegram &a = State.awaiting;
+    // Nothing of today has gone while it awaits: counts with its number are that day's.
+    if (v != a.number || v == State.PK_out)
+        return false;
+    State.prevCKS_in = v;
+    State.prevCKS_out = w;
+    settleAwaitingSent(v);
+    return true;
+}
+
 void CProcessCKS::awaitingFromEarlierDay()
 {
     const CAwaitingTelegram &a = State.awaiting;
-    returnToQueue(QStringLiteral("Телеграмма ") + nnn(a.number) + QStringLiteral(" за ") + a.day
-                      + QStringLiteral(" не подтверждена счетчиками ЦКС за те сутки, файл ") + a.fileName
-                      + QStringLiteral(" будет отправлен повторно"),
-                  -1);
+    const QString what = QStringLiteral("Телеграмма ") + nnn(a.number) + QStringLiteral(" за ") + a.day
+                         + QStringLiteral(" не подтверждена счетчиками ЦКС за те сутки, файл ") + a.fileName;
+    // A text the link cut before its end signal never reached the centre as a telegram.
+    if (a.phase == Phase::Cut) {
+        returnToQueue(what + QStringLiteral(" будет отправлен повторно"), -1);
+        return;
+    }
+    // The centre may have it: neither these counts nor any later ones can tell, so the operator
+    // checks with the centre rather than the centre getting it twice.
+    error(what + QStringLiteral(" не отправлен повторно, проверьте его получение в ЦКС"));
+    State.setAutomatic(false);
+    settleAwaitingFailed(QStringLiteral(".b") + nnn(a.number));
 }
 
 void CProcessCKS::returnToQueue(const QString &line, int v)
@@ -450,10 +501,7 @@ bool CProcessCKS::awaitingThere(const QString &from)
 
 void CProcessCKS::markAwaitingBad(const QString &path)
 {
-    CFileInfo record;
-    record.Load(path);
-    record.bad = true;
-    if (!record.Save(path))
+    if (!CFileInfo::markBad(path))
         error(QStringLiteral("Ошибка записи файла ") + CFileInfo::recordPath(path));
 }
 

@@ -63,6 +63,14 @@ bool CFileInfo::Remove(const QString& file)
     return QFile::remove(recordPath(file));
 }
 
+bool CFileInfo::markBad(const QString& file)
+{
+    CFileInfo record;
+    record.Load(file);
+    record.bad = true;
+    return record.Save(file);
+}
+
 bool CFileInfo::operator==(const CFileInfo& o) const
 {
     return abonent == o.abonent && tries == o.tries && centre == o.centre && startTime == o.startTime &&

@@ -24,6 +24,8 @@ public:
     void setDefaults();
     // Deletes the record file.
     static bool Remove(const QString& file);
+    // Sets the bad flag in the file's record (made when missing); false when it is not written.
+    static bool markBad(const QString& file);
 
     static QString recordPath(const QString& file) { return file + QStringLiteral(".dat"); }
     // The record line as Save writes it.

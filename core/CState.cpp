@@ -296,16 +296,29 @@ void CState::readAwaiting(QSettings *file)
     readCheckedInt(*file, QStringLiteral("STATE/sendFileWholeReturns"), what, 0, counts, &a.wholeReturns, 0);
     bool queued = false;
     readCheckedBool(*file, QStringLiteral("STATE/sendFileQueued"), what, false, &queued);
+    bool sound = true;
     if (!queued) {
         a.phase = CAwaitingTelegram::Phase::Out;
         // A file written before the day and the number were kept took the day's last number.
         a.day = value("sendFileDay", YYYYMMDD).toString();
-        IntRange numbers;
-        numbers.lo = 0;
-        numbers.hi = 999;
-        readCheckedInt(*file, QStringLiteral("STATE/sendFileNumber"), what, PK_out, numbers, &a.number, PK_out);
+        // A number that is none is a damaged record (below), not a value to replace.
+        a.number = value("sendFileNumber", PK_out).toString().trimmed().toInt(&sound);
+        sound = sound && a.number >= 0 && a.number <= 999 && isDay(a.day);
     }
-    if (QFileInfo(pathOut() + QLatin1Char('/') + name).isFile()) {
+    const QString path = pathOut() + QLatin1Char('/') + name;
+    if (QFileInfo(path).isFile()) {
+        if (!sound) {
+            // Its day names a directory and its number goes into file names: without them no
+            // count can settle it, and the centre may have it. The operator decides.
+            manual = true;
+            CFileInfo::markBad(path);
+            Log.addCacheServiceString(QStringLiteral("Ошибка чтения файла состояния ") + Options.stateFileName
+                                          + QStringLiteral(": день или номер телеграммы, ожидавшей счетчиков ЦКС, "
+                                                           "поврежден, файл ")
+                                          + path + QStringLiteral(" отмечен как неудачный"),
+                                      ProtocolError, false);
+            return;
+        }
         awaiting = a;
         sendInProgress = a.awaiting();
         return;

@@ -118,7 +118,8 @@ public:
     // them again while its file is still queued (phase Out). A file that had been settled
     // before the state file could say so is found where it went: filed under its number in
     // its day's directory (the centre counted it: CKS_in is its number) or failed (".b", manual
-    // mode), with an information line.
+    // mode), with an information line. A record whose day or number is damaged leaves its
+    // queued file marked failed, with an error line and manual mode.
     void Load();
     // False when the file was not written: one error line in the protocol, and none more until
     // a save succeeds again.

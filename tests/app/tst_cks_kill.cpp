@@ -1,7 +1,7 @@
 // The program itself with the simulated centre, killed while 64 KB telegrams come in and
 // started again: every telegram file on disk is whole, none is missing or doubled, and the
 // counters of both sides agree at the end. Killed with a telegram awaiting the centre's counts
-// and started the next day, the telegram goes once.
+// and started the next day, the telegram is not sent again.
 #include "cks_program.h"
 #include "tests/support/RealProgram.h"
 
@@ -104,8 +104,10 @@ private slots:
     }
 
     // Killed in the evening while telegram 041 awaited its counts (the state file as it was
-    // left), started the next day: the new day's "ВАШ 000" does not file it as sent; it goes
-    // back to the queue with a line and the centre takes it once, as the new day's 001.
+    // left), started the next day: the new day's "ВАШ 000" says nothing of it and the
+    // renumbering went while the program was down, so the centre may have it. It is not sent
+    // again: it fails visibly, with one error line naming it and its day, and the new day's
+    // counters stay the new day's.
     void awaitingFromYesterday()
     {
         CentreAndDir run({QStringLiteral("--open-on-connect"), QStringLiteral("--time-limit"), QStringLiteral("120")});
@@ -127,27 +129,27 @@ private slots:
 
         RealProgram lorvi(work);
         QVERIFY(lorvi.start());
-        const QString sentDir = work + QStringLiteral("/out/") + today();
-        QVERIFY2(centre.pumpUntil([&] { return !QDir(sentDir).entryList(QDir::Files).isEmpty() || leftInOut(work).isEmpty(); },
-                                  40000),
+        const QString failedName = work + QStringLiteral("/out/") + name + QStringLiteral(".b041");
+        QVERIFY2(centre.pumpUntil([&] { return QFile::exists(failedName); }, 40000),
                  qPrintable(protocolFilesText(work).right(3000)));
         centre.pump(3000);
         QVERIFY(lorvi.stop());
         QCOMPARE(lorvi.process().exitCode(), 0);
 
         const QString protocol = protocolFilesText(work);
-        QVERIFY2(takenOnceInTurn(centre, {{textSha(text), name}}, 1, sentDir).isEmpty(),
-                 qPrintable(takenOnceInTurn(centre, {{textSha(text), name}}, 1, sentDir) + QLatin1Char('\n')
-                            + protocol.right(3000)));
-        QCOMPARE(leftInOut(work), QStringList());
+        QCOMPARE(linesStarting(centre, QStringLiteral("TLG-RX")), 0);
+        QVERIFY2(!protocol.contains(QStringLiteral("Отправка файла")), qPrintable(protocol.right(3000)));
+        QCOMPARE(leftInOut(work), QStringList{name + QStringLiteral(".b041")});
         QVERIFY(!QDir(work + QStringLiteral("/out/") + yesterday).exists());
-        QCOMPARE(protocol.count(QStringLiteral("Телеграмма 041 за ") + yesterday
-                                + QStringLiteral(" не подтверждена счетчиками ЦКС за те сутки, файл ") + name
-                                + QStringLiteral(" будет отправлен повторно")),
-                 1);
-        QVERIFY(!protocol.contains(QStringLiteral("РАСХОЖДЕНИЕ")));
-        QCOMPARE(stateFileValue(work, QStringLiteral("STATE/PK_out")).toInt(), 1);
-        QCOMPARE(stateFileValue(work, QStringLiteral("STATE/CKS_in")).toInt(), 1);
+        QStringList errors;
+        for (const QString &line : protocol.split(QLatin1Char('\n')))
+            if (line.startsWith(QChar(4)))
+                errors << line.mid(10);
+        QCOMPARE(errors, QStringList{QStringLiteral("Телеграмма 041 за ") + yesterday
+                                     + QStringLiteral(" не подтверждена счетчиками ЦКС за те сутки, файл ") + name
+                                     + QStringLiteral(" не отправлен повторно, проверьте его получение в ЦКС")});
+        QCOMPARE(stateFileValue(work, QStringLiteral("STATE/PK_out")).toInt(), 0);
+        QCOMPARE(stateFileValue(work, QStringLiteral("STATE/CKS_in")).toInt(), 0);
         centre.stop();
     }
 };

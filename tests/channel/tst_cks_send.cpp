@@ -480,6 +480,11 @@ private slots:
         QTest::newRow("other counts, certain: failed")
             << false << QStringLiteral("kg0 =004 certain =004") << QStringLiteral("failed") << 7 << 0 << true
             << QStringList{QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: ВАШ 004, ПК исх 007")};
+        // One fault, one line: the centre repeating its answer, or answering a request sent
+        // before, says nothing new.
+        QTest::newRow("other counts, certain, then repeated")
+            << false << QStringLiteral("kg0 =004 certain =004 t3 =004 op =004") << QStringLiteral("failed") << 7 << 0 << true
+            << QStringList{QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: ВАШ 004, ПК исх 007")};
         // So that the operator decides; the counters agree with the centre's.
         QTest::newRow("short again after the number went back: failed")
             << false << QStringLiteral("kg0 =006 certain =006 again kg0 =006 certain =006") << QStringLiteral("failed") << 6 << 1
@@ -510,6 +515,9 @@ private slots:
         QTest::newRow("НАШ too high for certain")
             << false << QStringLiteral("kg0 =007/001 certain =007/001") << QStringLiteral("settled") << 7 << 0 << true
             << QStringList{QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: НАШ 001, ПК вх 000")};
+        QTest::newRow("НАШ too high for certain, then repeated")
+            << false << QStringLiteral("kg0 =007/001 certain =007/001 t3 =007/001 op =007/001") << QStringLiteral("settled") << 7 << 0
+            << true << QStringList{QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: НАШ 001, ПК вх 000")};
         QTest::newRow("НАШ short for certain")
             << false << QStringLiteral("in kg0 =007/000 t60 op =007/000") << QStringLiteral("settled") << 7 << 0 << true
             << QStringList{QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ: НАШ 000, ПК вх 001")};
@@ -627,7 +635,8 @@ private slots:
         QTest::newRow("receipt") << QStringLiteral("handover out receipt") << int(Phase::None) << filed;
         QTest::newRow("distortion: failed") << QStringLiteral("handover out distort") << int(Phase::None)
                                             << fileName + QStringLiteral(".b07");
-        QTest::newRow("the next day's counts: back to the queue") << QStringLiteral("handover out newday") << int(Phase::None) << queued;
+        QTest::newRow("the next day's counts: failed") << QStringLiteral("handover out newday") << int(Phase::None)
+                                                       << fileName + QStringLiteral(".b007");
         QTest::newRow("started again awaiting") << QStringLiteral("handover restart") << int(Phase::Out) << queued;
         QTest::newRow("started again after it was filed") << QStringLiteral("handover =007 restart") << int(Phase::None) << filed;
     }
@@ -650,65 +659,105 @@ private slots:
 
     void laterDay_data()
     {
-        QTest::addColumn<bool>("overMidnight"); // ran into the new day with it, then killed
-        QTest::addColumn<QString>("clock");     // the new day's hhmm at the start
-        QTest::addColumn<QString>("messages");  // the centre's, "|" between them
-        QTest::addColumn<QString>("outcome");   // settled, awaiting, back, failed
+        QTest::addColumn<QString>("run");      // stopped in the evening, killed after midnight, running, cut
+        QTest::addColumn<QString>("clock");    // the new day's hhmm when the counts come
+        QTest::addColumn<QString>("messages"); // the centre's, "|" between them; @hhmm moves the clock
+        QTest::addColumn<QString>("outcome");  // settled, awaiting, back, failed
+        QTest::addColumn<QString>("errors");   // error lines, "|" between them
         const QString renumbering = QStringLiteral("СМЕНА НУМЕРАЦИИ ПРИН %1 ПЕР 0000");
         const QString newDay = QStringLiteral("ВАШ 000 НАШ 000");
-        QTest::newRow("the new day's counts") << false << QStringLiteral("1000") << newDay << QStringLiteral("back");
-        QTest::newRow("renumbering has it") << false << QStringLiteral("1000") << renumbering.arg(QStringLiteral("0041"))
-                                            << QStringLiteral("settled");
-        QTest::newRow("renumbering one short") << false << QStringLiteral("1000")
-                                               << renumbering.arg(QStringLiteral("0040")) << QStringLiteral("back");
-        QTest::newRow("renumbering otherwise") << false << QStringLiteral("1000")
-                                               << renumbering.arg(QStringLiteral("0030")) << QStringLiteral("failed");
-        QTest::newRow("the new day's counts before 00:06") << false << QStringLiteral("0003") << newDay
-                                                           << QStringLiteral("awaiting");
-        QTest::newRow("then renumbering") << false << QStringLiteral("0003")
+        // The old day's counts: its НАШ is no count of today's.
+        const QString oldDay = QStringLiteral("ВАШ 041 НАШ 012");
+        const QString stopped = QStringLiteral("stopped");
+        const QString notConfirmed = QStringLiteral("Телеграмма 041 за 20261217 не подтверждена счетчиками ЦКС за те сутки, файл "
+                                                    "20261217u001 не отправлен повторно, проверьте его получение в ЦКС");
+        QTest::newRow("the new day's counts") << stopped << QStringLiteral("1000") << newDay << QStringLiteral("failed")
+                                              << notConfirmed;
+        QTest::newRow("the old day's counts with it") << stopped << QStringLiteral("1000") << oldDay << QStringLiteral("settled")
+                                                      << QString();
+        QTest::newRow("the old day's counts with it before 00:06") << stopped << QStringLiteral("0003") << oldDay
+                                                                   << QStringLiteral("settled") << QString();
+        QTest::newRow("the old day's without it before 00:06, then the new day's")
+            << stopped << QStringLiteral("0003") << QStringLiteral("ВАШ 040 НАШ 012|@0007|") + newDay << QStringLiteral("failed")
+            << notConfirmed;
+        QTest::newRow("renumbering has it") << stopped << QStringLiteral("1000") << renumbering.arg(QStringLiteral("0041"))
+                                            << QStringLiteral("settled") << QString();
+        QTest::newRow("renumbering one short") << stopped << QStringLiteral("1000") << renumbering.arg(QStringLiteral("0040"))
+                                               << QStringLiteral("back") << QString();
+        QTest::newRow("renumbering otherwise") << stopped << QStringLiteral("1000") << renumbering.arg(QStringLiteral("0030"))
+                                               << QStringLiteral("failed")
+                                               << QStringLiteral("Расхождение за предыдущие сутки: ПРИН 0040 ПЕР 0000");
+        QTest::newRow("the new day's counts before 00:06") << stopped << QStringLiteral("0003") << newDay
+                                                           << QStringLiteral("awaiting") << QString();
+        QTest::newRow("then renumbering") << stopped << QStringLiteral("0003")
                                           << newDay + QLatin1Char('|') + renumbering.arg(QStringLiteral("0041"))
-                                          << QStringLiteral("settled");
-        QTest::newRow("over midnight, the new day's counts") << true << QStringLiteral("1000") << newDay
-                                                             << QStringLiteral("back");
+                                          << QStringLiteral("settled") << QString();
+        QTest::newRow("killed after midnight, the new day's counts") << QStringLiteral("killed") << QStringLiteral("1000") << newDay
+                                                                      << QStringLiteral("failed") << notConfirmed;
+        QTest::newRow("killed after midnight, the old day's counts with it")
+            << QStringLiteral("killed") << QStringLiteral("0001") << oldDay << QStringLiteral("settled") << QString();
+        QTest::newRow("running over midnight, the new day's counts")
+            << QStringLiteral("running") << QStringLiteral("0002") << newDay + QStringLiteral("|@0007|") + newDay
+            << QStringLiteral("failed") << notConfirmed;
+        QTest::newRow("running over midnight, the old day's counts late")
+            << QStringLiteral("running") << QStringLiteral("0002") << oldDay << QStringLiteral("settled") << QString();
+        QTest::newRow("running over midnight, renumbering") << QStringLiteral("running") << QStringLiteral("0000")
+                                                            << renumbering.arg(QStringLiteral("0041")) << QStringLiteral("settled")
+                                                            << QString();
+        // Its text never reached the centre whole: it goes again.
+        QTest::newRow("cut before midnight, the new day's counts")
+            << QStringLiteral("cut") << QStringLiteral("0010") << newDay << QStringLiteral("back") << QString();
     }
-    // Telegram 041 of 17 December awaits its counts when the program stops in the evening (or,
-    // running on past midnight, is killed) and starts on the 18th: only the renumbering's count
-    // of the old day settles it; the new day's counts send it back to the queue with a line.
+    // Telegram 041 of 17 December awaits its counts when the program stops in the evening, is
+    // killed after midnight, or runs on into the 18th: the old day's counts settle it, from the
+    // renumbering (ПРИН) or from counts with its number (nothing of the new day has gone); counts
+    // without it say nothing until 00:06, when the renumbering may still come, and then it
+    // fails: the centre may have it. A text the link cut goes again.
     void laterDay()
     {
-        QFETCH(bool, overMidnight);
+        QFETCH(QString, run);
         QFETCH(QString, clock);
         QFETCH(QString, messages);
         QFETCH(QString, outcome);
+        QFETCH(QString, errors);
         const QString name = QStringLiteral("20261217u001");
         f.clock.setDate(QDate(2026, 12, 17));
-        f.setClock(QTime(21, 0));
+        f.setClock(QTime(23, 50));
         State.YYYYMMDD = QStringLiteral("20261217");
         State.PK_out = State.CKS_in = 40;
         queue(name, "ТЕКСТ");
-        handOver(name);
+        if (run == QLatin1String("cut")) {
+            handedOverAndCut(name);
+        } else {
+            handOver(name);
+            CksFixture::sendBuffer().clear();
+            ProcessCKS.sendBufferEmptied();
+        }
         QCOMPARE(State.PK_out, 41);
-        CksFixture::sendBuffer().clear();
         f.clock.setDate(QDate(2026, 12, 18));
-        if (overMidnight) {
+        if (run != QLatin1String("stopped")) {
             f.setClock(QTime(0, 0, 1));
             State.newDay();
         }
-
-        // Started again.
-        State.awaiting = CAwaitingTelegram();
-        State.sendInProgress = false;
-        State.prevPK_in = State.prevPK_out = State.prevCKS_in = State.prevCKS_out = 0;
-        State.Load();
-        ProcessCKS.clearWorkingState();
+        if (run == QLatin1String("stopped") || run == QLatin1String("killed")) {
+            State.awaiting = CAwaitingTelegram();
+            State.sendInProgress = false;
+            State.prevPK_in = State.prevPK_out = State.prevCKS_in = State.prevCKS_out = 0;
+            State.Load();
+            ProcessCKS.clearWorkingState();
+        }
         f.setClock(QTime::fromString(clock, QStringLiteral("hhmm")));
         if (State.YYYYMMDD != Time.strYYYYMMDD)
             State.newDay();
         QVERIFY(State.sendInProgress);
         QCOMPARE(State.PK_out, 0);
         Log.lines.clear();
-        for (const QString &m : messages.split(QLatin1Char('|')))
-            ProcessCKS.ProcessKG(m);
+        for (const QString &m : messages.split(QLatin1Char('|'))) {
+            if (m.startsWith(QLatin1Char('@')))
+                f.setClock(QTime::fromString(m.mid(1), QStringLiteral("hhmm")));
+            else
+                ProcessCKS.ProcessKG(m);
+        }
 
         const QString queued = QStringLiteral("out/") + name;
         QCOMPARE(State.sendInProgress, outcome == QLatin1String("awaiting"));
@@ -719,15 +768,21 @@ private slots:
         else if (outcome == QLatin1String("failed"))
             files = QStringList{queued + QStringLiteral(".b041")};
         QCOMPARE(CksFixture::filesBelow(QStringLiteral("out")), files);
-        QCOMPARE(CksFixture::errorLinesJoined().isEmpty(), outcome != QLatin1String("failed"));
+        QCOMPARE(CksFixture::errorLinesJoined(), errors);
+        if (outcome == QLatin1String("failed") || outcome == QLatin1String("awaiting"))
+            return;
         if (outcome == QLatin1String("back")) {
             const QStringList said = CksFixture::serviceLines().filter(QStringLiteral("Телеграмма 041 за 20261217 "));
             QCOMPARE(said.size(), 1);
             QVERIFY(said.first().endsWith(QStringLiteral(", файл ") + name + QStringLiteral(" будет отправлен повторно")));
             State.CKS_in = State.PK_out;
-            handOver(name);
-            QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 001 ТЕКСТ НННН  "));
+        } else {
+            // The old day's counts leave today's alone: the next goes as today's first.
+            queue(QStringLiteral("20261218u001"), "ТЕКСТ");
         }
+        CksFixture::sendBuffer().clear();
+        handOver(outcome == QLatin1String("back") ? name : QStringLiteral("20261218u001"));
+        QCOMPARE(CksFixture::sendBuffer(), QStringLiteral("|ЗЦЗЦ 001 ТЕКСТ НННН  "));
     }
 
     // When the counts are asked for around one short answer: 2 s after the text is out, again

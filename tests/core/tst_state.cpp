@@ -1,3 +1,4 @@
+#include "core/CFileInfo.h"
 #include "core/COptions.h"
 #include "core/CProtocol.h"
 #include "core/CState.h"
@@ -257,6 +258,17 @@ private slots:
                                                << QStringList{QStringLiteral("20261218/") + name + QStringLiteral(".005")}
                                                << QStringLiteral("0   0 0/0") << 4 << false
                                                << QStringLiteral("Файл телеграммы 005, ожидавшей счетчиков ЦКС, не найден: out/") + name;
+        // Its day names a directory and its number goes into names: damaged, no count can
+        // settle it, and the centre may have it.
+        const QString damaged = QStringLiteral("Ошибка чтения файла состояния lorvi_state.ini: день или номер телеграммы, "
+                                               "ожидавшей счетчиков ЦКС, поврежден, файл out/")
+                                + name + QStringLiteral(" отмечен как неудачный");
+        QTest::newRow("a day that is no day, queued") << QStringLiteral("sendFileName=%1\nsendFileDay=../20261218\nsendFileNumber=5\n").arg(name)
+                                                      << QStringList{name} << QStringLiteral("0   0 0/0") << 4 << true << damaged;
+        QTest::newRow("a number that is none, queued") << QStringLiteral("sendFileName=%1\nsendFileDay=20261218\nsendFileNumber=5000\n").arg(name)
+                                                       << QStringList{name} << QStringLiteral("0   0 0/0") << 4 << true << damaged;
+        QTest::newRow("a number that is no number, queued") << QStringLiteral("sendFileName=%1\nsendFileDay=20261218\nsendFileNumber=abc\n").arg(name)
+                                                            << QStringList{name} << QStringLiteral("0   0 0/0") << 4 << true << damaged;
     }
     void awaitingAtStart()
     {
@@ -287,6 +299,11 @@ private slots:
         for (const QString &l : serviceTexts())
             said << l.mid(10);
         QCOMPARE(said, line.isEmpty() ? QStringList() : QStringList{line});
+        if (line.endsWith(QStringLiteral(" отмечен как неудачный"))) {
+            CFileInfo record;
+            QVERIFY(record.Load(QStringLiteral("out/") + files.first()));
+            QVERIFY(record.bad);
+        }
 
         // Written back as read.
         QVERIFY(State.Save());
@@ -306,9 +323,6 @@ private slots:
         const QString d = QStringLiteral("), взято значение по умолчанию ");
         QTest::newRow("flag") << QStringLiteral("automatic=maybe\n") << QStringLiteral("1 0 0 0/0")
                               << "ключ STATE/automatic = «maybe» (ожидается true или false" + d + "false";
-        QTest::newRow("number") << name + QStringLiteral("sendFileDay=20261218\nsendFileNumber=abc\n")
-                                << QStringLiteral("1 2 5 0/0")
-                                << "ключ STATE/sendFileNumber = «abc» (ожидается число от 0 до 999" + d + "5";
         QTest::newRow("returns below 0") << name + QStringLiteral("sendFileQueued=true\nsendFileReturns=-2\n")
                                          << QStringLiteral("1 0 0 0/0")
                                          << "ключ STATE/sendFileReturns = «-2» (ожидается число не меньше 0" + d + "0";

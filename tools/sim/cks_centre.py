@@ -44,6 +44,11 @@ answers the next one "ИСКАЖЕНИЯ N" instead of taking it; "receiptnext" 
 "Р nnn ПРИНЯТА". --drop-inside P does what "dropinside" does, for each telegram of the
 program with probability P, each number at most once.
 
+The day change: "newday" starts the centre's new day (NEW-DAY vvv www with the old day's
+counts): both counts from zero, its telegrams numbered from 1 again, and no renumbering message
+reaches the program, as when it went while the link or the program was down; "newday say"
+sends it ("СМЕНА НУМЕРАЦИИ ПРИН vvvv ПЕР wwww СВЯЗЬ ОТКРЫТА").
+
 Centres that are slow or busy, as real ones may be:
 
   --counts-delay S     answers КГ0 S seconds after it came, with the counts as they stood then
@@ -432,6 +437,14 @@ class CksProcedure:
             self.next_action = {'dropnext': 'drop', 'dropinside': 'inside', 'receiptnext': 'receipt'}[word]
         elif word == 'distortnext':
             self.next_action = ('distort', rest.strip())
+        elif word == 'newday':
+            self.say('NEW-DAY %03d %03d' % (self.vash, self.nash))
+            if rest.strip() == 'say':
+                self.service('СМЕНА НУМЕРАЦИИ ПРИН %04d ПЕР %04d СВЯЗЬ ОТКРЫТА' % (self.vash, self.nash))
+            self.vash = 0
+            self.nash = 0
+            self.next_number = 1
+            self.counting = []
         elif word == 'unended':
             self.out += START + '%03d ТЕКСТ БЕЗ КОНЦА\r\n' % ((self.nash + 1) % 1000)
         else:
