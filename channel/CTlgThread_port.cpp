@@ -377,7 +377,9 @@ qint64 CTlgThread::echoSettleMs() const
 
 qint64 CTlgThread::lineConfirmBoundMs(const CVD3Session &session) const
 {
-    const qint64 lineTime = qint64(session.codesAwaiting * lineCodeMs()) + 5000;
+    // A line may run slower than its nominal speed (two stop units, a slow adapter clock): a
+    // quarter of the codes' time more holds for one up to a fifth slower, and 5 s for the rest.
+    const qint64 lineTime = qint64(session.codesAwaiting * lineCodeMs() * 5 / 4) + 5000;
     const qint64 keepAlive = qint64(qMax(0, Options.TimeOut)) * 1000;
     const int d = timeDivisor > 0 ? int(timeDivisor) : 1;
     return qMax(lineTime / d, session.lastHandOver - session.handOverSince + keepAlive / d);

@@ -266,6 +266,12 @@ int sendBufferLength()
     return TlgThread.sendBuffer.text.size();
 }
 
+qint64 sendBufferTaken()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    return TlgThread.sendBuffer.appended - TlgThread.sendBuffer.text.size();
+}
+
 qint64 sendBufferAppended()
 {
     QMutexLocker lock(&TlgThread.sendBuffer.mutex);

@@ -73,6 +73,8 @@ void queueForLine(QString text);
 
 // Characters waiting in TlgThread.sendBuffer (read under its mutex).
 int sendBufferLength();
+// Characters ever taken from the front of TlgThread.sendBuffer (read under its mutex).
+qint64 sendBufferTaken();
 
 // The text of the file a procedure is sending, as it lies in TlgThread.sendBuffer. The
 // procedure marks it right after appending it (from: TlgThread.sendBuffer.appended read before

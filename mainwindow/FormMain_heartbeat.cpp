@@ -4,6 +4,7 @@
 #include "channel/CPrfThread.h"
 #include "channel/CProcessCKS.h"
 #include "channel/CProcessSKK.h"
+#include "channel/CSendWatch.h"
 #include "channel/CTlgThread.h"
 #include "channel/channelEvents.h"
 #include "channel/heartbeatSteps.h"
@@ -169,6 +170,10 @@ void FormMain::slot_on_1sec()
     // 12. SKK idle hang-up; 13. age of the channel mode.
     idleHangUpStep([this](const QString &text) { TlgSend(text); });
     modeAgeStep();
+
+    // A queue that waits says what for, also while the line is down.
+    sendWatchStep(sendQueueFirst());
+    showText(labelSendWait, CSendWatch::program().status());
 
     // The short test's status gives the perforator label back once the test has stopped.
     if (shortTestShown && !State.shortTest) {
