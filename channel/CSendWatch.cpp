@@ -39,8 +39,10 @@ QString CSendWatch::tick(const Input &in)
     lastFront = in.bufferFront;
     unreported = in.adapter && !in.allOnLine ? unreported + 1 : 0;
 
-    const bool moved = in.firstFile != lastFile || in.fileTextLeft != lastFileText;
+    const bool moved =
+        in.firstFile != lastFile || in.fileTextEnd != lastFileTextEnd || in.fileTextLeft != lastFileText;
     lastFile = in.firstFile;
+    lastFileTextEnd = in.fileTextEnd;
     lastFileText = in.fileTextLeft;
     if (!in.watching || in.procedure == SendWait::Nothing || moved) {
         waited = 0;

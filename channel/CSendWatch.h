@@ -22,7 +22,8 @@ enum class SendWait {
 QString sendWaitText(SendWait wait);
 
 // The watch over a queue that waits without a word: while a file is due and nothing of it goes
-// (no file text leaves the send buffer, the queue's first file stays the same) for firstSeconds,
+// (no file text is queued or leaves the send buffer, the queue's first file stays the same) for
+// firstSeconds,
 // one error line says what it waits for, repeated every repeatSeconds while it lasts.
 //
 // What the line and the adapter do decides before the procedure's own wait: the line down, text
@@ -36,6 +37,7 @@ public:
         bool watching = false;    // automatic mode, no closing countdown
         SendWait procedure = SendWait::Nothing; // what the running procedure says
         QString firstFile;        // the queue's first file (empty: none)
+        qint64 fileTextEnd = 0;   // where the last file text queued ends in the send buffer's stream
         int fileTextLeft = 0;     // characters of the file text still in the send buffer
         bool lineUp = false;
         bool adapter = true;      // the line adapter (not TCP)
@@ -67,6 +69,7 @@ private:
     int waited = 0;        // seconds due without progress
     int nextReport = 0;    // waited at which the next line goes
     QString lastFile;
+    qint64 lastFileTextEnd = -1;
     int lastFileText = -1;
     qint64 lastFront = -1;
     int stuck = 0;         // seconds the send buffer held text that did not move

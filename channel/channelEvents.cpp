@@ -285,6 +285,12 @@ void markFileText(qint64 from)
     fileTextTo = TlgThread.sendBuffer.appended;
 }
 
+qint64 fileTextEnd()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    return fileTextTo;
+}
+
 int fileTextQueued()
 {
     QMutexLocker lock(&TlgThread.sendBuffer.mutex);

@@ -83,6 +83,9 @@ qint64 sendBufferAppended();
 void markFileText(qint64 from);
 // Characters of the marked file text still waiting in the send buffer.
 int fileTextQueued();
+// Where the marked file text ends in the stream of the send buffer: each file text marked
+// moves it on.
+qint64 fileTextEnd();
 // The operator's Esc: the send buffer keeps only what is left of the marked file text.
 void dropTypedText();
 // Takes what is left of the marked file text out of the send buffer (what was queued behind it

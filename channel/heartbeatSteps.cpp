@@ -188,6 +188,7 @@ void sendWatchStep(const CTableViewModelItem_Send *row0)
         in.procedure = process->sendWait(row0);
     if (row0)
         in.firstFile = row0->fileName;
+    in.fileTextEnd = fileTextEnd();
     in.fileTextLeft = fileTextQueued();
     in.lineUp = lineIsUp();
     in.adapter = TlgThread.channelType == 0;

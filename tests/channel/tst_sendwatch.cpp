@@ -87,6 +87,7 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<QList<int>>("lines");
         QTest::newRow("file text leaves the send buffer") << 100 << "text" << QList<int>{280};
+        QTest::newRow("file text queued and gone within the second") << 100 << "queued" << QList<int>{280};
         QTest::newRow("the queue's first file changes") << 100 << "file" << QList<int>{280};
         QTest::newRow("nothing due for a second") << 100 << "nothing" << QList<int>{280};
         QTest::newRow("manual mode for a second") << 100 << "manual" << QList<int>{280};
@@ -101,6 +102,7 @@ private slots:
         CSendWatch watch;
         const Step step = [&](int s, CSendWatch::Input &in) {
             in.fileTextLeft = s >= changeAt && what == QLatin1String("text") ? 40 : 0;
+            in.fileTextEnd = s >= changeAt && what == QLatin1String("queued") ? 500 : 0;
             if (what == QLatin1String("file") && s >= changeAt)
                 in.firstFile = QStringLiteral("20261020u002");
             if (what == QLatin1String("control")) {
