@@ -2,34 +2,50 @@
 
 #include <QStringList>
 
-QString sendWaitText(SendWait wait)
+namespace {
+
+// The words of the protocol line and the shorter ones of the status panel.
+struct Words
+{
+    const char *line;
+    const char *status;
+};
+
+Words wordsOf(SendWait wait)
 {
     switch (wait) {
     case SendWait::Nothing:
     case SendWait::Going:
         break;
     case SendWait::Line:
-        return QStringLiteral("нет связи");
+        return {"нет связи", "нет связи"};
     case SendWait::FreeSlots:
-        return QStringLiteral("нет свободных мест в адаптере");
+        return {"нет свободных мест в адаптере", "нет мест в адаптере"};
     case SendWait::Allowance:
-        return QStringLiteral("нет разрешения на передачу от другой стороны");
+        return {"нет разрешения на передачу от другой стороны", "нет разрешения на передачу"};
     case SendWait::LineReport:
-        return QStringLiteral("нет подтверждения передачи в линию от адаптера");
+        return {"нет подтверждения передачи в линию от адаптера", "адаптер не подтверждает"};
     case SendWait::Channel:
-        return QStringLiteral("ЦКС не открывает связь");
+        return {"ЦКС не открывает связь", "ЦКС не открывает связь"};
     case SendWait::Counts:
-        return QStringLiteral("ЦКС не отвечает на запросы счетчиков");
+        return {"ЦКС не отвечает на запросы счетчиков", "нет счетчиков ЦКС"};
     case SendWait::Reception:
-        return QStringLiteral("прием не прекращается");
+        return {"прием не прекращается", "прием не прекращается"};
     case SendWait::Call:
-        return QStringLiteral("соединение не установлено");
+        return {"соединение не установлено", "нет соединения"};
     case SendWait::Answerback:
-        return QStringLiteral("нет автоответа");
+        return {"нет автоответа", "нет автоответа"};
     case SendWait::Busy:
-        return QStringLiteral("линия занята другим соединением");
+        return {"линия занята другим соединением", "линия занята"};
     }
-    return QStringLiteral("причина не определена");
+    return {"причина не определена", "причина не определена"};
+}
+
+} // namespace
+
+QString sendWaitText(SendWait wait)
+{
+    return QString::fromUtf8(wordsOf(wait).line);
 }
 
 QString CSendWatch::tick(const Input &in)
@@ -67,14 +83,20 @@ QString CSendWatch::tick(const Input &in)
 
 QString CSendWatch::status() const
 {
-    return current != SendWait::Nothing && waited >= firstSeconds ? text() : QString();
+    if (current == SendWait::Nothing || waited < firstSeconds)
+        return QString();
+    return QStringLiteral("Стоит ") + waitedText() + QStringLiteral(": ") + QString::fromUtf8(wordsOf(current).status);
 }
 
 QString CSendWatch::text() const
 {
-    const QString time = waited >= 60 ? QString::number(waited / 60) + QStringLiteral(" мин")
-                                      : QString::number(waited) + QStringLiteral(" сек");
-    return QStringLiteral("Передача стоит ") + time + QStringLiteral(": ") + sendWaitText(current);
+    return QStringLiteral("Передача стоит ") + waitedText() + QStringLiteral(": ") + sendWaitText(current);
+}
+
+QString CSendWatch::waitedText() const
+{
+    return waited >= 60 ? QString::number(waited / 60) + QStringLiteral(" мин")
+                        : QString::number(waited) + QStringLiteral(" сек");
 }
 
 void CSendWatch::reset()

@@ -18,7 +18,7 @@ enum class SendWait {
     Busy        // another call holds the line
 };
 
-// The words of the protocol line and the status for a wait.
+// The words of the protocol line for a wait.
 QString sendWaitText(SendWait wait);
 
 // The watch over a queue that waits without a word: while a file is due and nothing of it goes
@@ -48,7 +48,7 @@ public:
 
     // One second. Returns the error line to write now (empty: none).
     QString tick(const Input &in);
-    // What the status shows: the wait once it is reported, else empty.
+    // What the status shows, in fewer words: the wait once it is reported, else empty.
     QString status() const;
     // The wait as the last tick judged it.
     SendWait wait() const { return current; }
@@ -64,6 +64,7 @@ public:
 
 private:
     QString text() const;
+    QString waitedText() const;
 
     SendWait current = SendWait::Nothing;
     int waited = 0;        // seconds due without progress

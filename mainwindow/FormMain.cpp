@@ -453,6 +453,7 @@ void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
     g3->addWidget(labelPrfConnectString, 1, 0, Qt::AlignLeft);
     NAMED(labelSendWait, new QLabel(QString()));
     labelSendWait->setPalette(paletteRed);
+    labelSendWait->hide();
     g3->addWidget(labelSendWait, 2, 0, Qt::AlignLeft);
     if (Options.debugMode) {
         NAMED(labelDebug, new QLabel(QString()));

@@ -173,7 +173,11 @@ void FormMain::slot_on_1sec()
 
     // A queue that waits says what for, also while the line is down.
     sendWatchStep(sendQueueFirst());
-    showText(labelSendWait, CSendWatch::program().status());
+    const QString wait = CSendWatch::program().status();
+    showText(labelSendWait, wait);
+    // Shown only while there is a wait: the panel keeps its height otherwise.
+    if (labelSendWait->isHidden() != wait.isEmpty())
+        labelSendWait->setHidden(wait.isEmpty());
 
     // The short test's status gives the perforator label back once the test has stopped.
     if (shortTestShown && !State.shortTest) {

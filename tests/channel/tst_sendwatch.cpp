@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(lines, (QStringList{QStringLiteral("Передача стоит 3 мин: ЦКС не отвечает на запросы счетчиков"),
                                      QStringLiteral("Передача стоит 13 мин: ЦКС не отвечает на запросы счетчиков"),
                                      QStringLiteral("Передача стоит 23 мин: ЦКС не отвечает на запросы счетчиков")}));
-        QCOMPARE(watch.status(), QStringLiteral("Передача стоит 24 мин: ЦКС не отвечает на запросы счетчиков"));
+        QCOMPARE(watch.status(), QStringLiteral("Стоит 24 мин: нет счетчиков ЦКС"));
     }
 
     // What goes or ends the wait starts the count again; text that stays where it is does not.

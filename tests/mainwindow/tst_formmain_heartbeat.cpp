@@ -384,14 +384,15 @@ private slots:
         const QString line = QStringLiteral("Передача стоит 3 сек: нет связи");
         for (int i = 0; i < 3; ++i)
             w.slot_on_1sec();
-        QVERIFY(w.labelSendWait->text().isEmpty());
+        QVERIFY(w.labelSendWait->isHidden());
         QVERIFY(!protocolText().contains(line));
         w.slot_on_1sec();
-        QCOMPARE(w.labelSendWait->text(), line);
+        QCOMPARE(w.labelSendWait->text(), QStringLiteral("Стоит 3 сек: нет связи"));
+        QVERIFY(!w.labelSendWait->isHidden());
         QCOMPARE(protocolText().count(line), 1);
         State.manual = true;
         w.slot_on_1sec();
-        QVERIFY(w.labelSendWait->text().isEmpty());
+        QVERIFY(w.labelSendWait->isHidden());
         watch.firstSeconds = 180;
         watch.repeatSeconds = 600;
         watch.reset();
