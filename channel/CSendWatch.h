@@ -15,7 +15,8 @@ enum class SendWait {
     Reception,  // text from the far end keeps the line from going quiet
     Call,       // the call is not put through
     Answerback, // no answerback comes
-    Busy        // another call holds the line
+    Busy,       // another call holds the line
+    StateFile   // the state file cannot be written, and no number is taken without it
 };
 
 // The words of the protocol line for a wait.
@@ -23,8 +24,8 @@ QString sendWaitText(SendWait wait);
 
 // The watch over a queue that waits without a word: while a file is due and nothing of it goes
 // (no file text is queued or leaves the send buffer, the queue's first file stays the same) for
-// firstSeconds,
-// one error line says what it waits for, repeated every repeatSeconds while it lasts.
+// firstSeconds, one error line says what it waits for, repeated every repeatSeconds while it
+// lasts.
 //
 // What the line and the adapter do decides before the procedure's own wait: the line down, text
 // in the send buffer that does not move for stuckSeconds (no free slots, no allowance), text

@@ -17,6 +17,8 @@ SendWait CProcessCKS::sendWait(const CTableViewModelItem_Send *row0) const
         return SendWait::Nothing;
     if (a.phase == Phase::GoingOut)
         return SendWait::Going;
+    if (!a.awaiting() && State.isSaveFailing())
+        return SendWait::StateFile;
     if (State.tlgMode != 3)
         return SendWait::Channel;
     if (a.awaiting() || countsInDoubt() || newDayWaits || handOverWaited > 0)

@@ -11,7 +11,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -35,7 +34,8 @@ inline QString onLine(const QString &message)
     return QString(message).replace(QLatin1Char('\r'), QLatin1Char('<')).replace(QLatin1Char('\n'), QLatin1Char('>'));
 }
 
-// What the adapter peer put on the line, from its "text" lines, register marks dropped.
+// What the adapter peer put on the line, from its "text" lines: register marks dropped, CR
+// as "<" and LF as ">".
 inline QString lineText(SimPeer &adapter)
 {
     QString text;
@@ -92,20 +92,6 @@ inline QString queue(const QString &dir, int n, const QString &message)
 inline QString filedPath(const QString &dir, const QString &name)
 {
     return dir + QStringLiteral("/out/") + today() + QLatin1Char('/') + name;
-}
-
-// Seconds of the day of each service line holding text.
-inline QList<int> secondsOf(const QString &protocol, const QString &text)
-{
-    QList<int> at;
-    QRegularExpressionMatchIterator it =
-        QRegularExpression(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d) ") + QRegularExpression::escape(text))
-            .globalMatch(protocol);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        at << m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
-    }
-    return at;
 }
 
 // The program on a working directory of its own with the simulated line adapter.

@@ -62,11 +62,11 @@ private slots:
             QCOMPARE(readWholeFile(filedPath(r->dir(), name)), message.toUtf8());
             QCOMPARE(protocol.count(QStringLiteral("Отправка файла: ") + name), 1);
             // The wait's lines and no other error line, none once the file went.
-            const QList<int> waits = secondsOf(protocol, QStringLiteral("Передача стоит "));
+            const QList<int> waits = serviceLineSeconds(protocol, QStringLiteral("Передача стоит "));
             QVERIFY2(waits.size() >= 2 && waits.size() == protocol.count(QStringLiteral(": нет свободных мест в адаптере"))
                          && waits.size() == protocol.count(QChar(4)),
                      qPrintable(protocol.right(2000)));
-            const QList<int> filed = secondsOf(protocol, QStringLiteral("Файл out/") + name + QStringLiteral(" переименован"));
+            const QList<int> filed = serviceLineSeconds(protocol, QStringLiteral("Файл out/") + name + QStringLiteral(" переименован"));
             QVERIFY(filed.size() == 1 && waits.last() <= filed.first());
             QCOMPARE(stateFileValue(r->dir(), QStringLiteral("STATE/PK_out")).toInt(), 1);
             r->adapter->stop();

@@ -8,25 +8,9 @@
 #include "cks_program.h"
 #include "tests/support/RealProgram.h"
 
-#include <QRegularExpression>
-
 using namespace cksprogram;
 
 namespace {
-
-// Seconds of the day of each service line holding text.
-QList<int> secondsOf(const QString &protocol, const QString &text)
-{
-    QList<int> at;
-    QRegularExpressionMatchIterator it =
-        QRegularExpression(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d) ") + QRegularExpression::escape(text))
-            .globalMatch(protocol);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        at << m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
-    }
-    return at;
-}
 
 int since(int from, int to)
 {
@@ -72,8 +56,8 @@ private slots:
         QVERIFY2(centre.linesFrom(QStringLiteral("TLG-SENT")).size() >= 20, qPrintable(end));
 
         const QString line = QStringLiteral("Передача стоит 3 мин: ЦКС не отвечает на запросы счетчиков");
-        const QList<int> waits = secondsOf(protocol, line);
-        const QList<int> went = secondsOf(protocol, QStringLiteral("Отправка файла: ") + day + QStringLiteral("u001"));
+        const QList<int> waits = serviceLineSeconds(protocol, line);
+        const QList<int> went = serviceLineSeconds(protocol, QStringLiteral("Отправка файла: ") + day + QStringLiteral("u001"));
         QVERIFY2(waits.size() == 2 && went.size() == 1, qPrintable(end));
         QVERIFY2(since(went.first(), waits.at(0)) >= 180 && since(went.first(), waits.at(0)) <= 184, qPrintable(end));
         QVERIFY2(since(waits.at(0), waits.at(1)) >= 29 && since(waits.at(0), waits.at(1)) <= 31, qPrintable(end));
