@@ -19,6 +19,11 @@ CProcess::CProcess(QObject *parent) : QObject(parent) {}
 
 void CProcess::processReceiveCmd(QString) {}
 
+SendWait CProcess::sendWait(const CTableViewModelItem_Send *) const
+{
+    return SendWait::Nothing;
+}
+
 void CProcess::SendTlgText(QString text)
 {
     appendToSendBuffer(text, true);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "channel/CSendWatch.h"
+
 #include <QObject>
 #include <QString>
+
+class CTableViewModelItem_Send;
 
 // Base of the three exchange procedures. Exactly one runs, chosen by Options.processMode; the
 // callers switch on it (through active()) and call that procedure.
@@ -17,6 +21,9 @@ public:
     virtual void processReceiveCmd(QString cmd);
     // Received telegraph text.
     virtual void processReceive(QString text) = 0;
+    // What the next file to send waits for, with row0 the queue's first row (null: none);
+    // Nothing when no file is due. Nothing by default.
+    virtual SendWait sendWait(const CTableViewModelItem_Send *row0) const;
 
     // Appends telegraph text to the line thread's send buffer: national letters masked when a
     // national language is used, "<" to CR and ">" to LF, upper case.

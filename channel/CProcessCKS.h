@@ -22,6 +22,7 @@ public:
 
     void timeCheck1sec() override;
     void processReceive(QString text) override;
+    SendWait sendWait(const CTableViewModelItem_Send *row0) const override;
     // Numbers the queued telegram of row 0 and puts it on the line (automatic mode). While the
     // counters disagree because no counts came since our count changed, or counts that
     // disagree wait for their certain answer, it waits for the counts (asked for) instead of

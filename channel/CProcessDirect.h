@@ -23,6 +23,7 @@ public:
     // Takes received text and handles every complete message in it, in order. A long backlog
     // is worked through in slices continued from the event loop.
     void processReceive(QString text) override;
+    SendWait sendWait(const CTableViewModelItem_Send *row0) const override;
     // Received text is still waiting to be worked through (a slice is posted).
     bool receiveBacklog() const;
     // Sends the queued file of item as it stands (protected for a "g" file when enabled).

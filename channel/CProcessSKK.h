@@ -32,6 +32,7 @@ public:
     // Appends the text to Receive and scans it. A long backlog is scanned in slices
     // continued from the event loop; the texts keep their order.
     void processReceive(QString text) override;
+    SendWait sendWait(const CTableViewModelItem_Send *row0) const override;
     // Received text is still waiting to be scanned (a slice is posted).
     bool receiveBacklog() const;
     void checkForSendNewTlg(CTableViewModelItem_Send &item);

@@ -293,8 +293,9 @@ public:
     // (confirmOverdue).
     void lineWatch(CVD3Session &session);
     // How long text handed over may wait for its report: the time of the codes handed over at
-    // the line speed from the first hand-over and a margin, or TimeOut seconds from the last,
-    // whichever ends later; as an offset from the first hand-over.
+    // the line speed from the first hand-over and a margin (5 s, or a quarter of that time and
+    // 2 s where that is more: a line up to a fifth slower than nominal), or TimeOut seconds from
+    // the last, whichever ends later; as an offset from the first hand-over.
     qint64 lineConfirmBoundMs(const CVD3Session &session) const;
     // Milliseconds one MTK-2 code takes on the line at lineSpeed (the slowest for "other").
     double lineCodeMs() const;

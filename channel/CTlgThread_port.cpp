@@ -377,7 +377,11 @@ qint64 CTlgThread::echoSettleMs() const
 
 qint64 CTlgThread::lineConfirmBoundMs(const CVD3Session &session) const
 {
-    const qint64 lineTime = qint64(session.codesAwaiting * lineCodeMs()) + 5000;
+    // A line may run slower than its nominal speed (two stop units, a slow adapter clock): the
+    // margin is 5 s, or a quarter of the codes' time and 2 s where that is more, which holds for
+    // a line up to a fifth slower.
+    const qint64 codesTime = qint64(session.codesAwaiting * lineCodeMs());
+    const qint64 lineTime = codesTime + qMax<qint64>(5000, codesTime / 4 + 2000);
     const qint64 keepAlive = qint64(qMax(0, Options.TimeOut)) * 1000;
     const int d = timeDivisor > 0 ? int(timeDivisor) : 1;
     return qMax(lineTime / d, session.lastHandOver - session.handOverSince + keepAlive / d);

@@ -266,6 +266,12 @@ int sendBufferLength()
     return TlgThread.sendBuffer.text.size();
 }
 
+qint64 sendBufferTaken()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    return TlgThread.sendBuffer.appended - TlgThread.sendBuffer.text.size();
+}
+
 qint64 sendBufferAppended()
 {
     QMutexLocker lock(&TlgThread.sendBuffer.mutex);
@@ -277,6 +283,12 @@ void markFileText(qint64 from)
     QMutexLocker lock(&TlgThread.sendBuffer.mutex);
     fileTextFrom = from;
     fileTextTo = TlgThread.sendBuffer.appended;
+}
+
+qint64 fileTextEnd()
+{
+    QMutexLocker lock(&TlgThread.sendBuffer.mutex);
+    return fileTextTo;
 }
 
 int fileTextQueued()

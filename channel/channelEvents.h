@@ -73,6 +73,8 @@ void queueForLine(QString text);
 
 // Characters waiting in TlgThread.sendBuffer (read under its mutex).
 int sendBufferLength();
+// Characters ever taken from the front of TlgThread.sendBuffer (read under its mutex).
+qint64 sendBufferTaken();
 
 // The text of the file a procedure is sending, as it lies in TlgThread.sendBuffer. The
 // procedure marks it right after appending it (from: TlgThread.sendBuffer.appended read before
@@ -81,6 +83,9 @@ qint64 sendBufferAppended();
 void markFileText(qint64 from);
 // Characters of the marked file text still waiting in the send buffer.
 int fileTextQueued();
+// Where the marked file text ends in the stream of the send buffer: each file text marked
+// moves it on.
+qint64 fileTextEnd();
 // The operator's Esc: the send buffer keeps only what is left of the marked file text.
 void dropTypedText();
 // Takes what is left of the marked file text out of the send buffer (what was queued behind it

@@ -4,6 +4,7 @@
 #include "channel/CProcessCKS.h"
 #include "channel/CProcessDirect.h"
 #include "channel/CProcessSKK.h"
+#include "channel/CSendWatch.h"
 #include "channel/CTlgThread.h"
 #include "channel/channelEvents.h"
 #include "core/COptions.h"
@@ -177,6 +178,26 @@ void automaticSteps(const CTableViewModelItem_Send *row0)
         ProcessDirect.checkForSendNewTlg(row);
         break;
     }
+}
+
+void sendWatchStep(const CTableViewModelItem_Send *row0)
+{
+    CSendWatch::Input in;
+    in.watching = !State.manual && State.stopCountdown == 0;
+    if (const CProcess *process = CProcess::active())
+        in.procedure = process->sendWait(row0);
+    if (row0)
+        in.firstFile = row0->fileName;
+    in.fileTextEnd = fileTextEnd();
+    in.fileTextLeft = fileTextQueued();
+    in.lineUp = lineIsUp();
+    in.adapter = TlgThread.channelType == 0;
+    in.bufferLength = sendBufferLength();
+    in.bufferFront = sendBufferTaken();
+    in.allOnLine = TlgThread.allOnLine;
+    const QString line = CSendWatch::program().tick(in);
+    if (!line.isEmpty())
+        Log.addCacheServiceString(line, ProtocolError, true);
 }
 
 int trayIconIndex(bool lineUp, int tlgMode, bool quiet, int shortTestErrors, int &trayFrame)

@@ -76,6 +76,11 @@ HandOver handOverChoice(const HandOverInput &in);
 // tick in which the automatic call step ended its attempt (the pause it set comes first).
 void automaticSteps(const CTableViewModelItem_Send *row0);
 
+// The watch over a queue that waits (CSendWatch::program()), once a second whether the line is
+// up or not: fed with what the running procedure says the next file waits for (row0 the queue's
+// first row, null: none) and what the line does; its error line goes to the protocol.
+void sendWatchStep(const CTableViewModelItem_Send *row0);
+
 // Tray icon of this tick (0..13): the channel-state icon when quiet (7 while the line is not
 // up), else the next of the five traffic frames (trayFrame advanced), 13 in place of frame 0
 // while short-test errors are counted.

@@ -451,10 +451,14 @@ void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
     labelPrfConnectString->setPalette(paletteWhite);
     g3->addWidget(labelConnectString, 0, 0, Qt::AlignLeft);
     g3->addWidget(labelPrfConnectString, 1, 0, Qt::AlignLeft);
+    NAMED(labelSendWait, new QLabel(QString()));
+    labelSendWait->setPalette(paletteRed);
+    labelSendWait->hide();
+    g3->addWidget(labelSendWait, 2, 0, Qt::AlignLeft);
     if (Options.debugMode) {
         NAMED(labelDebug, new QLabel(QString()));
         labelDebug->setPalette(paletteWhite);
-        g3->addWidget(labelDebug, 2, 0, Qt::AlignLeft);
+        g3->addWidget(labelDebug, 3, 0, Qt::AlignLeft);
     }
     connect(labelConnectString, &CLabelClickable::clicked, this,
             &FormMain::clickedLabelConnectString);
@@ -1175,7 +1179,7 @@ QFont FormMain::editorFieldFont() const
 // without laying out the panel again: a line of their font high.
 void FormMain::fixTickingLabels()
 {
-    for (QLabel *l : {labelTime, static_cast<QLabel *>(labelScanDirsTimeout), labelFreeSlots})
+    for (QLabel *l : {labelTime, static_cast<QLabel *>(labelScanDirsTimeout), labelFreeSlots, labelSendWait})
         keepHeight(l, [](QWidget *w) { return w->fontMetrics().height(); });
 }
 

@@ -102,6 +102,7 @@ public:
     QLabel *labelTlgMode = nullptr;
     CLabelClickable *labelConnectString = nullptr;
     CLabelClickable *labelPrfConnectString = nullptr;
+    QLabel *labelSendWait = nullptr; // what a queue that stands waits for, shown once reported
     QLabel *labelDebug = nullptr; // only with Options.debugMode
 
     // Menus.

@@ -4,6 +4,7 @@
 #include "channel/CPrfThread.h"
 #include "channel/CProcessCKS.h"
 #include "channel/CProcessSKK.h"
+#include "channel/CSendWatch.h"
 #include "channel/CTlgThread.h"
 #include "channel/channelEvents.h"
 #include "channel/heartbeatSteps.h"
@@ -169,6 +170,14 @@ void FormMain::slot_on_1sec()
     // 12. SKK idle hang-up; 13. age of the channel mode.
     idleHangUpStep([this](const QString &text) { TlgSend(text); });
     modeAgeStep();
+
+    // A queue that waits says what for, also while the line is down.
+    sendWatchStep(sendQueueFirst());
+    const QString wait = CSendWatch::program().status();
+    showText(labelSendWait, wait);
+    // Shown only while there is a wait: the panel keeps its height otherwise.
+    if (labelSendWait->isHidden() != wait.isEmpty())
+        labelSendWait->setHidden(wait.isEmpty());
 
     // The short test's status gives the perforator label back once the test has stopped.
     if (shortTestShown && !State.shortTest) {

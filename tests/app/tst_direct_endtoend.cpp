@@ -4,6 +4,7 @@
 // by a link drop goes again whole; on the simulated line adapter a file is sent once the
 // adapter has put it on the line; a damaged state file is kept aside; counters and protocol
 // lines on disk.
+#include "direct_program.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/SimPeer.h"
 #include "tests/support/TestFiles.h"
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using directprogram::lineText;
 
 QString readText(const QString &path)
 {
@@ -86,21 +89,6 @@ int secondOf(const QString &protocol, const QString &text, int n = 0)
             return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
     }
     return -1;
-}
-
-// What the adapter peer put on the line, from its "text" lines: register marks dropped, CR
-// as "<" and LF as ">".
-QString lineText(SimPeer &adapter)
-{
-    QString text;
-    for (const QString &l : adapter.lines()) {
-        if (l.startsWith(QLatin1String("text ")))
-            text += l.mid(5);
-    }
-    text.remove(QLatin1Char('|'));
-    text.remove(QLatin1Char('#'));
-    text.remove(QLatin1Char('&'));
-    return text;
 }
 
 // One run of the program in direct mode on a simulated line adapter that misbehaves, with one

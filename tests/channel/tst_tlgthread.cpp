@@ -276,8 +276,9 @@ private slots:
     }
 
     // Text neither reported on the line nor lost: reported overdue once, at the time its codes
-    // take at the line speed and 5 s from the first hand-over, or TimeOut seconds from the
-    // last, whichever ends later; a further hand-over is watched again.
+    // take at the line speed and 5 s from the first hand-over (a quarter of that time and 2 s
+    // for a long text), or TimeOut seconds from the last, whichever ends later; a further
+    // hand-over is watched again.
     void overdueReport_data()
     {
         QTest::addColumn<int>("speed");
@@ -290,6 +291,8 @@ private slots:
         QTest::newRow("other speed as 50 baud") << 0 << 1 << 10 << 0 << 10 * 150 + 5000;
         QTest::newRow("keep-alive from the last hand-over") << 50 << 10 << 10 << 4000 << 14000;
         QTest::newRow("line time of both") << 50 << 1 << 10 << 4000 << 11 * 150 + 5000;
+        // A line a fifth slower puts 400 codes out in 72 s.
+        QTest::newRow("long text") << 50 << 0 << 400 << 0 << 400 * 150 * 5 / 4 + 2000;
     }
     void overdueReport()
     {

@@ -1,6 +1,7 @@
 // The once-a-second heartbeat of the main window, tick by tick.
 #include "formmain_fixture.h"
 #include "channel/CPrfThread.h"
+#include "channel/CSendWatch.h"
 #include "channel/channelEvents.h"
 
 #include "core/CUtils.h"
@@ -354,6 +355,37 @@ private slots:
         w.slot_on_1sec();
         QCOMPARE(State.idleSeconds, 0);
         QVERIFY(sendBuffer().isEmpty());
+    }
+
+    // A queue that waits says so in the protocol and in the status panel, also while the line is
+    // down, and no more in manual mode.
+    void queueWaitShown()
+    {
+        env.reset(0);
+        RecordingProcess process;
+        process.wait = SendWait::Counts;
+        CSendWatch &watch = CSendWatch::program();
+        watch.reset();
+        watch.firstSeconds = 3;
+        watch.repeatSeconds = 2;
+        FormMain w;
+        w.firstStart = false;
+        State.manual = false;
+        const QString line = QStringLiteral("Передача стоит 3 сек: нет связи");
+        for (int i = 0; i < 3; ++i)
+            w.slot_on_1sec();
+        QVERIFY(w.labelSendWait->isHidden());
+        QVERIFY(!protocolText().contains(line));
+        w.slot_on_1sec();
+        QCOMPARE(w.labelSendWait->text(), QStringLiteral("Стоит 3 сек: нет связи"));
+        QVERIFY(!w.labelSendWait->isHidden());
+        QCOMPARE(protocolText().count(line), 1);
+        State.manual = true;
+        w.slot_on_1sec();
+        QVERIFY(w.labelSendWait->isHidden());
+        watch.firstSeconds = 180;
+        watch.repeatSeconds = 600;
+        watch.reset();
     }
 
     // While the line is down the short test and the automatic steps do not run and the pause

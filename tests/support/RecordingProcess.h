@@ -16,6 +16,7 @@ public:
 
     QStringList calls; // "tick", "cmd:<event>", "text:<text>"
     std::function<void()> onTick; // run after each recorded tick
+    SendWait wait = SendWait::Nothing; // what it says the next file waits for
 
     void timeCheck1sec() override
     {
@@ -25,4 +26,5 @@ public:
     }
     void processReceiveCmd(QString cmd) override { calls << QStringLiteral("cmd:") + cmd; }
     void processReceive(QString text) override { calls << QStringLiteral("text:") + text; }
+    SendWait sendWait(const CTableViewModelItem_Send *) const override { return wait; }
 };

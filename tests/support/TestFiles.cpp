@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <utime.h>
@@ -41,6 +42,19 @@ QString protocolFilesText(const QString &dir)
             all += QString::fromUtf8(f.readAll());
     }
     return all;
+}
+
+QList<int> serviceLineSeconds(const QString &protocol, const QString &text)
+{
+    QList<int> at;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d) ") + QRegularExpression::escape(text))
+            .globalMatch(protocol);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        at << m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
+    }
+    return at;
 }
 
 QVariant stateFileValue(const QString &dir, const QString &key)

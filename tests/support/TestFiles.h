@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -19,6 +20,10 @@ bool writeAgedFile(const QString &path, const QByteArray &content, int ageSecond
 
 // Everything in the protocol files "*.prt" in dir/prt, in name order.
 QString protocolFilesText(const QString &dir);
+
+// Seconds of the day of each service line of protocol ("hh:mm:ss text") whose text begins
+// with text, in order.
+QList<int> serviceLineSeconds(const QString &protocol, const QString &text);
 
 // A value of the state file dir/lorvi_state.ini, e.g. "STATE/PK_in".
 QVariant stateFileValue(const QString &dir, const QString &key);

@@ -162,6 +162,13 @@ void sampleStatus(FormMain *w)
     w->labelPrfConnectString->setPalette(w->paletteRed);
 }
 
+// The queue that waits, as the status panel shows it (its longest words).
+void sampleWait(FormMain *w)
+{
+    w->labelSendWait->setText(QStringLiteral("Стоит 13 мин: нет разрешения на передачу"));
+    w->labelSendWait->show();
+}
+
 // The main window at 800 x 600 on the editor's tab, the index and the place of origin filled in.
 FormMain *editorWindow(const QString &index)
 {
@@ -197,6 +204,9 @@ QList<Shot> shots()
                              w->setAutomaticInterface();
                              w->tabWidget->setCurrentIndex(tab);
                              sampleStatus(w);
+                             // The protocol tab, where the operator looks why the queue stands.
+                             if (tab == 0)
+                                 sampleWait(w);
                              return w;
                          }};
         }

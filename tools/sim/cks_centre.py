@@ -34,11 +34,13 @@ probability P after a random part of it. --seed S seeds the pieces, texts and dr
   TLG-DISTORTED nnn         a telegram of the program answered "ИСКАЖЕНИЯ", not counted
   RECEIPT-SENT nnn          "Р nnn ПРИНЯТА" sent for a telegram of the program
   KG0-HELD                  a КГ0 left unanswered (hold)
+  RELEASED                  the hold of --hold-counts is over
   DROP                      the link was cut on purpose (DROP-AFTER-TLG nnn, DROP-INSIDE and
                             DROP-COUNTS say where, before it)
 
 Commands for the program's telegrams: "hold" leaves КГ0 unanswered until "release" (which
-answers once when the channel is open); "dropnext" cuts the link right after the next
+answers once when the channel is open; --hold-counts S does the same for the first S seconds of
+the run, then releases by itself: RELEASED); "dropnext" cuts the link right after the next
 telegram is taken, "dropinside" while its text arrives (it is not taken); "distortnext N"
 answers the next one "ИСКАЖЕНИЯ N" instead of taking it; "receiptnext" takes it and answers
 "Р nnn ПРИНЯТА". --drop-inside P does what "dropinside" does, for each telegram of the
@@ -122,6 +124,7 @@ def add_arguments(p):
     g.add_argument('--count-late', type=Span, default=Span('0'), metavar='S', help="count a telegram of the program S seconds (or A-B) after taking it")
     g.add_argument('--nash-off', type=int, default=0, metavar='N', help="the N-th answer to КГ0 says НАШ one higher than the centre sent")
     g.add_argument('--counts-unasked', action='store_true', help="send the counts unasked as each telegram of the program arrives, before it is taken")
+    g.add_argument('--hold-counts', type=float, default=0.0, metavar='S', help="leave КГ0 unanswered for the first S seconds of the run, then answer as ever (0: off)")
     g.add_argument('--ignore-longer', type=int, default=0, metavar='N', help="drop every telegram of the program with more than N characters of text (0: none)")
 
 
@@ -154,6 +157,10 @@ class CksProcedure:
         self.later = []          # (when, text, event line): answers that go out later
         self.counting = []       # (when, number): telegrams taken and not yet counted, in turn
         self.answers = 0         # answers to КГ0 made
+        self.release_at = None   # --hold-counts: when the hold ends by itself
+        if args.hold_counts > 0:
+            self.hold = True
+            self.release_at = time.monotonic() + self.wait(args.hold_counts)
 
     def say(self, line):
         self.c.say(line)
@@ -428,11 +435,7 @@ class CksProcedure:
         elif word == 'hold':
             self.hold = True
         elif word == 'release':
-            self.hold = False
-            if self.held and self.state == 'open' and self.c.sock is not None:
-                self.service(self.counts_text())
-                self.say('COUNTS-SENT %03d %03d' % (self.vash, self.nash))
-            self.held = 0
+            self.release()
         elif word in ('dropnext', 'dropinside', 'receiptnext'):
             self.next_action = {'dropnext': 'drop', 'dropinside': 'inside', 'receiptnext': 'receipt'}[word]
         elif word == 'distortnext':
@@ -451,8 +454,20 @@ class CksProcedure:
             return False
         return True
 
+    def release(self):
+        """The end of a hold: the requests held get one answer, when the channel is open."""
+        self.hold = False
+        self.release_at = None
+        if self.held and self.state == 'open' and self.c.sock is not None:
+            self.service(self.counts_text())
+            self.say('COUNTS-SENT %03d %03d' % (self.vash, self.nash))
+        self.held = 0
+
     # ---- the loop
     def poll(self, now):
+        if self.release_at is not None and now >= self.release_at:
+            self.say('RELEASED')
+            self.release()
         # Counting goes on whether the link is up or not.
         while self.counting and now >= self.counting[0][0]:
             n = self.counting.pop(0)[1]

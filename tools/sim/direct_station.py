@@ -26,6 +26,8 @@ Commands:
   message TEXT        one framed message in one write (escapes \\r \\n \\t \\\\ \\xNN)
   burst A || B ...    two or more framed messages in one write
   split TEXT          one framed message in random pieces (--split-max, --split-gap)
+  confirm on|off      confirm the messages received from now on, or not (--confirm: on at
+                      the start)
   cut N               close the link in the middle of the next message received, once N
                       characters of it have arrived; what arrives after that moment is lost
                       as on a broken line. Cut messages are not reported as MSG.
@@ -70,6 +72,7 @@ class DirectStation:
         self.sent = 0
         self.cut_at = 0         # armed "cut N": N
         self.cutting = False    # the link is to be closed at the next poll
+        self.confirming = args.confirm
 
     def say(self, line):
         self.c.say(line)
@@ -111,7 +114,7 @@ class DirectStation:
             rest = self.rx[e + 6:]
             if '\r' in message or '\n' in message:
                 self.say('MSG ' + self.escape(message))
-                if self.a.confirm:
+                if self.confirming:
                     hhmm = time.strftime('%H%M')
                     self.out.append(('\r\n' + CONFIRMATION + hhmm + '\r\n', 0))
                     self.say('CONFIRM-SENT ' + hhmm)
@@ -153,6 +156,8 @@ class DirectStation:
             self.out.append((''.join(parts), len(parts)))
         elif word == 'cut':
             self.cut_at = max(1, int(rest))
+        elif word == 'confirm':
+            self.confirming = rest.strip() == 'on'
         elif word == 'split':
             text = frame(self.unescape(rest))
             pieces = []
