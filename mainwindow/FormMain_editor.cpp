@@ -374,8 +374,14 @@ void FormMain::editorToPrf()
 void FormMain::editorFromPrf()
 {
     CPerforatorInDialog dialog(this);
-    if (dialog.exec() == 1 && editorBodyMayBeReplaced())
+    dialog.setReadText(tapeTextKept);
+    tapeTextKept.clear();
+    if (dialog.exec() != 1)
+        return;
+    if (editorBodyMayBeReplaced())
         setEditorText(dialog.getData());
+    else
+        tapeTextKept = dialog.getData();
 }
 
 bool FormMain::editorBodyMayBeReplaced()
