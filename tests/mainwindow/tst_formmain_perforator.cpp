@@ -43,6 +43,28 @@ class TestFormMainPerforator : public QObject
     Rn3Rig rig{kSN};
     CFixedPortEnumerator none{{}};
 
+    // The window on the editor tab, its first tick run: the perforator thread works.
+    void showOnEditor(FormMain &w)
+    {
+        w.tabWidget->setCurrentIndex(5);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.slot_on_1sec();
+        QVERIFY(PrfThread.isRunning());
+    }
+
+    // In the read dialog: the next few codes of the tape read, then the reader stopped.
+    void readFurther(CPerforatorInDialog *d)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(d->buttonStart->isEnabled(), 8000);
+        const int before = rig.peer->codes("tape").size();
+        const int stops = rig.peer->count(QStringLiteral("read-stop"));
+        QTest::mouseClick(d->buttonStart, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.peer->codes("tape").size() >= before + 4, 3000);
+        QTest::mouseClick(d->buttonStop, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.peer->count(QStringLiteral("read-stop")), stops + 1, 3000);
+    }
+
 private slots:
     void cleanupTestCase()
     {
@@ -108,22 +130,11 @@ private slots:
         rig.stop(&none);
         QVERIFY(rig.start({"--tape-codes", tape(), "--tape-rate", "20"}));
         FormMain w;
-        w.tabWidget->setCurrentIndex(5);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.slot_on_1sec();
-        QVERIFY(PrfThread.isRunning());
+        showOnEditor(w);
 
-        int stops = 0;
         auto readSome = [&](QString &shown) {
             whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
-                QTRY_VERIFY_WITH_TIMEOUT(d->buttonStart->isEnabled(), 8000);
-                const int before = rig.peer->codes("tape").size();
-                QTest::mouseClick(d->buttonStart, Qt::LeftButton);
-                QTRY_VERIFY_WITH_TIMEOUT(rig.peer->codes("tape").size() >= before + 4, 3000);
-                QTest::mouseClick(d->buttonStop, Qt::LeftButton);
-                ++stops;
-                QTRY_COMPARE_WITH_TIMEOUT(rig.peer->count(QStringLiteral("read-stop")), stops, 3000);
+                readFurther(d);
                 QTest::mouseClick(d->buttonApply, Qt::LeftButton);
                 shown = d->getData(); // what the editor is handed
             });
@@ -154,26 +165,13 @@ private slots:
         rig.stop(&none);
         QVERIFY(rig.start({"--tape-codes", tape(), "--tape-rate", "20"}));
         FormMain w;
-        w.tabWidget->setCurrentIndex(5);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.slot_on_1sec();
+        showOnEditor(w);
         typeText(w.editorText, QStringLiteral("МОЙ ТЕКСТ"));
 
-        auto readMore = [&](CPerforatorInDialog *d) {
-            QTRY_VERIFY_WITH_TIMEOUT(d->buttonStart->isEnabled(), 8000);
-            const int before = rig.peer->codes("tape").size();
-            QTest::mouseClick(d->buttonStart, Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(rig.peer->codes("tape").size() >= before + 4, 3000);
-            const int stops = rig.peer->count(QStringLiteral("read-stop"));
-            QTest::mouseClick(d->buttonStop, Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(rig.peer->count(QStringLiteral("read-stop")), stops + 1, 3000);
-            QTest::qWait(200);
-        };
         QString first, both;
         env.prompt.answers = {false};
         whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
-            readMore(d);
+            readFurther(d);
             QTest::mouseClick(d->buttonApply, Qt::LeftButton);
             first = d->getData();
         });
@@ -186,7 +184,7 @@ private slots:
             QCOMPARE(d->getData(), first);
             QCOMPARE(d->textEdit->toPlainText(), first);
             QVERIFY(d->buttonApply->isEnabled() && d->buttonClear->isEnabled());
-            readMore(d);
+            readFurther(d);
             QTest::mouseClick(d->buttonApply, Qt::LeftButton);
             both = d->getData();
         });
