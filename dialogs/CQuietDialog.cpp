@@ -60,6 +60,18 @@ QString CQuietDialog::hintText()
            + shortcutKeys().toString(QKeySequence::NativeText);
 }
 
+void CQuietDialog::showQuietly()
+{
+    if (isVisible())
+        return;
+    if (QApplication::activeModalWidget()) {
+        open();
+    } else {
+        setWindowModality(Qt::NonModal);
+        show();
+    }
+}
+
 void CQuietDialog::take()
 {
     m_taken = true;

@@ -25,6 +25,11 @@ public:
     // The line that tells the operator how to go to it.
     static QString hintText();
 
+    // Shown without waiting. Not modal, since the window system is asked to give the keyboard
+    // to every modal window as it comes up; only while a modal dialog of the program is up it
+    // comes up modal too, so as not to be blocked by that one.
+    void showQuietly();
+
     // The operator has gone to it: its keys are its own.
     bool taken() const { return m_taken; }
 

@@ -11,9 +11,11 @@
 #include "dialogs/CConfirmRDialog.h"
 #include "tests/support/FakeSoundBackend.h"
 #include "tests/support/KeyTyping.h"
+#include "tests/support/ModalScript.h"
 #include "widgets/CTlgTextEdit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +101,7 @@ private slots:
     void typingGoesOn();
     void operatorGoesToIt_data();
     void operatorGoesToIt();
+    void overAModalDialog();
     void categoryNotice();
 };
 
@@ -207,6 +210,36 @@ void TestFormMainReceipt::operatorGoesToIt()
     QTRY_COMPARE(QGuiApplication::focusWindow(), mainWindow());
     type(QStringLiteral("ДВА"));
     QCOMPARE(w->editorText->toPlainText(), QStringLiteral("РАЗ ДВА"));
+}
+
+// The operator types in a modal dialog of the program when the request comes: the keys stay
+// there, and the prompt, not blocked by that dialog, is reached with its shortcut.
+void TestFormMainReceipt::overAModalDialog()
+{
+    Options.autoConfirmRTimeOut = 0;
+    QDialog modal(w.data());
+    auto *field = new QLineEdit(&modal);
+    whenModal<QDialog>([&](QDialog *d) {
+        QTRY_COMPARE(QGuiApplication::focusWindow(), d->windowHandle());
+        field->setFocus();
+        type(QStringLiteral("АБ"));
+        fromCentre(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 50"));
+        QVERIFY(ConfirmRDialog->isVisible());
+        type(QStringLiteral("ВГ"));
+        QCOMPARE(field->text(), QStringLiteral("АБВГ"));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), d->windowHandle());
+
+        press(Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), ConfirmRDialog->windowHandle());
+        press(Qt::Key_Space);
+        QCOMPARE(queued(), kConfirmed50);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), d->windowHandle());
+        type(QStringLiteral("Д"));
+        QCOMPARE(field->text(), QStringLiteral("АБВГД"));
+        d->accept();
+    });
+    modal.exec();
+    QCOMPARE(w->editorText->toPlainText(), QStringLiteral("РАЗ "));
 }
 
 // The category notice neither: keys and Enter go to the body and leave it up; the shortcut
