@@ -14,14 +14,14 @@ void CCksDialogs::showReceipt(int number, const QString &operatorName)
     if (!ConfirmRDialog)
         ConfirmRDialog = new CConfirmRDialog(nullptr);
     ConfirmRDialog->setRNumberAndOperator(number, operatorName);
-    ConfirmRDialog->open();
+    ConfirmRDialog->showQuietly();
 }
 
 void CCksDialogs::showCategoryNotice()
 {
     if (!ConfirmCategoryDialog)
         ConfirmCategoryDialog = new CConfirmCategoryDialog(nullptr);
-    ConfirmCategoryDialog->open();
+    ConfirmCategoryDialog->showQuietly();
 }
 
 void CCksDialogs::release()

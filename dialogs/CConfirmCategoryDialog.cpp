@@ -5,12 +5,13 @@
 #include "widgets/layouts.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 
 CConfirmCategoryDialog *ConfirmCategoryDialog = nullptr;
 
-CConfirmCategoryDialog::CConfirmCategoryDialog(QWidget *parent) : QDialog(parent)
+CConfirmCategoryDialog::CConfirmCategoryDialog(QWidget *parent) : CQuietDialog(parent)
 {
     setWindowTitle(QStringLiteral("Подтверждение приема категорийной телеграммы"));
 
@@ -18,10 +19,12 @@ CConfirmCategoryDialog::CConfirmCategoryDialog(QWidget *parent) : QDialog(parent
     text->setPlainText(QStringLiteral("Принята категорийная телеграммам\n"));
     text->setEnabled(false);
     buttonClose = new QPushButton(QStringLiteral("Закрыть"));
+    buttonClose->setAutoDefault(false); // Enter closes nothing
 
     auto *layout = new QVBoxLayout1;
     layout->addWidget(text);
     layout->addWidget(buttonClose);
+    layout->addWidget(new QLabel(hintText()));
     setLayout(layout);
 
     connect(buttonClose, &QPushButton::pressed, this, &QWidget::close);
@@ -34,9 +37,14 @@ CConfirmCategoryDialog::~CConfirmCategoryDialog()
         sound.stop();
 }
 
+QWidget *CConfirmCategoryDialog::focusTarget()
+{
+    return buttonClose;
+}
+
 void CConfirmCategoryDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    CQuietDialog::showEvent(event);
     if (!event->spontaneous() && Options.soundCTlgType != 0)
         sound.play(Options.soundCTlgFile, Options.soundCTlgType);
 }
@@ -44,12 +52,12 @@ void CConfirmCategoryDialog::showEvent(QShowEvent *event)
 void CConfirmCategoryDialog::closeEvent(QCloseEvent *event)
 {
     sound.stop();
-    QDialog::closeEvent(event);
+    CQuietDialog::closeEvent(event);
 }
 
 void CConfirmCategoryDialog::hideEvent(QHideEvent *event)
 {
-    QDialog::hideEvent(event);
+    CQuietDialog::hideEvent(event);
     if (!event->spontaneous())
         sound.stop();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/CQuietDialog.h"
 
 class QPushButton;
 
 // Notice that the centre is sending a category telegram; plays the category sound while it is
-// up. Shown without waiting; sends nothing.
-class CConfirmCategoryDialog : public QDialog
+// up. Shown without waiting and without taking the operator's keys; sends nothing.
+class CConfirmCategoryDialog : public CQuietDialog
 {
     Q_OBJECT
 public:
@@ -16,6 +16,7 @@ public:
     QPushButton *buttonClose;
 
 protected:
+    QWidget *focusTarget() override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;

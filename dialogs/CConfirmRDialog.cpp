@@ -10,17 +10,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 CConfirmRDialog *ConfirmRDialog = nullptr;
 
-CConfirmRDialog::CConfirmRDialog(QWidget *parent) : QDialog(parent)
+CConfirmRDialog::CConfirmRDialog(QWidget *parent) : CQuietDialog(parent)
 {
     setWindowTitle(QStringLiteral("Подтверждение приема Р"));
 
     lineEditNumber = new QLineEdit;
+    lineEditNumber->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), lineEditNumber));
     lineEditOperator = new QLineEdit(Options.lastOperator);
     buttonConfirm = new QPushButton(QStringLiteral("Подтвердить"));
     buttonCancel = new QPushButton(QStringLiteral("Отказаться"));
+    // No default button: Enter confirms nothing.
+    for (QPushButton *b : {buttonConfirm, buttonCancel})
+        b->setAutoDefault(false);
 
     auto *fields = new QHBoxLayout1;
     fields->addWidget(new QLabel(QStringLiteral("Р")));
@@ -33,11 +39,14 @@ CConfirmRDialog::CConfirmRDialog(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout1;
     layout->addLayout(fields);
     layout->addLayout(buttons);
+    layout->addWidget(new QLabel(hintText()));
     setLayout(layout);
 
     connect(buttonConfirm, &QPushButton::pressed, this, &CConfirmRDialog::slotPressConfirm);
     connect(buttonCancel, &QPushButton::pressed, this, &CConfirmRDialog::slotPressCancel);
     connect(&Time, &CTime::signal_1sec, this, &CConfirmRDialog::slotOn_1sec);
+    connect(lineEditNumber, &QLineEdit::textChanged, this,
+            [this](const QString &text) { buttonConfirm->setEnabled(!text.isEmpty()); });
 }
 
 void CConfirmRDialog::setRNumberAndOperator(int n, const QString &op)
@@ -49,7 +58,7 @@ void CConfirmRDialog::setRNumberAndOperator(int n, const QString &op)
 void CConfirmRDialog::slotPressConfirm()
 {
     // One line per showing: a press that reaches a hidden dialog sends nothing.
-    if (!isVisible())
+    if (!isVisible() || lineEditNumber->text().isEmpty())
         return;
     CProcessCKS::queueReceiptConfirmation(lineEditNumber->text(), lineEditOperator->text());
     sound.stop();
@@ -65,7 +74,7 @@ void CConfirmRDialog::slotOn_1sec()
 {
     if (countdown == 0 || !isVisible())
         return;
-    if (lineEditOperator->text().size() < 4)
+    if (lineEditOperator->text().size() < 4 || lineEditNumber->text().isEmpty())
         return;
     --countdown;
     buttonConfirm->setText(QStringLiteral("Подтвердить (") + QString::number(countdown)
@@ -74,10 +83,15 @@ void CConfirmRDialog::slotOn_1sec()
         slotPressConfirm();
 }
 
+QWidget *CConfirmRDialog::focusTarget()
+{
+    return buttonConfirm;
+}
+
 void CConfirmRDialog::closeEvent(QCloseEvent *event)
 {
     sound.stop();
-    QDialog::closeEvent(event);
+    CQuietDialog::closeEvent(event);
 }
 
 // Deleted while shown (at the end of the run): its sound goes with it.
@@ -89,7 +103,7 @@ CConfirmRDialog::~CConfirmRDialog()
 
 void CConfirmRDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    CQuietDialog::showEvent(event);
     if (event->spontaneous())
         return; // the window system showing it again (after a minimise) is no new request
     sound.play(Options.soundRTlgFile, Options.soundRTlgType);
@@ -100,7 +114,7 @@ void CConfirmRDialog::showEvent(QShowEvent *event)
 // the dialog.
 void CConfirmRDialog::hideEvent(QHideEvent *event)
 {
-    QDialog::hideEvent(event);
+    CQuietDialog::hideEvent(event);
     if (!event->spontaneous())
         sound.stop();
 }

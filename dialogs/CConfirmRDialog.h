@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/CQuietDialog.h"
 
 class QLineEdit;
 class QPushButton;
 
 // Confirmation of a receipt the centre asks for: the receipt number, the operator's name,
-// confirm or refuse. Shown without waiting; it plays the receipt sound while it is up and can
-// confirm by itself after autoConfirmRTimeOut seconds.
-class CConfirmRDialog : public QDialog
+// confirm or refuse. Shown without waiting and without taking the operator's keys; it plays
+// the receipt sound while it is up and can confirm by itself after autoConfirmRTimeOut
+// seconds. The number field takes digits only; with it empty nothing is confirmed.
+class CConfirmRDialog : public CQuietDialog
 {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ public slots:
     void slotOn_1sec();
 
 protected:
+    QWidget *focusTarget() override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -63,6 +63,18 @@ QString CPerforatorInDialog::getData() const
     return data;
 }
 
+void CPerforatorInDialog::setReadText(const QString &text)
+{
+    {
+        QMutexLocker lock(&PrfThread.receiveMutex);
+        PrfThread.receiveBuffer = text;
+    }
+    data = text;
+    showData();
+    buttonClear->setEnabled(!data.isEmpty());
+    buttonApply->setEnabled(!data.isEmpty());
+}
+
 void CPerforatorInDialog::takeReceived()
 {
     QMutexLocker lock(&PrfThread.receiveMutex);

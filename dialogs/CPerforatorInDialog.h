@@ -19,6 +19,9 @@ public:
     ~CPerforatorInDialog() override;
 
     QString getData() const;
+    // Starts with text read before, as if just read: reading more adds to it, "Очистить"
+    // drops it.
+    void setReadText(const QString &text);
 
     QString data;  // copy of the thread's text read from tape
     QPushButton *buttonStart;

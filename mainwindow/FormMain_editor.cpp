@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTextCursor>
 
 namespace {
 
@@ -355,9 +356,13 @@ void FormMain::editorClear()
         editorTo->clear();
         editorFTo->clear();
     }
-    editorText->clear();
+    // One step that Ctrl+Z in the body takes back; the keyboard goes to the body.
+    QTextCursor all(editorText->document());
+    all.select(QTextCursor::Document);
+    all.removeSelectedText();
     if (Options.editorEmptyPScriptOnClear)
         editorPScript->clear();
+    editorText->setFocus();
 }
 
 void FormMain::editorPrintText()
@@ -374,8 +379,14 @@ void FormMain::editorToPrf()
 void FormMain::editorFromPrf()
 {
     CPerforatorInDialog dialog(this);
-    if (dialog.exec() == 1 && editorBodyMayBeReplaced())
+    dialog.setReadText(tapeTextKept);
+    tapeTextKept.clear();
+    if (dialog.exec() != 1)
+        return;
+    if (editorBodyMayBeReplaced())
         setEditorText(dialog.getData());
+    else
+        tapeTextKept = dialog.getData();
 }
 
 bool FormMain::editorBodyMayBeReplaced()

@@ -60,6 +60,7 @@ private slots:
     void countdown();
     void countdownWaitsForName();
     void noCountdownAtZero();
+    void numberField();
     void leavingSendsNothing_data();
     void leavingSendsNothing();
     void secondRequestWhileUp();
@@ -164,6 +165,27 @@ void TestCksDialogs::noCountdownAtZero()
     QVERIFY(ConfirmRDialog->isVisible());
     QCOMPARE(ConfirmRDialog->buttonConfirm->text(), QStringLiteral("Подтвердить"));
     QCOMPARE(queued(), QString());
+}
+
+// The number field takes digits only, and with it empty nothing goes: the button is off and
+// the countdown waits until there is a number again. No button is the default one.
+void TestCksDialogs::numberField()
+{
+    Options.autoConfirmRTimeOut = 2;
+    request(7);
+    QVERIFY(!ConfirmRDialog->buttonConfirm->isDefault() && !ConfirmRDialog->buttonConfirm->autoDefault());
+    QVERIFY(!ConfirmRDialog->buttonCancel->isDefault() && !ConfirmRDialog->buttonCancel->autoDefault());
+    ConfirmRDialog->lineEditNumber->clear();
+    QVERIFY(!ConfirmRDialog->buttonConfirm->isEnabled());
+    QTest::mousePress(ConfirmRDialog->buttonConfirm, Qt::LeftButton);
+    second(5);
+    QCOMPARE(queued(), QString());
+    QVERIFY(ConfirmRDialog->isVisible());
+    QTest::keyClicks(ConfirmRDialog->lineEditNumber, QStringLiteral("a1-b 2+"));
+    QCOMPARE(ConfirmRDialog->lineEditNumber->text(), QStringLiteral("12"));
+    QVERIFY(ConfirmRDialog->buttonConfirm->isEnabled());
+    second(2);
+    QCOMPARE(queued(), QStringLiteral("|ЗЦЗЦ КС Р012 ПРИН ИВАНОВ НННН  "));
 }
 
 void TestCksDialogs::leavingSendsNothing_data()

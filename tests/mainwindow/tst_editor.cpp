@@ -42,6 +42,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -123,6 +124,7 @@ private slots:
     void formsPerProcedure();
     void liveChecks();
     void serviceFields();
+    void clearIsUndone();
     void send_data();
     void send();
     void takenNamesAreSkipped();
@@ -299,6 +301,22 @@ void TestEditor::serviceFields()
     QCOMPARE(w->editorText->toPlainText(), QString());
     QCOMPARE(w->editorPScript->text(), QStringLiteral("ПОДПИСЬ"));
     QVERIFY(w->editorWords->isReadOnly());
+}
+
+// "Очистить" asks nothing and leaves the keyboard in the body, where Ctrl+Z brings the text
+// back whole.
+void TestEditor::clearIsUndone()
+{
+    open(0, 2);
+    typeBody(QStringLiteral("РАЗ ДВА\rТРИ"));
+    QCOMPARE(w->editorText->toPlainText(), QStringLiteral("РАЗ ДВА\nТРИ"));
+    QTest::mouseClick(w->buttonEditorClear, Qt::LeftButton);
+    QCOMPARE(w->editorText->toPlainText(), QString());
+    QVERIFY(env.prompt.calls.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), w->editorText);
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w->editorText->toPlainText(), QStringLiteral("РАЗ ДВА\nТРИ"));
+    QVERIFY(w->buttonEditorClear->isEnabled());
 }
 
 void TestEditor::send_data()

@@ -43,6 +43,28 @@ class TestFormMainPerforator : public QObject
     Rn3Rig rig{kSN};
     CFixedPortEnumerator none{{}};
 
+    // The window on the editor tab, its first tick run: the perforator thread works.
+    void showOnEditor(FormMain &w)
+    {
+        w.tabWidget->setCurrentIndex(5);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.slot_on_1sec();
+        QVERIFY(PrfThread.isRunning());
+    }
+
+    // In the read dialog: the next few codes of the tape read, then the reader stopped.
+    void readFurther(CPerforatorInDialog *d)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(d->buttonStart->isEnabled(), 8000);
+        const int before = rig.peer->codes("tape").size();
+        const int stops = rig.peer->count(QStringLiteral("read-stop"));
+        QTest::mouseClick(d->buttonStart, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.peer->codes("tape").size() >= before + 4, 3000);
+        QTest::mouseClick(d->buttonStop, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.peer->count(QStringLiteral("read-stop")), stops + 1, 3000);
+    }
+
 private slots:
     void cleanupTestCase()
     {
@@ -108,22 +130,11 @@ private slots:
         rig.stop(&none);
         QVERIFY(rig.start({"--tape-codes", tape(), "--tape-rate", "20"}));
         FormMain w;
-        w.tabWidget->setCurrentIndex(5);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.slot_on_1sec();
-        QVERIFY(PrfThread.isRunning());
+        showOnEditor(w);
 
-        int stops = 0;
         auto readSome = [&](QString &shown) {
             whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
-                QTRY_VERIFY_WITH_TIMEOUT(d->buttonStart->isEnabled(), 8000);
-                const int before = rig.peer->codes("tape").size();
-                QTest::mouseClick(d->buttonStart, Qt::LeftButton);
-                QTRY_VERIFY_WITH_TIMEOUT(rig.peer->codes("tape").size() >= before + 4, 3000);
-                QTest::mouseClick(d->buttonStop, Qt::LeftButton);
-                ++stops;
-                QTRY_COMPARE_WITH_TIMEOUT(rig.peer->count(QStringLiteral("read-stop")), stops, 3000);
+                readFurther(d);
                 QTest::mouseClick(d->buttonApply, Qt::LeftButton);
                 shown = d->getData(); // what the editor is handed
             });
@@ -144,6 +155,48 @@ private slots:
         QVERIFY(!shown.isEmpty());
         QCOMPARE(env.prompt.texts("question"), QStringList({replace, replace}));
         QCOMPARE(w.editorText->toPlainText(), editor::bodyFromText(shown, false, 0));
+    }
+
+    // "Нет" to the replace question loses nothing read: the next "Ввести с ПЛ" opens with the
+    // text, ready to hand over; more read is added behind it; once it is in the body, the
+    // dialog after starts empty.
+    void refusedTextIsKept()
+    {
+        rig.stop(&none);
+        QVERIFY(rig.start({"--tape-codes", tape(), "--tape-rate", "20"}));
+        FormMain w;
+        showOnEditor(w);
+        typeText(w.editorText, QStringLiteral("МОЙ ТЕКСТ"));
+
+        QString first, both;
+        env.prompt.answers = {false};
+        whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
+            readFurther(d);
+            QTest::mouseClick(d->buttonApply, Qt::LeftButton);
+            first = d->getData();
+        });
+        QTest::mouseClick(w.buttonEditorFromPrf, Qt::LeftButton);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(w.editorText->toPlainText(), QStringLiteral("МОЙ ТЕКСТ"));
+
+        env.prompt.answers = {true};
+        whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
+            QCOMPARE(d->getData(), first);
+            QCOMPARE(d->textEdit->toPlainText(), first);
+            QVERIFY(d->buttonApply->isEnabled() && d->buttonClear->isEnabled());
+            readFurther(d);
+            QTest::mouseClick(d->buttonApply, Qt::LeftButton);
+            both = d->getData();
+        });
+        QTest::mouseClick(w.buttonEditorFromPrf, Qt::LeftButton);
+        QVERIFY2(both.startsWith(first) && both.size() > first.size(), qPrintable(both));
+        QCOMPARE(w.editorText->toPlainText(), editor::bodyFromText(both, false, 0));
+
+        whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
+            QCOMPARE(d->getData(), QString());
+            QVERIFY(!d->buttonApply->isEnabled());
+        });
+        QTest::mouseClick(w.buttonEditorFromPrf, Qt::LeftButton);
     }
 };
 
