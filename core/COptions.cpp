@@ -247,7 +247,7 @@ const PlainKey connectKeys[] = {
     {"Host", StringField{&COptions::Host, "127.0.0.1"}, Write::IfTcp},
     {"AsTspSrv", BoolField{&COptions::AsTspSrv, false}, Write::IfTcp},
     {"Port", IntField{&COptions::Port, 5674, between(1, 65535)}, Write::IfTcp},
-    {"TimeOut", IntField{&COptions::TimeOut, 30, from(1)}, Write::IfTcp},
+    {"TimeOut", IntField{&COptions::TimeOut, 30, from(0)}, Write::IfTcp},
     {"ovverrideVD3Port", StringField{&COptions::ovverrideVD3Port, nullptr}, Write::Never},
     {"VD3_SN", StringField{&COptions::VD3_SN, nullptr}, Write::IfLineAdapter},
     {"autodetectPortVD3", BoolField{&COptions::autodetectPortVD3, false}, Write::IfLineAdapter},
