@@ -123,6 +123,7 @@ private slots:
     void formsPerProcedure();
     void liveChecks();
     void serviceFields();
+    void tabPassesLockedFields();
     void send_data();
     void send();
     void takenNamesAreSkipped();
@@ -299,6 +300,27 @@ void TestEditor::serviceFields()
     QCOMPARE(w->editorText->toPlainText(), QString());
     QCOMPARE(w->editorPScript->text(), QStringLiteral("ПОДПИСЬ"));
     QVERIFY(w->editorWords->isReadOnly());
+}
+
+// Tab goes from the header past the locked "Слов" and "Время" to the next field the operator
+// can type into; unlocked by a double click, a field takes its turn again.
+void TestEditor::tabPassesLockedFields()
+{
+    open(ProcessModeCKS, 2);
+    w->editorFrom->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->editorFrom);
+    QTest::keyClick(w->editorFrom, Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    QVERIFY(next != w->editorWords && next != w->editorTime);
+    QVERIFY(qobject_cast<QLineEdit *>(next) && !static_cast<QLineEdit *>(next)->isReadOnly());
+
+    QTest::mouseDClick(w->editorWords, Qt::LeftButton);
+    QVERIFY(!w->editorWords->isReadOnly());
+    w->editorFrom->setFocus();
+    QTest::keyClick(w->editorFrom, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->editorWords);
+    QTest::keyClick(w->editorWords, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), next); // the time still locked
 }
 
 void TestEditor::send_data()
