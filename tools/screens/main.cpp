@@ -5,9 +5,10 @@
 //
 // Runs in a fresh temporary working directory with the built-in settings (as a first start).
 // Each shot below builds its widget, shows it at its own size, and saves OUTDIR/<name>.png;
-// with a prefix only the shots whose name begins with it. --point-size N draws with an
-// application font of N points instead of the platform's (an X server's is 9). --font-correct
-// N enlarges the application font by N points, as the setting fontSizeCorrect does at start;
+// with a prefix only the shots whose name begins with it (several: separated by ",").
+// --point-size N draws with an application font of N points instead of the platform's (an X
+// server's is 9). --font-correct N enlarges the application font by N points, as the setting
+// fontSizeCorrect does at start;
 // with --live the correction comes only once the main window (or a confirmation beside it) is
 // shown, as when the settings are saved with a new correction. --check shrinks each
 // window to an 800 x 600 screen (or the --screen size, for a platform whose screen is that
@@ -77,6 +78,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -655,7 +657,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString out = QDir(args.at(1)).absolutePath();
-    const QString prefix = args.size() > 2 ? args.at(2) : QString();
+    const QStringList prefixes = args.size() > 2 ? args.at(2).split(QLatin1Char(',')) : QStringList{QString()};
     QDir().mkpath(out);
 
     QTemporaryDir work;
@@ -669,7 +671,7 @@ int main(int argc, char *argv[])
     int saved = 0;
     int problems = 0;
     for (const Shot &shot : shots()) {
-        if (!shot.name.startsWith(prefix))
+        if (std::none_of(prefixes.begin(), prefixes.end(), [&shot](const QString &p) { return shot.name.startsWith(p); }))
             continue;
         // A live change finds open only the main window and the confirmations that stay open
         // beside it; every other window opens after it, at the new size.
