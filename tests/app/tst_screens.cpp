@@ -38,6 +38,15 @@ QStringList reachLines(QProcess &p)
     return found;
 }
 
+// A run of screens with these arguments to its end, and the problems it listed.
+QStringList problemsOfRun(QProcess &p, const QStringList &args)
+{
+    p.start(screensProgram(), args);
+    if (!p.waitForFinished(300000))
+        return {QStringLiteral("screens did not finish")};
+    return reachLines(p);
+}
+
 } // namespace
 
 class TestScreens : public QObject
@@ -99,9 +108,7 @@ private slots:
             args << QStringLiteral("--live");
         if (inView)
             args << QStringLiteral("--in-view");
-        p.start(program, args);
-        QVERIFY(p.waitForFinished(300000));
-        const QStringList problems = reachLines(p);
+        const QStringList problems = problemsOfRun(p, args);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         QCOMPARE(p.exitCode(), 0);
         const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")});
@@ -160,9 +167,7 @@ private slots:
                          QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())};
         if (wholeWidth)
             args << QStringLiteral("--whole-width");
-        p.start(program, args);
-        QVERIFY(p.waitForFinished(300000));
-        const QStringList problems = reachLines(p);
+        const QStringList problems = problemsOfRun(p, args);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QDir(out.path()).entryList({QStringLiteral("options_*.png")}).size(), 15);

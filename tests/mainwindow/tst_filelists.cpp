@@ -61,6 +61,18 @@ void verifyCells(QTableView *view, const QVector<int> &columns, int nameColumn, 
         }
 }
 
+// A telegram file of each name (after today's date) in dir, made anew.
+void writeTelegrams(const QString &dir, const QStringList &names)
+{
+    QDir(dir).removeRecursively();
+    QVERIFY(QDir().mkpath(dir));
+    for (const QString &n : names) {
+        QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + n);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ЗЦЗЦ ПРОВЕРКА НННН");
+    }
+}
+
 // A click on the last row's name keeps the list where it was.
 void clickName(QTableView *view, int nameColumn)
 {
@@ -107,15 +119,8 @@ private slots:
         // the same names among the sent ones.
         const QStringList names{QStringLiteral("u999.001-2_"), QStringLiteral("q074.002P"),
                                 QStringLiteral("u111.003"), QStringLiteral("u999.001")};
-        for (const QString &dir : {State.pathInp_forDate(Time.date), State.pathOut_forDate(Time.date)}) {
-            QDir(dir).removeRecursively();
-            QVERIFY(QDir().mkpath(dir));
-            for (const QString &n : names) {
-                QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + n);
-                QVERIFY(f.open(QIODevice::WriteOnly));
-                f.write("ЗЦЗЦ ПРОВЕРКА НННН");
-            }
-        }
+        for (const QString &dir : {State.pathInp_forDate(Time.date), State.pathOut_forDate(Time.date)})
+            writeTelegrams(dir, names);
 
         FormMain w;
         w.show();
@@ -152,14 +157,8 @@ private slots:
         const int base = State.basePointSize;
         State.basePointSize = QApplication::font().pointSize();
         Options.fontSizeCorrect = 10; // the window keeps it
-        const QString dir = State.pathOut_forDate(Time.date);
-        QDir(dir).removeRecursively();
-        QVERIFY(QDir().mkpath(dir));
-        for (const QString &n : {QStringLiteral("u999.001-2_"), QStringLiteral("q074.002P"), QStringLiteral("u111.003")}) {
-            QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + n);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("ЗЦЗЦ ПРОВЕРКА НННН");
-        }
+        writeTelegrams(State.pathOut_forDate(Time.date),
+                       {QStringLiteral("u999.001-2_"), QStringLiteral("q074.002P"), QStringLiteral("u111.003")});
         FormMain w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -468,25 +468,25 @@ void checkScrollsWithRoom(QWidget *window, const QString &name, const QSize &scr
     for (QScrollArea *area : window->findChildren<QScrollArea *>()) {
         if (!area->isVisible() || !area->widget())
             continue;
-        const QSize hidden = area->widget()->size() - area->viewport()->size();
-        if (sideways && area->horizontalScrollBar()->isVisible() && window->width() + hidden.width() <= room.width())
-            report(QStringLiteral("%1: %2 scrolls sideways: its contents %3 wide in %4, in a window %5 wide "
-                                  "where the screen has room for %6")
-                       .arg(name, describe(area))
-                       .arg(area->widget()->width())
-                       .arg(area->viewport()->width())
-                       .arg(window->width())
-                       .arg(room.width()),
-                   problems, seen);
-        if (area->verticalScrollBar()->isVisible() && window->height() + hidden.height() <= room.height())
-            report(QStringLiteral("%1: %2 scrolls down: its contents %3 high in %4, in a window %5 high "
-                                  "where the screen has room for %6")
-                       .arg(name, describe(area))
-                       .arg(area->widget()->height())
-                       .arg(area->viewport()->height())
-                       .arg(window->height())
-                       .arg(room.height()),
-                   problems, seen);
+        // a scroll bar shown although the window could be larger that way by what it hides
+        const auto scrolls = [&](const QScrollBar *bar, int window, int contents, int view, int roomThatWay,
+                                 const char *way, const char *size) {
+            if (bar->isVisible() && window + contents - view <= roomThatWay)
+                report(QStringLiteral("%1: %2 scrolls %3: its contents %4 %5 in %6, in a window %7 %5 "
+                                      "where the screen has room for %8")
+                           .arg(name, describe(area), QLatin1String(way))
+                           .arg(contents)
+                           .arg(QLatin1String(size))
+                           .arg(view)
+                           .arg(window)
+                           .arg(roomThatWay),
+                       problems, seen);
+        };
+        if (sideways)
+            scrolls(area->horizontalScrollBar(), window->width(), area->widget()->width(), area->viewport()->width(),
+                    room.width(), "sideways", "wide");
+        scrolls(area->verticalScrollBar(), window->height(), area->widget()->height(), area->viewport()->height(),
+                room.height(), "down", "high");
     }
 }
 
