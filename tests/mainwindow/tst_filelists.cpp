@@ -181,8 +181,9 @@ private slots:
             QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
             QApplication::processEvents();
         };
-        drag(-300); // a wider text
-        QVERIFY(split->widget(1)->width() > split->widget(1)->minimumSizeHint().width() + 200);
+        const int side = split->widget(1)->width();
+        drag(-150); // a wider text
+        QVERIFY(split->widget(1)->width() > side + 100);
         drag(split->width()); // and back, as far as it goes
         verifyCells(w.outputView, {0, 1}, 1, true);
         QCOMPARE(split->widget(1)->width(), split->widget(1)->minimumSizeHint().width());
