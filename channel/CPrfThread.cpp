@@ -8,6 +8,7 @@
 #include "core/CState.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
+#include "core/systemError.h"
 
 LORVI_GLOBAL(LORVI_ORDER_PRFTHREAD) CPrfThread PrfThread;
 
@@ -230,7 +231,7 @@ void CPrfThread::run()
         port.setBaudRate(9600);
         if (!port.open(QIODevice::ReadWrite)) {
             if (reportFailure)
-                setState(QStringLiteral(": ") + port.errorString());
+                setState(QStringLiteral(": ") + systemErrorText(port.errorString()));
             failureWait();
             continue;
         }

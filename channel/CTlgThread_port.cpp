@@ -9,6 +9,7 @@
 #include "core/CProtocol.h"
 #include "core/CUtils.h"
 #include "core/mtk2.h"
+#include "core/systemError.h"
 
 // Line adapter (VD-3, or the VDN-3 on its USB port) session and its byte protocol.
 
@@ -454,7 +455,7 @@ void CTlgThread::PortThread()
             if (serial.error() == QSerialPort::PermissionError)
                 setState(label, QStringLiteral(": Доступ запрещен / Проверьте права доступа к ") + port);
             else
-                setState(label, QStringLiteral(":") + serial.errorString());
+                setState(label, QStringLiteral(":") + systemErrorText(serial.errorString()));
         }
         retryCountdown = 60;
         reportFailure = false;
@@ -541,7 +542,7 @@ void CTlgThread::PortThread()
         } else {
             const QSerialPort::SerialPortError error = serial.error();
             if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
-                const QString errorText = serial.errorString();
+                const QString errorText = systemErrorText(serial.errorString());
                 serial.close();
                 connected = false;
                 dropUnconfirmed();

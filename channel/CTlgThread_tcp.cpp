@@ -16,6 +16,7 @@
 #include "core/COptions.h"
 #include "core/codepage.h"
 #include "core/mtk2.h"
+#include "core/systemError.h"
 
 // TCP link to the centre: client and server connections. Text travels in the centre's
 // code page; SYN (0x16) is the peer's keep-alive, 0xB0..0xBF its send allowance
@@ -117,7 +118,7 @@ void CTlgThread::TcpIPThread()
 
     if (sock.state() != QAbstractSocket::ConnectedState) {
         if (reportFailure)
-            setState(link.label, QStringLiteral(":") + sock.errorString());
+            setState(link.label, QStringLiteral(":") + systemErrorText(sock.errorString()));
         retryCountdown = 60 * failedConnects;
         if (failedConnects <= 9)
             ++failedConnects;
@@ -136,7 +137,7 @@ void CTlgThread::TcpIPThread()
     if (sock.state() != QAbstractSocket::ConnectedState) {
         connected = false;
         setState(link.label, QStringLiteral(": Сброшено соединение") + QStringLiteral(" / ")
-                                 + sock.errorString());
+                                 + systemErrorText(sock.errorString()));
         retryCountdown = 60 * failedConnects;
         if (failedConnects <= 9)
             ++failedConnects;
@@ -179,7 +180,7 @@ void CTlgThread::TcpIPSrvThread()
     server.setMaxPendingConnections(2);
     if (!server.listen(QHostAddress::Any, static_cast<quint16>(getTcpPort()))) {
         if (reportFailure)
-            setState(link.label, QStringLiteral(": не удалось запустить ") + server.errorString());
+            setState(link.label, QStringLiteral(": не удалось запустить ") + systemErrorText(server.errorString()));
         retryCountdown = 60;
         reportFailure = false;
         return;
@@ -198,7 +199,7 @@ void CTlgThread::TcpIPSrvThread()
             if (timedOut)
                 continue;
             if (reportFailure)
-                setState(link.label, QStringLiteral(": ") + server.errorString());
+                setState(link.label, QStringLiteral(": ") + systemErrorText(server.errorString()));
             retryCountdown = 60;
             reportFailure = false;
             server.close();

@@ -17,5 +17,12 @@ bool installQtTranslation(QCoreApplication &app)
         delete translator;
         return false;
     }
+    // The serial port's own texts (a port that cannot be locked or is not open) have a
+    // catalogue of their own.
+    auto *serialPort = new QTranslator(&app);
+    if (!serialPort->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtserialport"),
+                          QStringLiteral("_"), dir)
+        || !QCoreApplication::installTranslator(serialPort))
+        delete serialPort;
     return true;
 }

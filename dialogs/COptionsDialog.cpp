@@ -4,7 +4,9 @@
 #include "core/CSound.h"
 #include "maintenance/CFWUpdateDialog.h"
 #include "maintenance/CVDNConfigDialog.h"
+#include "widgets/FitScrollArea.h"
 #include "widgets/QComboBoxKeySignal.h"
+#include "widgets/screenRoom.h"
 #include "widgets/layouts.h"
 
 #include <QCheckBox>
@@ -28,11 +30,12 @@ const std::array<QString, 3> COptionsDialog::SKK_timeFormats = {
 namespace {
 const char *const modeCaptions[] = {" ЦКС ", " СКК ", " ПС "};
 
-// A page scrolls inside its tab, so that the dialog keeps the size it was given with any font
-// correction; the area stays hidden until its page is added as a tab.
+// A page scrolls inside its tab where the screen is too small for it (a large font); the area
+// stays hidden until its page is added as a tab.
 QScrollArea *scrolledPage(QWidget *page, QWidget *parent)
 {
-    auto *area = new QScrollArea(parent);
+    auto *area = new FitScrollArea;
+    area->setParent(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
@@ -139,14 +142,23 @@ COptionsDialog::COptionsDialog(bool fullAccess_, QWidget *parent)
 
     connect(tabWidget, &QTabWidget::currentChanged, this, &COptionsDialog::currentTabChanged);
 
-    if (Options.saveWindowPos && Options.geometryOptions.width() != 0)
-        setGeometry(Options.geometryOptions);
-    else
-        resize(680, 400);
-
     outer->addWidget(tabWidget);
     outer->addWidget(bar);
     setLayout(outer);
+
+    // 680 x 400, or as large as the pages need where that is more, within the screen; a stored
+    // geometry is kept, never smaller than that.
+    const QSize room = screenRoom(this);
+    QSize wanted = QSize(680, 400).expandedTo(sizeHint());
+    // the height the pages take at the width they get (captions that wrap)
+    wanted.setHeight(qMax(wanted.height(), outer->totalHeightForWidth(qMin(wanted.width(), room.width()))));
+    wanted = fittedToRoom(wanted, room, this);
+    if (Options.saveWindowPos && Options.geometryOptions.width() != 0) {
+        const QRect stored = Options.geometryOptions;
+        setGeometry(QRect(stored.topLeft(), stored.size().expandedTo(wanted)));
+    } else {
+        resize(wanted);
+    }
 }
 
 COptionsDialog::~COptionsDialog()

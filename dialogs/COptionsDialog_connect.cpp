@@ -65,20 +65,22 @@ void COptionsDialog::buildConnectPage()
     groupBox_Tcp->setChecked(Options.TcpMode);
     connect(groupBox_Tcp, &QGroupBox::clicked, this, &COptionsDialog::slotConnectTypeChangedToTcp);
     {
-        auto *l = new QHBoxLayout;
-        l->addWidget(new QLabel(QStringLiteral("Адрес")));
+        QFlowLayout1 *l = groupRow(groupBox_Tcp);
+        QHBoxLayout *address = piece(l);
+        address->addWidget(new QLabel(QStringLiteral("Адрес")));
         lineEdit_Host = new QLineEdit_Limits(
             Options.AsTspSrv ? QStringLiteral("S:") + Options.Host : Options.Host, 32);
-        l->addWidget(lineEdit_Host);
-        l->addWidget(new QLabel(QStringLiteral(":")));
+        address->addWidget(lineEdit_Host);
+        address->addWidget(new QLabel(QStringLiteral(":")));
         lineEdit_Port = new QLineEdit_Limits(QString::number(Options.Port), 5);
-        l->addWidget(lineEdit_Port);
+        address->addWidget(lineEdit_Port);
+        address->addStretch(); // the address grows, as far as its field may
         l->addStretch();
-        l->addWidget(new QLabel(QStringLiteral("Контроль ")));
+        QHBoxLayout *control = piece(l);
+        control->addWidget(new QLabel(QStringLiteral("Контроль ")));
         spinBox_TimeOut = new QSpinBox_Limits(Options.TimeOut, 8, 300);
-        l->addWidget(spinBox_TimeOut);
-        l->addWidget(new QLabel(QStringLiteral(" сек")));
-        groupBox_Tcp->setLayout(l);
+        control->addWidget(spinBox_TimeOut);
+        control->addWidget(new QLabel(QStringLiteral(" сек")));
     }
     page->addWidget(groupBox_Tcp);
 
@@ -88,9 +90,10 @@ void COptionsDialog::buildConnectPage()
     groupBox_COM->setChecked(!Options.TcpMode);
     connect(groupBox_COM, &QGroupBox::clicked, this, &COptionsDialog::slotConnectTypeChangedToCOM);
     {
-        auto *l = new QHBoxLayout;
+        QFlowLayout1 *l = groupRow(groupBox_COM);
+        QHBoxLayout *adapter = piece(l);
         label_VD3Type = new QLabel(QStringLiteral("ВД-3"));
-        l->addWidget(label_VD3Type);
+        adapter->addWidget(label_VD3Type);
         comboBox_VD3SN = new QComboBoxKeySignal(nullptr);
         connect(comboBox_VD3SN, &QComboBox::currentTextChanged, this,
                 &COptionsDialog::adapterVD3SNChanged);
@@ -99,30 +102,31 @@ void COptionsDialog::buildConnectPage()
             vd3Picked = true;
             pickedVD3SN = comboBox_VD3SN->currentText();
         });
-        l->addWidget(comboBox_VD3SN);
+        adapter->addWidget(comboBox_VD3SN);
         checkBox_autodetectPortVD3 = checkBox(QStringLiteral("Автопоиск"), Options.autodetectPortVD3);
         l->addWidget(checkBox_autodetectPortVD3);
+        QHBoxLayout *speed = piece(l);
         label_tlgBaud = new QLabel(QStringLiteral(" Скорость передачи "));
-        l->addWidget(label_tlgBaud);
+        speed->addWidget(label_tlgBaud);
         comboBox_tlgBaud = new QComboBox;
         comboBox_tlgBaud->addItems({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("200")});
         const int baud = comboBox_tlgBaud->findText(QString::number(Options.tlgBaud));
         comboBox_tlgBaud->setCurrentIndex(baud >= 0 ? baud : 0);
-        l->addWidget(comboBox_tlgBaud);
+        speed->addWidget(comboBox_tlgBaud);
         label_tlgBaudUnit = new QLabel(QStringLiteral("бод"));
-        l->addWidget(label_tlgBaudUnit);
+        speed->addWidget(label_tlgBaudUnit);
+        QHBoxLayout *signalling = piece(l);
         label_tlgSig = new QLabel(QStringLiteral(" Сигнализация"));
-        l->addWidget(label_tlgSig);
+        signalling->addWidget(label_tlgSig);
         comboBox_tlgSig = indexCombo({QStringLiteral("A-2 (Код)"), QStringLiteral("B-0 (Пульс)"),
                                       QStringLiteral("A-2 (Код, программно)")},
                                      Options.tlgSig);
-        l->addWidget(comboBox_tlgSig);
+        signalling->addWidget(comboBox_tlgSig);
         pushButton_VDNConfig = new QPushButton(QStringLiteral("Настройка"));
         pushButton_VDNConfig->setEnabled(false);
         pushButton_VDNConfig->hide();
         l->addWidget(pushButton_VDNConfig);
         l->addStretch();
-        groupBox_COM->setLayout(l);
     }
     page->addWidget(groupBox_COM);
 
@@ -131,23 +135,24 @@ void COptionsDialog::buildConnectPage()
     groupBox_Prf->setCheckable(true);
     groupBox_Prf->setChecked(Options.usePrf);
     {
-        auto *l = new QHBoxLayout;
-        l->addWidget(new QLabel(QStringLiteral("РН-3")));
+        QFlowLayout1 *l = groupRow(groupBox_Prf);
+        QHBoxLayout *perforator = piece(l);
+        perforator->addWidget(new QLabel(QStringLiteral("РН-3")));
         comboBox_RN3SN = new QComboBox;
         connect(comboBox_RN3SN, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
             rn3Picked = true;
             pickedRN3SN = comboBox_RN3SN->currentText();
         });
-        l->addWidget(comboBox_RN3SN);
+        perforator->addWidget(comboBox_RN3SN);
         checkBox_autodetectPortRN3 = checkBox(QStringLiteral("Автопоиск"), Options.autodetectPortRN3);
         l->addWidget(checkBox_autodetectPortRN3);
-        l->addWidget(new QLabel(QStringLiteral(" Скорость печати ")));
+        QHBoxLayout *speed = piece(l);
+        speed->addWidget(new QLabel(QStringLiteral(" Скорость печати ")));
         comboBox_prfBaud = indexCombo({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("MAX")},
                                       Options.prfBaudIndex);
-        l->addWidget(comboBox_prfBaud);
-        l->addWidget(new QLabel(QStringLiteral("бод ")));
+        speed->addWidget(comboBox_prfBaud);
+        speed->addWidget(new QLabel(QStringLiteral("бод ")));
         l->addStretch();
-        groupBox_Prf->setLayout(l);
     }
     page->addWidget(groupBox_Prf);
     page->addStretch();
@@ -186,10 +191,11 @@ void COptionsDialog::buildCKSPage()
     r3->addWidget(comboBox_CKSautoPrintMode);
     r3->addStretch();
 
-    QHBoxLayout *r4 = row(page);
-    r4->addWidget(new QLabel(QStringLiteral("Перенаправлять принятые тлг на индекс: 01 ")));
+    QFlowLayout1 *r4 = flowRow(page);
+    QHBoxLayout *redirect = piece(r4);
+    redirect->addWidget(new QLabel(QStringLiteral("Перенаправлять принятые тлг на индекс: 01 ")));
     lineEdit_redirectInputTlg = new QLineEdit_Limits(Options.redirectInputTlg, 6);
-    r4->addWidget(lineEdit_redirectInputTlg);
+    redirect->addWidget(lineEdit_redirectInputTlg);
     checkBox_redirectInputTlgNoHeader =
         checkBox(QStringLiteral(" без заголовка "), Options.redirectInputTlgNoHeader);
     r4->addWidget(checkBox_redirectInputTlgNoHeader);
@@ -231,7 +237,7 @@ void COptionsDialog::buildSKKPage()
     r1->addWidget(lineEdit_AO);
     r1->addStretch();
 
-    QHBoxLayout *r2 = row(page);
+    QFlowLayout1 *r2 = flowRow(page);
     checkBox_stationTimeAfterConnect =
         checkBox(QStringLiteral("Станция выдает время после успешного соединения в формате :"),
                  Options.stationTimeAfterConnect);
@@ -247,11 +253,12 @@ void COptionsDialog::buildSKKPage()
         {QStringLiteral("Настраиваемый"), QStringLiteral("КАНРО"), QStringLiteral("Mardeks")}, preset);
     connect(comboBox_SKKtimeFormat, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &COptionsDialog::slotComboBox_SKKtimeFormatIndexChanged);
-    r2->addWidget(comboBox_SKKtimeFormat);
+    QHBoxLayout *format = piece(r2);
+    format->addWidget(comboBox_SKKtimeFormat);
     lineEdit_timeFormat = new QLineEdit(Options.timeFormat);
     setFixedWidthInChars(lineEdit_timeFormat, 14);
     lineEdit_timeFormat->setReadOnly(preset != 0);
-    r2->addWidget(lineEdit_timeFormat);
+    format->addWidget(lineEdit_timeFormat);
     r2->addStretch();
 
     widget_waitErrorReaction = new QWidget;
@@ -296,27 +303,31 @@ void COptionsDialog::buildSKKPage()
 
     auto *badAO = new QGroupBox1(QStringLiteral("Искаженные АО абонента В"));
     {
-        auto *g = new QHBoxLayout1;
+        auto *g = new QFlowLayout1;
         checkBox_noCheckAOAbonent =
             checkBox(QStringLiteral("Не проверять номер абонента в АО"), Options.noCheckAOAbonent);
         g->addWidget(checkBox_noCheckAOAbonent);
+        g->addStretch();
         checkBox_noCheckAOText = checkBox(QStringLiteral("Не проверять содержимое АО"), Options.noCheckAOText);
         g->addWidget(checkBox_noCheckAOText);
+        g->addStretch();
         badAO->setLayout(g);
     }
     page->addWidget(badAO);
 
-    QHBoxLayout *r3 = row(page);
-    r3->addWidget(new QLabel(QStringLiteral("Автоматическая печать")));
+    QFlowLayout1 *r3 = flowRow(page);
+    QHBoxLayout *print = piece(r3);
+    print->addWidget(new QLabel(QStringLiteral("Автоматическая печать")));
     comboBox_SKKautoPrintMode = indexCombo(
         printModes4 + QStringList{QStringLiteral("Вх соединение"), QStringLiteral("Исх соединение"),
                                   QStringLiteral("Вх-Исх соединение")},
         Options.SKK_autoPrintMode);
-    r3->addWidget(comboBox_SKKautoPrintMode);
+    print->addWidget(comboBox_SKKautoPrintMode);
     r3->addStretch();
-    r3->addWidget(new QLabel(QStringLiteral("Попыток автоматической отправки:")));
+    QHBoxLayout *tries = piece(r3);
+    tries->addWidget(new QLabel(QStringLiteral("Попыток автоматической отправки:")));
     spinBox_sendTrys = new QSpinBox_Limits(Options.sendTrys, 1, 10);
-    r3->addWidget(spinBox_sendTrys);
+    tries->addWidget(spinBox_sendTrys);
 
     auto *timings = new QGroupBox1(QStringLiteral("Тайминги"));
     {

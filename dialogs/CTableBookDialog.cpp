@@ -170,11 +170,31 @@ void CTableBookDialog::sizeColumns(const QList<int> &widthChars, const QSize &le
                 t->setColumnWidth(c, qMax(txtGUIWidth(t, chars), header->sectionSizeHint(c)));
         }
     });
+    resize(columnsSize(least));
+    // A cell the operator enters shows whole at once: its column widens to it (never narrower),
+    // and the window with it as far as the screen allows. (Taken when the edit closes: an entry
+    // in a new row that the sorting moves raises no change of its item.)
+    connect(table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, least] {
+        const int column = table->currentColumn();
+        if (column < 0)
+            return;
+        const int width = table->columnWidth(column);
+        table->resizeColumnToContents(column);
+        if (table->columnWidth(column) <= width) {
+            table->setColumnWidth(column, width);
+            return;
+        }
+        resize(size().expandedTo(columnsSize(least)));
+    });
+}
+
+QSize CTableBookDialog::columnsSize(const QSize &least) const
+{
     const QMargins m = layout()->contentsMargins();
     const QHeaderView *header = table->horizontalHeader();
     const int columns = header->length() + table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth()
                         + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
-    resize(boundedToScreen(QSize(qMax(least.width(), columns + m.left() + m.right()), least.height()), this));
+    return boundedToScreen(QSize(qMax(least.width(), columns + m.left() + m.right()), least.height()), this);
 }
 
 void CTableBookDialog::showEvent(QShowEvent *event)

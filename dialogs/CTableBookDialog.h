@@ -80,8 +80,11 @@ protected:
     // The columns: each as wide as widthChars[c] digits "0" in the table's font, or, for a
     // negative count, as its contents; never narrower than its caption needs in the header
     // (bold, beside the sort indicator). Set anew after a font change. The window opens at
-    // least at least's size and as wide as its columns need, within the screen.
+    // least at least's size and as wide as its columns need, within the screen. A cell entered
+    // later widens its column to its text, and the window with it.
     void sizeColumns(const QList<int> &widthChars, const QSize &least);
+    // At least least's size and as wide as the columns are, within the screen.
+    QSize columnsSize(const QSize &least) const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

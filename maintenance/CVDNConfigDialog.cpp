@@ -9,7 +9,6 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -21,6 +20,8 @@
 #include "maintenance/CFWUpdateThread.h"
 #include "maintenance/CInputGuard.h"
 #include "maintenance/FWUpdateData.h"
+#include "widgets/FitScrollArea.h"
+#include "widgets/screenRoom.h"
 #include "platform/CPrompt.h"
 #include "widgets/QGroupBox1.h"
 #include "widgets/layouts.h"
@@ -45,18 +46,6 @@ QLineEdit* lineEdit(int maxLength, const QString& widest)
 }
 
 const QString kWidestIP = QStringLiteral("255.255.255.255");
-
-// A scroll area that asks for the whole of its contents, so that it scrolls only where the
-// screen is too small for them.
-class FitScrollArea : public QScrollArea
-{
-public:
-    QSize sizeHint() const override
-    {
-        const int f = 2 * frameWidth();
-        return (widget() ? widget()->sizeHint() : QSize()) + QSize(f, f);
-    }
-};
 
 QSpinBox* spinBox(int max)
 {
@@ -273,12 +262,8 @@ void CVDNConfigDialog::fitToScreen()
     m_scroll->updateGeometry();
     const QScreen* s = screen();
     const QRect avail = s ? s->availableGeometry() : QRect(0, 0, 800, 600);
-    // Room for the window's frame and title.
-    const QSize room = avail.size() - QSize(8, 32);
-    QSize want = sizeHint();
-    if (want.height() > room.height())
-        want.rwidth() += m_scroll->verticalScrollBar()->sizeHint().width();
-    want = want.boundedTo(room);
+    const QSize room = roomOnScreen(avail.size());
+    const QSize want = fittedToRoom(sizeHint(), room, m_scroll);
     if (!isVisible()) {
         resize(want);
         return;

@@ -94,11 +94,12 @@ void CFileListView::measure()
     const QAbstractItemModel *m = model();
     const auto *delegate = qobject_cast<const QStyledItemDelegate *>(itemDelegate());
     const int rows = m ? m->rowCount() : 0;
-    // A caption shows whole: the header draws it bold in the columns of the selection.
+    // A caption shows whole: the header draws it bold in the columns of the selection (where it
+    // highlights them).
     const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2;
-    QFont bold = horizontalHeader()->font();
-    bold.setBold(true);
-    const QFontMetricsF captionMetrics(bold);
+    QFont captionFont = horizontalHeader()->font();
+    captionFont.setBold(horizontalHeader()->highlightSections());
+    const QFontMetricsF captionMetrics(captionFont);
     QVector<int> captions(count, 0);
     for (int c = 0; c < count; ++c) {
         const QString caption = m ? m->headerData(c, Qt::Horizontal).toString() : QString();

@@ -28,6 +28,8 @@ public:
     const QList<CTableViewModelItem_Send> &rows() const { return list; }
     // The column table of the running procedure, or null for an unknown processMode.
     static const TABLE_DATA *table();
+    // Whether a column shows anything: the second ("-") never does.
+    static bool showsText(int column) { return column != 1; }
 
     // Marks every row (not shown, not announced).
     void setChecked();

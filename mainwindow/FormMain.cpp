@@ -17,11 +17,13 @@
 #include "widgets/EditorBody.h"
 #include "widgets/GiveWayLayout.h"
 #include "widgets/InfoRow.h"
+#include "widgets/ListText.h"
 #include "widgets/ListTextSplitter.h"
 #include "widgets/PageScroll.h"
 #include "widgets/QFlowLayout1.h"
 #include "widgets/QLineEditBlocked.h"
 #include "widgets/StatusPanel.h"
+#include "widgets/WrapCheckBox.h"
 #include "widgets/layouts.h"
 #include "widgets/textSize.h"
 
@@ -35,6 +37,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -106,9 +109,7 @@ QPushButton *addButton(QLayout *layout, const QString &caption)
 
 QPlainTextEdit *textView()
 {
-    auto *view = new QPlainTextEdit;
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view->setReadOnly(true);
+    auto *view = new ListText;
     view->setFont(Options.tlgFont);
     return view;
 }
@@ -158,27 +159,54 @@ QGroupBox *statusGroup()
     return box;
 }
 
-// A file list: each column (w + 1) characters wide, room for two more beside them.
-void setListColumns(QTableView *view, QWidget *window, const int *widths, int columns)
+// A queue: each column (w + 1) characters wide (in the window's font, which the list has), room
+// for two more beside them, the rows as high as the font; it gives way down to its header and
+// one row above a sideways scroll bar. Set anew after a change of the font, then changed() is
+// called.
+void setListColumns(QTableView *view, const int *widths, int columns, std::function<void()> changed)
 {
-    int maxWidth = txtGUIWidth(window, 2);
-    for (int c = 0; c < columns; ++c) {
-        const int width = txtGUIWidth(window, widths[c] + 1);
-        view->setColumnWidth(c, width);
-        maxWidth += width;
-    }
-    view->setMaximumWidth(maxWidth);
+    keepSize(view, "columns", [widths, columns, changed = std::move(changed)](QWidget *w) {
+        auto *view = static_cast<QTableView *>(w);
+        int maxWidth = txtGUIWidth(view, 2);
+        for (int c = 0; c < columns; ++c) {
+            const int width = txtGUIWidth(view, widths[c] + 1);
+            view->setColumnWidth(c, width);
+            maxWidth += width;
+        }
+        view->setMaximumWidth(maxWidth);
+        rowHeightsForFont(view);
+        view->setMinimumHeight(view->horizontalHeader()->sizeHint().height()
+                               + view->verticalHeader()->defaultSectionSize() + 2 * view->frameWidth()
+                               + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
+        changed();
+    });
 }
 
-// A file list may grow past the width of its columns in characters (and two more) as far as
-// its longest name needs.
-void fileListMaximumWidth(CFileListView *view, QWidget *window)
+// The width that shows a queue's file names (its first column) whole: the frame, the vertical
+// scroll bar and the columns up to the name, and the columns after it where they all show
+// nothing (the list does not scroll sideways for them).
+int namesWidth(const QTableView *view)
 {
-    const auto apply = [view, window] {
+    const int columns = view->model() ? view->model()->columnCount() : 0;
+    bool textAfterName = false;
+    for (int c = 1; c < columns; ++c)
+        textAfterName = textAfterName || CTableViewModel_Send::showsText(c);
+    int width = 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    for (int c = 0; c < (textAfterName ? 1 : columns); ++c)
+        width += view->columnWidth(c);
+    return width;
+}
+
+// A file list (and the side of the splitter that holds it) may grow past the width of its
+// columns in characters (and two more) as far as its longest name needs.
+void fileListMaximumWidth(CFileListView *view, QWidget *side, QWidget *window)
+{
+    const auto apply = [view, side, window] {
         int width = txtGUIWidth(window, 2);
         for (int c = 0; c < 3; ++c)
             width += txtGUIWidth(window, CTableViewModelItem_IO::columnWidth[c] + 1);
         view->setMaximumWidth(qMax(width, view->wantedWidth()));
+        side->setMaximumWidth(view->maximumWidth());
     };
     apply();
     QObject::connect(view, &CFileListView::wantedWidthChanged, view, apply);
@@ -199,12 +227,19 @@ QLayout *captioned(QLayout *row, bool expandingPiece)
     return l;
 }
 
-// The side of a list tab's splitter after the list: the text above its buttons.
-void addTextSide(QSplitter *split, QWidget *text, QWidget *buttons)
+// The side of a list tab's splitter after the list: the text above its buttons (and, given, a
+// check box above them at the right).
+void addTextSide(QSplitter *split, QWidget *text, QWidget *buttons, QWidget *above = nullptr)
 {
     auto *side = new QWidget;
     auto *sideLayout = new QVBoxLayout0;
     side->setLayout(sideLayout);
+    if (above) {
+        auto *row = new QHBoxLayout1;
+        row->addStretch();
+        row->addWidget(above);
+        sideLayout->addLayout(row);
+    }
     sideLayout->addWidget(text);
     sideLayout->addWidget(buttons);
     split->addWidget(side);
@@ -578,9 +613,9 @@ void FormMain::buildSendTab(QWidget *page)
     sendView->setModel(&sendModel);
     sendBadView->setModel(&sendBadModel);
     for (QTableView *view : {sendView, sendBadView}) {
-        view->setMinimumSize(200, 160);
-        setListColumns(view, this, table ? table->columnWidth : nullptr,
-                       table ? table->columns : 0);
+        view->setMinimumWidth(200);
+        setListColumns(view, table ? table->columnWidth : nullptr, table ? table->columns : 0,
+                       [split] { split->wantedWidthChanged(); });
         lists->addWidget(view);
     }
     sendSelection = sendView->selectionModel();
@@ -593,8 +628,9 @@ void FormMain::buildSendTab(QWidget *page)
     connect(sendView, &QWidget::customContextMenuRequested, this,
             &FormMain::slotSendCustomMenuRequested);
     split->addWidget(lists);
+    // The names whole first.
+    split->setListWidthWanted([this] { return qMax(namesWidth(sendView), namesWidth(sendBadView)); });
 
-    sendText->setMinimumSize(300, 150);
     fullyExpanding(sendText);
     NAMED(sendButtons, buttonFrame());
     QLayout *buttons = sendButtons->layout();
@@ -629,38 +665,36 @@ struct DayTab
     void (FormMain::*selectChanged)(const QItemSelection &, const QItemSelection &);
 };
 
-// A day-list tab: date, "Только телеграммы" (SKK), "Показать регистры" above a splitter of the
-// file list and the selected file's text with its (empty) button frame. Object names are
-// "date" + Tab, "checkBox" + Tab, tab + "CheckBoxRegisters", tab + "View", tab + "Text",
-// tab + "Buttons".
+// A day-list tab: a splitter of the file list with the date and "Только телеграммы" (SKK) above
+// it, and the selected file's text with "Показать регистры" above it and its (empty) button
+// frame below. Each side is as high as its own parts: at a large font the buttons below the
+// text keep the room the list does not need. Object names are "date" + Tab, "checkBox" + Tab,
+// tab + "CheckBoxRegisters", tab + "View", tab + "Text", tab + "Buttons".
 void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
                  FormMain *window, const DayTab &w)
 {
     const QString Tab = tab.left(1).toUpper() + tab.mid(1);
     auto *layout = new QVBoxLayout0;
     page->setLayout(layout);
-    auto *top = new QWidget;
-    expanding(top);
-    auto *topRow = new QFlowLayout1; // wraps where the tab is narrow (a large font)
-    top->setLayout(topRow);
-    w.date = dateField(true);
-    w.date->setObjectName(QStringLiteral("date") + Tab);
-    topRow->addWidget(w.date);
-    if (Options.processMode == ProcessModeSKK) {
-        w.onlyTlg = new QCheckBox(QStringLiteral("Только телеграммы"));
-        w.onlyTlg->setObjectName(QStringLiteral("checkBox") + Tab);
-        topRow->addWidget(w.onlyTlg);
-    }
-    topRow->addStretch();
-    w.registers = new QCheckBox(QStringLiteral("Показать регистры"));
-    w.registers->setObjectName(tab + QStringLiteral("CheckBoxRegisters"));
-    topRow->addWidget(w.registers);
-    layout->addWidget(top);
 
     w.text = textView();
     auto *split = new ListTextSplitter(w.text);
     split->setChildrenCollapsible(false);
     fullyExpanding(split);
+    auto *listSide = new QWidget;
+    auto *listLayout = new QVBoxLayout0;
+    listSide->setLayout(listLayout);
+    auto *filters = new QFlowLayout1; // "Только телеграммы" goes under the date where the list is narrow
+    w.date = dateField(true);
+    w.date->setObjectName(QStringLiteral("date") + Tab);
+    filters->addWidget(w.date);
+    if (Options.processMode == ProcessModeSKK) {
+        w.onlyTlg = new WrapCheckBox(QStringLiteral("Только телеграммы"));
+        w.onlyTlg->setObjectName(QStringLiteral("checkBox") + Tab);
+        filters->addWidget(w.onlyTlg);
+    }
+    filters->addStretch();
+    listLayout->addLayout(filters);
     auto *view = new CFileListView(true);
     w.view = view;
     w.view->setObjectName(tab + QStringLiteral("View"));
@@ -670,16 +704,18 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
     for (int c = 0; c < 3; ++c)
         chars << CTableViewModelItem_IO::columnWidth[c] + 1;
     view->setColumns(chars, 1);
-    fileListMaximumWidth(view, window);
-    split->addWidget(w.view);
+    fileListMaximumWidth(view, listSide, window);
+    listLayout->addWidget(w.view);
+    split->addWidget(listSide);
     // The longest name listed sets the room the list has before the text.
     split->setListWidthWanted([view] { return view->wantedWidth(); });
     QObject::connect(view, &CFileListView::wantedWidthChanged, split, &ListTextSplitter::wantedWidthChanged);
     w.text->setObjectName(tab + QStringLiteral("Text"));
-    w.text->setMinimumSize(400, 150);
+    w.registers = new WrapCheckBox(QStringLiteral("Показать регистры")); // in two lines where the text is narrow
+    w.registers->setObjectName(tab + QStringLiteral("CheckBoxRegisters"));
     w.buttons = buttonFrame();
     w.buttons->setObjectName(tab + QStringLiteral("Buttons"));
-    addTextSide(split, w.text, w.buttons);
+    addTextSide(split, w.text, w.buttons, w.registers);
     layout->addWidget(split);
 
     QObject::connect(w.date, &QDateEdit::dateChanged, window, w.dateChanged);
@@ -742,7 +778,7 @@ void FormMain::buildSearchTab(QWidget *page)
 
     QFrame *left = panelFrame();
     left->setObjectName(QStringLiteral("searchPanel"));
-    auto *leftLayout = new QVBoxLayout0;
+    auto *leftLayout = new QVBoxLayoutLeast; // its list gives way to the buttons beside it
     left->setLayout(leftLayout);
     auto *boxes = new QHBoxLayout1;
     NAMED(searchCheckBoxInput, new QCheckBox(QStringLiteral("Прием")));
@@ -781,20 +817,29 @@ void FormMain::buildSearchTab(QWidget *page)
     QVector<int> chars;
     for (int c = 0; c < 4; ++c)
         chars << CTableViewModel_SearchResult::columnWidth(c);
+    // Within its panel, without a frame of its own nor bold captions: the names have that room.
+    results->setFrameShape(QFrame::NoFrame);
+    results->horizontalHeader()->setHighlightSections(false);
     results->setColumns(chars, 3);
     searchSelection = searchView->selectionModel();
     connect(searchSelection, &QItemSelectionModel::selectionChanged, this,
             &FormMain::searchFileSelectChanged);
     leftLayout->addWidget(searchView);
-    grid->addWidget(left, 0, 0, 3, 1);
+    grid->addWidget(left, 0, 0);
 
-    NAMED(searchCheckBoxRegisters, new QCheckBox(QStringLiteral("Показать регистры")));
+    // The column beside the results asks for no more than its least width: the results show
+    // their names whole first, and it takes what room is over.
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayoutLeast(true);
+    right->setLayout(rightLayout);
+    grid->addWidget(right, 0, 1);
+    // in two lines where the results take the room for their names
+    NAMED(searchCheckBoxRegisters, new WrapCheckBox(QStringLiteral("Показать регистры")));
     connect(searchCheckBoxRegisters, &QCheckBox::stateChanged, this,
             &FormMain::searchCheckBoxRegistersChanged);
-    grid->addWidget(searchCheckBoxRegisters, 0, 1, Qt::AlignRight);
+    rightLayout->addWidget(searchCheckBoxRegisters, 0, Qt::AlignRight);
     NAMED(searchText, textView());
-    searchText->setMinimumWidth(300); // as the send tab's text: the results keep no more
-    grid->addWidget(searchText, 1, 1);
+    rightLayout->addWidget(searchText);
     NAMED(searchButtons, buttonFrame());
     QLayout *buttons = searchButtons->layout();
     NAMED(buttonSearchToEditor, addButton(buttons, QStringLiteral("В редактор")));
@@ -802,8 +847,7 @@ void FormMain::buildSearchTab(QWidget *page)
     addStretch(buttons);
     connect(buttonSearchToEditor, &QAbstractButton::pressed, this, &FormMain::searchToEditor);
     connect(buttonSearchPrint, &QAbstractButton::pressed, this, &FormMain::searchPrintText);
-    grid->addWidget(searchButtons, 2, 1);
-    // The results show their names whole before the text takes the rest.
+    rightLayout->addWidget(searchButtons);
     grid->setColumnStretch(1, 1);
 }
 
@@ -1190,12 +1234,6 @@ void FormMain::applyFontSizes()
                                                        editorServiceMarks, editorTo, editorPScript})
         if (w)
             w->setFont(field);
-    const TABLE_DATA *table = CTableViewModel_Send::table();
-    for (QTableView *view : {sendView, sendBadView})
-        if (view) {
-            setListColumns(view, this, table ? table->columnWidth : nullptr, table ? table->columns : 0);
-            rowHeightsForFont(view);
-        }
 }
 
 void FormMain::changeEvent(QEvent *event)

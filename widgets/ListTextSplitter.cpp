@@ -1,13 +1,10 @@
 #include "widgets/ListTextSplitter.h"
 
-#include "widgets/textSize.h"
+#include "widgets/ListText.h"
 
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
-#include <QStyle>
-#include <QTextDocument>
-#include <QtMath>
 
 ListTextSplitter::ListTextSplitter(QPlainTextEdit *text) : QSplitter(Qt::Horizontal), text(text)
 {
@@ -34,12 +31,13 @@ int ListTextSplitter::heightForWidth(int width) const
 {
     if (count() != 2)
         return QSplitter::heightForWidth(width);
-    const int sideWidth = width - handleWidth() - (moved ? sizes().at(0) : listWidthFor(width));
-    QWidget *side = widget(1);
-    QLayout *l = side->layout();
-    const int sideHeight = l && l->hasHeightForWidth() ? l->minimumHeightForWidth(sideWidth)
-                                                       : side->minimumSizeHint().height();
-    return qMax(widget(0)->minimumSizeHint().height(), sideHeight);
+    const int listWidth = moved ? sizes().at(0) : listWidthFor(width);
+    // each side's least height at its width (rows that wrap)
+    const auto least = [](const QWidget *w, int at) {
+        const QLayout *l = w->layout();
+        return l && l->hasHeightForWidth() ? l->minimumHeightForWidth(at) : w->minimumSizeHint().height();
+    };
+    return qMax(least(widget(0), listWidth), least(widget(1), width - handleWidth() - listWidth));
 }
 
 void ListTextSplitter::resizeEvent(QResizeEvent *event)
@@ -60,9 +58,7 @@ int ListTextSplitter::listWidthFor(int splitterWidth) const
 {
     QWidget *list = widget(0);
     const int total = splitterWidth - handleWidth();
-    const int lineWidth = txtGUIWidth(text, 69) + 2 * qCeil(text->document()->documentMargin())
-                          + 2 * text->frameWidth() + text->cursorWidth() + 2
-                          + text->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
+    const int lineWidth = ListText::lineWidth(text);
     int listWidth = qMin(total - lineWidth, list->maximumWidth());
     if (wanted) // names whole first; the text keeps at least its minimum
         listWidth = qMax(listWidth, qMin(wanted(), total - widget(1)->minimumSizeHint().width()));

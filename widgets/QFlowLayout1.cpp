@@ -16,6 +16,16 @@ bool isExpanding(QLayoutItem *item)
     return item->widget() && (item->expandingDirections() & Qt::Horizontal);
 }
 
+// An item's height on a line of that width: its hint's, or, where the line is narrower than its
+// hint and it wraps its text, the height it takes at the line's width.
+int heightOn(QLayoutItem *item, int lineWidth)
+{
+    const QSize hint = item->sizeHint();
+    if (hint.width() > lineWidth && item->hasHeightForWidth())
+        return qMax(hint.height(), item->heightForWidth(lineWidth));
+    return hint.height();
+}
+
 } // namespace
 
 QFlowLayout1::QFlowLayout1()
@@ -143,7 +153,7 @@ int QFlowLayout1::arrange(const QRect &rect, bool apply) const
         }
         line->items << item;
         line->width += line->widgets > 0 ? gap + hint.width() : hint.width();
-        line->height = qMax(line->height, hint.height());
+        line->height = qMax(line->height, heightOn(item, area.width()));
         ++line->widgets;
         if (isExpanding(item))
             ++line->stretches;
@@ -175,7 +185,8 @@ int QFlowLayout1::arrange(const QRect &rect, bool apply) const
                 const QSize hint = item->sizeHint();
                 const int grow = isExpanding(item) ? share + (rest-- > 0 ? 1 : 0) : 0;
                 const int w = qMin(hint.width() + grow, area.width());
-                item->setGeometry(QRect(x, y + (line.height - hint.height()) / 2, w, hint.height()));
+                const int h = heightOn(item, area.width());
+                item->setGeometry(QRect(x, y + (line.height - h) / 2, w, h));
                 x += hint.width() + grow;
                 widgetBefore = true;
             }

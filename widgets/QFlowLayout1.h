@@ -5,7 +5,9 @@
 
 // A row of buttons that wraps: margin 1 and spacing 2 like QHBoxLayout1, each widget at its
 // size hint, stretches (and widgets that expand sideways) sharing the room left on their line. When the row is narrower than its
-// widgets they continue on the next line, so a row of buttons never makes its window wider.
+// widgets they continue on the next line, so a row of buttons never makes its window wider. A
+// widget wider than the row that wraps its text (a check box's caption) takes the row's width
+// and the height its lines need there.
 class QFlowLayout1 : public QLayout
 {
 public:

@@ -10,6 +10,7 @@ void QLineEditBlocked::setBlocked()
 {
     if (!isReadOnly()) {
         setReadOnly(true);
+        setFocusPolicy(Qt::ClickFocus); // Tab passes a field the operator cannot type into
         QPalette locked = savedPalette;
         const QBrush window(savedPalette.color(savedPalette.currentColorGroup(), QPalette::Window),
                             Qt::SolidPattern);
@@ -24,6 +25,7 @@ void QLineEditBlocked::setUnBlocked()
 {
     if (isReadOnly()) {
         setReadOnly(false);
+        setFocusPolicy(Qt::StrongFocus);
         setPalette(savedPalette);
     }
 }

@@ -4,7 +4,8 @@
 #include <QPalette>
 
 // A line edit the program locks read-only with a window-coloured background; the operator
-// unlocks it and locks it again by double-clicking.
+// unlocks it and locks it again by double-clicking. Locked, Tab passes it by (a click still
+// gives it the focus, to select and copy).
 class QLineEditBlocked : public QLineEdit
 {
     Q_OBJECT

@@ -8,7 +8,11 @@ QSpinBox_Limits::QSpinBox_Limits(int value, int min, int max) : QSpinBox(nullptr
     setMinimum(min);
     setMaximum(max);
     setValue(value);
-    setFixedWidthForText(this, QString::number(max) + QStringLiteral("0000"));
+    // never narrower than the style draws its arrows and frame (a small font)
+    const QString sample = QString::number(max) + QStringLiteral("0000");
+    keepWidth(this, [sample](QWidget *w) {
+        return qMax(w->fontMetrics().horizontalAdvance(sample), w->minimumSizeHint().width());
+    });
 }
 
 QSpinBox_Limits::~QSpinBox_Limits() = default;

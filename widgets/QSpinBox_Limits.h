@@ -2,7 +2,8 @@
 
 #include <QSpinBox>
 
-// A spin box holding value within min..max, as wide as max followed by "0000".
+// A spin box holding value within min..max, as wide as max followed by "0000" (never narrower
+// than the style needs for its arrows and frame).
 class QSpinBox_Limits : public QSpinBox
 {
 public:

@@ -23,6 +23,22 @@ QVBoxLayout0::~QVBoxLayout0() = default;
 QVBoxLayout1::QVBoxLayout1() { setTight(this, 1); }
 QVBoxLayout1::~QVBoxLayout1() = default;
 
+int QVBoxLayoutLeast::heightForWidth(int width) const
+{
+    if (measuring)
+        return QVBoxLayout0::heightForWidth(width);
+    measuring = true;
+    const int least = minimumHeightForWidth(width);
+    measuring = false;
+    return least;
+}
+
+QSize QVBoxLayoutLeast::sizeHint() const
+{
+    const QSize hint = QVBoxLayout0::sizeHint();
+    return leastWidth ? QSize(minimumSize().width(), hint.height()) : hint;
+}
+
 QGridLayout1::QGridLayout1() { setTight(this, 1); }
 QGridLayout1::~QGridLayout1() = default;
 

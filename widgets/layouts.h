@@ -50,6 +50,22 @@ public:
     ~QGridLayout1() override;
 };
 
+// A column (margin 0, spacing 2) that asks the layout it stands in only for the height its
+// widgets cannot do without at a width (rows that wrap, parts at their least), as a tab page
+// asks its scroll area; with leastWidth also only for its least width, so that what stands
+// beside it has the room it asks for first.
+class QVBoxLayoutLeast : public QVBoxLayout0
+{
+public:
+    explicit QVBoxLayoutLeast(bool leastWidth = false) : leastWidth(leastWidth) {}
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+private:
+    bool leastWidth;
+    mutable bool measuring = false; // the box's least height asks its height for width
+};
+
 // The page layout of the settings dialog; made by newVBoxLayout.
 class QVBoxLayoutMS : public QVBoxLayout
 {

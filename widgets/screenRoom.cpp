@@ -4,13 +4,18 @@
 #include <QScreen>
 #include <QWidget>
 
+QSize roomOnScreen(const QSize &available)
+{
+    return available - QSize(8, 32); // frame and title
+}
+
 QSize screenRoom(const QWidget *window)
 {
     const QScreen *screen = window ? window->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QSize available = screen ? screen->availableGeometry().size() : QSize(800, 600);
-    return available - QSize(8, 32); // frame and title
+    return roomOnScreen(available);
 }
 
 QSize boundedToScreen(const QSize &wanted, const QWidget *window)

@@ -4,8 +4,12 @@
 
 class QWidget;
 
-// The room a window's contents have on the screen it opens on: the screen's available area
-// less a window frame and title bar.
+// The room a window's contents have on a screen with that available area: less a window frame
+// and title bar.
+QSize roomOnScreen(const QSize &available);
+
+// The room a window's contents have on the screen it opens on (roomOnScreen of its available
+// area).
 QSize screenRoom(const QWidget *window);
 
 // wanted, made no larger than screenRoom(window).

@@ -3,6 +3,7 @@
 // program, asked to stop, ends with exit code 0.
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/XServer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -77,19 +80,14 @@ private slots:
     void programExitsCleanly()
     {
         QFETCH(QString, platform);
-        QProcess xserver;
+        std::unique_ptr<XServer> xserver;
         QString display;
         if (platform == QLatin1String("xcb")) {
-            const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-            if (xvfb.isEmpty())
+            if (!XServer::installed())
                 QSKIP("no Xvfb");
-            // Xvfb picks a free display and writes its number.
-            xserver.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                 QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp")});
-            QVERIFY(xserver.waitForStarted(5000));
-            QVERIFY(QTest::qWaitFor([&] { return xserver.canReadLine(); }, 10000));
-            display = QStringLiteral(":") + QString::fromLatin1(xserver.readLine()).trimmed();
+            xserver = std::make_unique<XServer>();
+            display = xserver->display();
+            QVERIFY(!display.isEmpty());
         }
         QTemporaryDir work;
         QVERIFY(work.isValid());
@@ -106,10 +104,6 @@ private slots:
         QTest::qWait(3000);
         QVERIFY(lorvi.stop());
         QCOMPARE(lorvi.process().exitCode(), 0);
-        if (xserver.state() != QProcess::NotRunning) {
-            xserver.terminate();
-            xserver.waitForFinished(5000);
-        }
     }
 };
 

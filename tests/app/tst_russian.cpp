@@ -2,6 +2,7 @@
 // standard buttons of the message boxes (the exit and second-instance questions) and of the
 // button boxes, and the context menu of a text field. Nothing here is shown modally.
 #include "core/qtTranslation.h"
+#include "core/systemError.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,8 +11,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSerialPort>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -65,6 +71,44 @@ private slots:
         QPushButton *b = box.button(QDialogButtonBox::StandardButton(button));
         QVERIFY(b);
         QTEST(caption(b), "text");
+    }
+
+    // The failures of a port, a file and a link as the operator reads them: the system's
+    // English words become the program's Russian ones with the system's code, Qt's own texts
+    // come in Qt's Russian, any other text stays; no Latin letter is left.
+    void systemErrors_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("shown");
+        const QString missing = QStringLiteral("/nonexistent/ttyLORVI-%1").arg(QCoreApplication::applicationPid());
+        QSerialPort port(missing);
+        QVERIFY(!port.open(QIODevice::ReadWrite));
+        QTest::newRow("port not there") << port.errorString() << QStringLiteral("Нет такого файла или каталога (код 2)");
+        QFile file(missing);
+        QVERIFY(!file.open(QIODevice::ReadOnly));
+        QTest::newRow("file not there") << file.errorString() << QStringLiteral("Нет такого файла или каталога (код 2)");
+        QTest::newRow("busy") << QString::fromLocal8Bit(std::strerror(EBUSY))
+                              << QStringLiteral("Устройство или ресурс занято (код %1)").arg(EBUSY);
+        QTest::newRow("no words of ours") << QString::fromLocal8Bit(std::strerror(EDOM))
+                                          << QStringLiteral("Системная ошибка (код %1)").arg(EDOM);
+        // a closed port on this machine
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, closed);
+        QVERIFY(!socket.waitForConnected(3000));
+        QTest::newRow("link refused") << socket.errorString() << socket.errorString();
+        QTest::newRow("the program's own") << QStringLiteral(" Адаптер не отвечает") << QStringLiteral(" Адаптер не отвечает");
+    }
+    void systemErrors()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, shown);
+        QCOMPARE(systemErrorText(from), shown);
+        for (const QChar c : shown)
+            QVERIFY2(!(c.unicode() < 128 && c.isLetter()), qPrintable(shown));
     }
 
     // The context menu of a text field: every entry Russian (Cyrillic letters only, apart

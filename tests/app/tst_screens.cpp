@@ -6,7 +6,11 @@
 // cut, no page of the main window scrolling sideways. With an X server's font (9 points), at
 // every correction the settings allow, the editor keeps in view what the operator must see:
 // all its buttons ("Отправить" among them, with the perforator's), a whole row above the body
-// (the index's when a warning names it), four lines of the body and the line's state.
+// (the index's when a warning names it), four lines of the body and the line's state; the lists
+// show every name whole and the list tabs their buttons. The settings dialog on X servers of
+// 800 x 600 and 1024 x 768 scrolls only where the screen has no room for its pages.
+#include "tests/support/XServer.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -32,6 +36,15 @@ QStringList reachLines(QProcess &p)
         if (line.startsWith(QStringLiteral("reach: ")))
             found << line;
     return found;
+}
+
+// A run of screens with these arguments to its end, and the problems it listed.
+QStringList problemsOfRun(QProcess &p, const QStringList &args)
+{
+    p.start(screensProgram(), args);
+    if (!p.waitForFinished(300000))
+        return {QStringLiteral("screens did not finish")};
+    return reachLines(p);
 }
 
 } // namespace
@@ -95,9 +108,7 @@ private slots:
             args << QStringLiteral("--live");
         if (inView)
             args << QStringLiteral("--in-view");
-        p.start(program, args);
-        QVERIFY(p.waitForFinished(300000));
-        const QStringList problems = reachLines(p);
+        const QStringList problems = problemsOfRun(p, args);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         QCOMPARE(p.exitCode(), 0);
         const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")});
@@ -111,7 +122,78 @@ private slots:
     // The editor's shots (each form, its warnings with and without the perforator, a plain one) at
     // an X server's font with every correction from -2 to +10, at the start and saved while open,
     // run side by side.
-    void editorInViewAtEveryCorrection()
+    void editorInViewAtEveryCorrection() { inViewAtEveryCorrection(QStringLiteral("editor"), 8); }
+
+    // The same for the lists: received and sent telegrams of two days (the longest names among
+    // them), search hits, a queue with a failed file, in each procedure: every name whole, the
+    // first column of a queue in view, and the buttons of every tab ("Переслать" and "На печать"
+    // among them) in view without scrolling the page.
+    void listsWholeAtEveryCorrection() { inViewAtEveryCorrection(QStringLiteral("io_,sendtab_"), 7); }
+
+    // The settings dialog on an X server of 800 x 600 and of 1024 x 768, its font the server's:
+    // at +0 no page scrolls sideways on either; at +10 on 1024 x 768 no page scrolls sideways,
+    // and on 800 x 600 a page scrolls only where the screen has no room for it.
+    void settingsDialogOnScreens_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("correction");
+        QTest::addColumn<bool>("wholeWidth");
+        QTest::newRow("800 x 600, +0") << QSize(800, 600) << 0 << true;
+        QTest::newRow("1024 x 768, +0") << QSize(1024, 768) << 0 << true;
+        QTest::newRow("800 x 600, +10") << QSize(800, 600) << 10 << false;
+        QTest::newRow("1024 x 768, +10") << QSize(1024, 768) << 10 << true;
+    }
+    void settingsDialogOnScreens()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(int, correction);
+        QFETCH(bool, wholeWidth);
+        const QString program = screensProgram();
+        if (!QFileInfo::exists(program))
+            QSKIP("screens is not built");
+        if (!XServer::installed())
+            QSKIP("no Xvfb");
+        XServer x(screen);
+        QVERIFY(!x.display().isEmpty());
+        QTemporaryDir out;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        QStringList args{out.path(), QStringLiteral("options_"), QStringLiteral("--font-correct"),
+                         QString::number(correction), QStringLiteral("--check"), QStringLiteral("--screen"),
+                         QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())};
+        if (wholeWidth)
+            args << QStringLiteral("--whole-width");
+        const QStringList problems = problemsOfRun(p, args);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QDir(out.path()).entryList({QStringLiteral("options_*.png")}).size(), 15);
+    }
+
+    // A relative output folder is taken from where screens was started.
+    void relativeOutputFolder()
+    {
+        const QString program = screensProgram();
+        if (!QFileInfo::exists(program))
+            QSKIP("screens is not built");
+        QTemporaryDir start;
+        QProcess p;
+        p.setWorkingDirectory(start.path());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(program, {QStringLiteral("pictures/here"), QStringLiteral("about")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(start.filePath(QStringLiteral("pictures/here/about.png"))));
+    }
+
+private:
+    // The shots of prefix at an X server's font with every correction from -2 to +10, at the
+    // start and saved while open (-2, 2, 6, 10), four runs at a time, each with --check --in-view;
+    // each run saves shots pictures.
+    void inViewAtEveryCorrection(const QString &prefix, int shots)
     {
         const QString program = screensProgram();
         if (!QFileInfo::exists(program))
@@ -129,7 +211,7 @@ private slots:
                     continue;
                 Run r{QStringLiteral("%1%2").arg(correction).arg(live ? QStringLiteral(" live") : QString()),
                       std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>()};
-                QStringList args{r.out->path(), QStringLiteral("editor"), QStringLiteral("--point-size"),
+                QStringList args{r.out->path(), prefix, QStringLiteral("--point-size"),
                                  QStringLiteral("9"), QStringLiteral("--font-correct"), QString::number(correction),
                                  QStringLiteral("--check"), QStringLiteral("--in-view")};
                 if (live)
@@ -148,7 +230,7 @@ private slots:
             QCOMPARE(r.process->exitStatus(), QProcess::NormalExit);
             for (const QString &line : reachLines(*r.process))
                 problems << r.name + QStringLiteral(": ") + line;
-            QVERIFY2(QDir(r.out->path()).entryList({QStringLiteral("editor_*.png")}).size() == 8, qPrintable(r.name));
+            QVERIFY2(QDir(r.out->path()).entryList({QStringLiteral("*.png")}).size() == shots, qPrintable(r.name));
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }

@@ -327,6 +327,24 @@ private slots:
         QVERIFY(!t.connected);
     }
 
+    // A listed port that does not open: its state names the system's failure in Russian, with
+    // the system's code.
+    void portThatDoesNotOpen()
+    {
+        const QString missing = QStringLiteral("/nonexistent/ttyRN3-%1").arg(QCoreApplication::applicationPid());
+        CFixedPortEnumerator listed({{missing, kSN}});
+        CPortEnumerator::setCurrent(&listed);
+        CPrfThread t;
+        QVERIFY(t.setRN3(kSN, 0, false));
+        t.start();
+        t.Activate();
+        QTRY_COMPARE_WITH_TIMEOUT(t.getStateText(),
+                                  QStringLiteral("РН-3 (20000001): Нет такого файла или каталога (код 2)"), 3000);
+        t.stopThread();
+        QVERIFY(t.wait(3000));
+        CPortEnumerator::setCurrent(nullptr);
+    }
+
     // Paused (no dialog open) the thread sleeps until it is asked for something: about one
     // wake-up a second, where it used to look twenty times; a request is taken at once.
     void pausedIdle()

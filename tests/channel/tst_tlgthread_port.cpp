@@ -503,12 +503,12 @@ private slots:
         QFETCH(bool, listed);
         // Own name per process: the serial port's lock file is named after it.
         const QString missing = "/nonexistent/ttyVD3-" + QString::number(QCoreApplication::applicationPid());
-        // The port that does not open: ":" and the port's own error text.
+        // The port that does not open: ":" and the system's failure, in Russian with its code.
         QString state = QStringLiteral("  Нет устройства");
         if (listed) {
             QSerialPort probe(missing);
             QVERIFY(!probe.open(QIODevice::ReadWrite));
-            state = probe.errorString();
+            state = QStringLiteral("Нет такого файла или каталога (код 2)");
         }
         CFixedPortEnumerator first(QList<CPortEntry>{{missing, "10000001"}});
         CFixedPortEnumerator none(QList<CPortEntry>{});

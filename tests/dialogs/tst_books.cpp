@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -516,6 +517,49 @@ private slots:
         QVERIFY(d.saved);
         QCOMPARE(Options.listOperators.size(), 2);
         QVERIFY(Options.listOperators.contains(QStringLiteral("ПЕТРОВ")));
+    }
+
+    // A long entry typed into a new row shows whole at once in every book: its column widens
+    // to it, and the window with it as far as the screen allows.
+    void typedEntryShownWhole_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("subscribers, name") << 0 << 0 << QStringLiteral("УПРАВЛЕНИЕ ДОРОГИ, ОТДЕЛ ПЕРЕВОЗОК, ДИСПЕТЧЕР");
+        QTest::newRow("lists, numbers") << 1 << 1
+                                        << QStringLiteral("111111,222222,333333,444444,555555,666666,777777,888888");
+        QTest::newRow("operators") << 2 << 0 << QStringLiteral("ЗАВЕДУЮЩИЙ ОТДЕЛЕНИЕМ СВЯЗИ ИВАНОВ ИВАН ИВАНОВИЧ");
+    }
+    void typedEntryShownWhole()
+    {
+        QFETCH(int, book);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        std::unique_ptr<CTableBookDialog> d;
+        if (book == 0)
+            d.reset(new CAbonentListDialog(nullptr));
+        else if (book == 1)
+            d.reset(new CAbonentListsListDialog(nullptr));
+        else
+            d.reset(new COperatorListDialog(nullptr));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        const int width = d->width();
+        QTest::mouseClick(d->checkBoxEditing, Qt::LeftButton);
+        press(d->buttonAddRow);
+        typeInto(*d, 0, column, text);
+        const QList<QTableWidgetItem *> typed = d->table->findItems(text, Qt::MatchExactly);
+        QCOMPARE(typed.size(), 1);
+        const int margins = 2 * (d->table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, d->table) + 1);
+        const int need = d->table->fontMetrics().horizontalAdvance(text) + margins;
+        QVERIFY2(d->table->columnWidth(typed.first()->column()) >= need,
+                 qPrintable(QStringLiteral("%1 < %2").arg(d->table->columnWidth(column)).arg(need)));
+        // in view without a sideways scroll where the screen has the room
+        QCoreApplication::processEvents();
+        const int room = screenRoom(d.get()).width();
+        QVERIFY(d->width() >= width && d->width() <= room);
+        QVERIFY(!d->table->horizontalScrollBar()->isVisible() || d->width() == room);
     }
 
     void bookThroughTheSettingsFile()

@@ -505,10 +505,12 @@ void TestOptionsBehaviour::closing()
 {
     OptionsDialogFixture fx;
     fx.loadDefaults();
+    QSize opened;
     {
         COptionsDialog d(true, nullptr);
+        opened = d.size();
         d.show();
-        d.setGeometry(50, 60, 690, 410);
+        d.setGeometry(50, 60, opened.width() + 10, opened.height() + 10);
         const QRect g = d.geometry();
         press(d.pushButton_Cancel);
         QCOMPARE(d.result(), 0);
@@ -525,7 +527,7 @@ void TestOptionsBehaviour::closing()
     }
     Options.saveWindowPos = false;
     COptionsDialog d(true, nullptr);
-    QCOMPARE(d.size(), QSize(680, 400));
+    QCOMPARE(d.size(), opened);
 
     // Closing stops a preview; so does destruction.
     touch(QStringLiteral("sound/a.wav"));

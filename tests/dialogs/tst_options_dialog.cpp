@@ -7,6 +7,7 @@
 #include "tests/support/AppFontCorrection.h"
 #include "tests/support/OptionsSnapshot.h"
 #include "widgets/QComboBoxKeySignal.h"
+#include "widgets/screenRoom.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -75,8 +78,9 @@ class TestOptionsDialog : public QObject
 private slots:
     void frame_data();
     void frame();
-    void shownAt680x400_data();
-    void shownAt680x400();
+    void shownAtItsPagesSize_data();
+    void shownAtItsPagesSize();
+    void sizeOfItsPages();
     void roundTrip_data();
     void roundTrip();
     void restricted();
@@ -144,12 +148,13 @@ void TestOptionsDialog::frame()
     QCOMPARE(soundGroups(d), sounds);
     QCOMPARE(d.label_SKKSounds != nullptr, mode == 1);
     QCOMPARE(d.pushButton_loadPresets->isEnabled(), full);
-    QCOMPARE(d.size(), QSize(680, 400));
+    QVERIFY(d.width() >= 680 && d.height() >= 400);
+    QVERIFY(d.width() <= screenRoom(&d).width() && d.height() <= screenRoom(&d).height());
     QCOMPARE(d.pushButton_Save->text(), QStringLiteral("Сохранить"));
     QCOMPARE(d.pushButton_Cancel->text(), QStringLiteral("Отмена"));
 }
 
-void TestOptionsDialog::shownAt680x400_data()
+void TestOptionsDialog::shownAtItsPagesSize_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("correction");
@@ -158,9 +163,10 @@ void TestOptionsDialog::shownAt680x400_data()
             QTest::addRow("mode %d, font %+d", mode, correction) << mode << correction;
 }
 
-// Shown, the dialog keeps 680 x 400 on every page, also in SKK mode with the largest font
-// correction: the pages and the tab bar scroll, "Сохранить" and "Отмена" stay inside.
-void TestOptionsDialog::shownAt680x400()
+// Shown, the dialog keeps its size on every page, also in SKK mode with the largest font
+// correction: a page scrolls only the way the screen has no more room for it (the tab bar where
+// the dialog is narrower than its tabs), "Сохранить" and "Отмена" stay inside.
+void TestOptionsDialog::shownAtItsPagesSize()
 {
     QFETCH(int, mode);
     QFETCH(int, correction);
@@ -172,13 +178,60 @@ void TestOptionsDialog::shownAt680x400()
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     QVERIFY(d.tabWidget->tabBar()->usesScrollButtons());
+    const QSize opened = d.size();
+    const QSize room = screenRoom(&d);
     for (int i = 0; i < d.tabWidget->count(); ++i) {
         d.tabWidget->setCurrentIndex(i);
         QApplication::processEvents();
-        QCOMPARE(d.size(), QSize(680, 400));
+        QCOMPARE(d.size(), opened);
         for (QPushButton *b : {d.pushButton_Save, d.pushButton_Cancel})
             QVERIFY(d.rect().contains(QRect(b->mapTo(&d, QPoint()), b->size())));
+        auto *area = qobject_cast<QScrollArea *>(d.tabWidget->widget(i));
+        QVERIFY(area);
+        const QString page = d.tabWidget->tabText(i);
+        QVERIFY2(!area->horizontalScrollBar()->isVisible() || d.width() == room.width(), qPrintable(page));
+        QVERIFY2(!area->verticalScrollBar()->isVisible() || d.height() == room.height(), qPrintable(page));
     }
+}
+
+// 680 wide where its pages need no more (a small font), 400 high at least; as large as its
+// widest and highest page otherwise (the built-in font), within the screen. A stored geometry keeps its place,
+// and its size as far as the pages need no more.
+void TestOptionsDialog::sizeOfItsPages()
+{
+    OptionsDialogFixture fx;
+    fx.loadDefaults(ProcessModeCKS);
+    {
+        QFont small = QApplication::font();
+        small.setPointSize(5);
+        const AppFont font(small);
+        COptionsDialog d(true, nullptr);
+        QCOMPARE(d.width(), 680); // its pages narrower
+        QVERIFY(d.height() >= 400);
+    }
+    COptionsDialog d(true, nullptr);
+    const QSize opened = d.size();
+    QVERIFY(opened.width() > 680 && opened.height() > 400);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    for (int i = 0; i < d.tabWidget->count(); ++i) {
+        d.tabWidget->setCurrentIndex(i);
+        QApplication::processEvents();
+        auto *area = qobject_cast<QScrollArea *>(d.tabWidget->widget(i));
+        QVERIFY2(area->widget()->width() <= area->viewport()->width() || d.width() == screenRoom(&d).width(),
+                 qPrintable(d.tabWidget->tabText(i)));
+    }
+
+    Options.saveWindowPos = true;
+    Options.geometryOptions = QRect(30, 40, 300, 200); // a small screen's, or a font's before
+    COptionsDialog stored(true, nullptr);
+    QCOMPARE(stored.geometry(), QRect(QPoint(30, 40), opened));
+    Options.geometryOptions = QRect(QPoint(10, 20), opened + QSize(-1, 0));
+    COptionsDialog narrower(true, nullptr);
+    QCOMPARE(narrower.geometry(), QRect(QPoint(10, 20), opened));
+    Options.geometryOptions = QRect(5, 6, opened.width(), opened.height());
+    COptionsDialog same(true, nullptr);
+    QCOMPARE(same.geometry(), Options.geometryOptions);
 }
 
 void TestOptionsDialog::roundTrip_data()
@@ -207,7 +260,9 @@ void TestOptionsDialog::roundTrip()
     QCOMPARE(Options.waitNote, 7); // no entry of its combo
 
     COptionsDialog d(full, nullptr);
-    QCOMPARE(d.geometry(), QRect(30, 40, 700, 420));
+    // the stored place, and the stored size as far as the pages need no more
+    QCOMPARE(d.geometry().topLeft(), QPoint(30, 40));
+    QVERIFY(d.width() >= 700 && d.height() >= 420);
     QCOMPARE(d.lineEdit_Host->text(), QStringLiteral("S:10.20.30.40"));
     QCOMPARE(d.comboBox_waitNote->currentIndex(), -1);
     QCOMPARE(d.comboBox_VD3SN->currentText(), QStringLiteral("10000009")); // the stored one is unplugged

@@ -125,6 +125,7 @@ private slots:
     void liveChecks();
     void serviceFields();
     void clearIsUndone();
+    void tabPassesLockedFields();
     void send_data();
     void send();
     void takenNamesAreSkipped();
@@ -317,6 +318,27 @@ void TestEditor::clearIsUndone()
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w->editorText->toPlainText(), QStringLiteral("РАЗ ДВА\nТРИ"));
     QVERIFY(w->buttonEditorClear->isEnabled());
+}
+
+// Tab goes from the header past the locked "Слов" and "Время" to the next field the operator
+// can type into; unlocked by a double click, a field takes its turn again.
+void TestEditor::tabPassesLockedFields()
+{
+    open(ProcessModeCKS, 2);
+    w->editorFrom->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->editorFrom);
+    QTest::keyClick(w->editorFrom, Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    QVERIFY(next != w->editorWords && next != w->editorTime);
+    QVERIFY(qobject_cast<QLineEdit *>(next) && !static_cast<QLineEdit *>(next)->isReadOnly());
+
+    QTest::mouseDClick(w->editorWords, Qt::LeftButton);
+    QVERIFY(!w->editorWords->isReadOnly());
+    w->editorFrom->setFocus();
+    QTest::keyClick(w->editorFrom, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->editorWords);
+    QTest::keyClick(w->editorWords, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), next); // the time still locked
 }
 
 void TestEditor::send_data()

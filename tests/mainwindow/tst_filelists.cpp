@@ -1,7 +1,8 @@
 // The file lists of the real window at 800 x 600: the input list and the search results show
 // names of the longest form whole beside their dates and times, with the platform's default
 // font and with an X server's (9 points); with the largest font correction the names may be
-// elided, but the dates and times show whole and the names stay in view, also after a click.
+// elided, but the dates and times show whole and the names stay in view, also after a click;
+// dragging the list's handle then shows them whole.
 #include "formmain_fixture.h"
 
 #include "core/CSearchWorker.h"
@@ -14,7 +15,9 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -56,6 +59,18 @@ void verifyCells(QTableView *view, const QVector<int> &columns, int nameColumn, 
             const QString cut = cellCut(view, view->model()->index(r, c), c != nameColumn || nameWhole);
             QVERIFY2(cut.isEmpty(), qPrintable(cut));
         }
+}
+
+// A telegram file of each name (after today's date) in dir, made anew.
+void writeTelegrams(const QString &dir, const QStringList &names)
+{
+    QDir(dir).removeRecursively();
+    QVERIFY(QDir().mkpath(dir));
+    for (const QString &n : names) {
+        QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + n);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ЗЦЗЦ ПРОВЕРКА НННН");
+    }
 }
 
 // A click on the last row's name keeps the list where it was.
@@ -104,15 +119,8 @@ private slots:
         // the same names among the sent ones.
         const QStringList names{QStringLiteral("u999.001-2_"), QStringLiteral("q074.002P"),
                                 QStringLiteral("u111.003"), QStringLiteral("u999.001")};
-        for (const QString &dir : {State.pathInp_forDate(Time.date), State.pathOut_forDate(Time.date)}) {
-            QDir(dir).removeRecursively();
-            QVERIFY(QDir().mkpath(dir));
-            for (const QString &n : names) {
-                QFile f(dir + QLatin1Char('/') + Time.strYYYYMMDD + n);
-                QVERIFY(f.open(QIODevice::WriteOnly));
-                f.write("ЗЦЗЦ ПРОВЕРКА НННН");
-            }
-        }
+        for (const QString &dir : {State.pathInp_forDate(Time.date), State.pathOut_forDate(Time.date)})
+            writeTelegrams(dir, names);
 
         FormMain w;
         w.show();
@@ -136,6 +144,51 @@ private slots:
         QApplication::processEvents();
         verifyCells(w.searchView, {0, 1, 2, 3}, 3, whole);
         clickName(w.searchView, 3);
+    }
+
+    // At the largest correction of the platform's font, where the names do not all fit beside
+    // the text, the operator drags the handle of the sent list to the right: the names then show
+    // whole, the text giving way down to its least above its buttons.
+    void handleDraggedForNames()
+    {
+        env.reset(ProcessModeCKS);
+        Options.saveWindowPos = false;
+        const AppFont font(QApplication::font()); // back at the end
+        const int base = State.basePointSize;
+        State.basePointSize = QApplication::font().pointSize();
+        Options.fontSizeCorrect = 10; // the window keeps it
+        writeTelegrams(State.pathOut_forDate(Time.date),
+                       {QStringLiteral("u999.001-2_"), QStringLiteral("q074.002P"), QStringLiteral("u111.003")});
+        FormMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.tabWidget->setCurrentIndex(3);
+        w.reloadTableView_Output();
+        QApplication::processEvents();
+        QSplitter *split = nullptr;
+        for (QWidget *p = w.outputView->parentWidget(); p && !split; p = p->parentWidget())
+            split = qobject_cast<QSplitter *>(p);
+        QVERIFY(split);
+        // The handle dragged by dx as the operator drags it.
+        const auto drag = [split](int dx) {
+            QSplitterHandle *handle = split->handle(1);
+            const QPoint from = handle->rect().center();
+            const QPoint to = from + QPoint(dx, 0);
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, to, handle->mapTo(handle->window(), to), handle->mapToGlobal(to),
+                             Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(handle, &move);
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+            QApplication::processEvents();
+        };
+        const int side = split->widget(1)->width();
+        drag(-150); // a wider text
+        QVERIFY(split->widget(1)->width() > side + 100);
+        drag(split->width()); // and back, as far as it goes
+        verifyCells(w.outputView, {0, 1}, 1, true);
+        QCOMPARE(split->widget(1)->width(), split->widget(1)->minimumSizeHint().width());
+        Options.fontSizeCorrect = 0;
+        State.basePointSize = base;
     }
 };
 

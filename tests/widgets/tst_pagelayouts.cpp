@@ -4,15 +4,18 @@
 // height, a page scroll showing its bar only when the page does not fit, rows that scroll on
 // their own keeping one row whole (the one a warning names while it is held), the status panel
 // wrapping its boxes, the body's four lines, the warnings row putting a long warning under
-// itself, and the list tab's splitter sharing its width.
+// itself, the list tab's splitter sharing its width, its text wrapping where narrow, and a
+// check box whose caption wraps.
 #include "tests/support/AppFontCorrection.h"
 #include "widgets/EditorBody.h"
 #include "widgets/GiveWayLayout.h"
 #include "widgets/InfoRow.h"
+#include "widgets/ListText.h"
 #include "widgets/ListTextSplitter.h"
 #include "widgets/PageScroll.h"
 #include "widgets/QFlowLayout1.h"
 #include "widgets/StatusPanel.h"
+#include "widgets/WrapCheckBox.h"
 #include "widgets/layouts.h"
 #include "widgets/textSize.h"
 
@@ -23,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -387,6 +391,60 @@ private slots:
         QVERIFY(splitter.heightForWidth(300) > splitter.heightForWidth(width)); // the buttons wrap
         QCOMPARE(splitter.heightForWidth(width), qMax(list->minimumSizeHint().height(),
                                                       sideLayout->minimumHeightForWidth(width - splitter.handleWidth() - listWidth)));
+    }
+
+    // A list tab's text wraps exactly where it is narrower than a telegram line, and gives way
+    // down to twelve characters and two lines (with the scroll bar under them while unwrapped).
+    void listTextWrapsWhereNarrow()
+    {
+        ListText text;
+        text.setPlainText(QString(69, QLatin1Char('0')) + QStringLiteral("\nНННН"));
+        const int line = ListText::lineWidth(&text);
+        const int lines = text.fontMetrics().lineSpacing() * 2;
+        for (const int width : {line + 50, line, line - 1, text.minimumWidth()}) {
+            text.resize(width, 200);
+            text.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&text));
+            const bool narrow = width < line;
+            QCOMPARE(text.lineWrapMode() == QPlainTextEdit::WidgetWidth, narrow);
+            QTRY_COMPARE(text.horizontalScrollBar()->isVisible(), false);
+            const int bar = narrow ? 0 : text.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &text);
+            QVERIFY(text.minimumHeight() >= lines + bar && text.minimumHeight() < lines + bar + 20);
+        }
+        QVERIFY(text.minimumWidth() >= txtGUIWidth(&text, 12) && text.minimumWidth() < txtGUIWidth(&text, 14));
+    }
+
+    // A check box's caption goes on in a second line where the box is narrower than it, in a
+    // column and in a row that wraps; a click on the second line toggles it.
+    void wrapCheckBoxWraps()
+    {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout0;
+        page->setLayout(column);
+        auto *alone = new WrapCheckBox(QStringLiteral("Показать регистры"));
+        column->addWidget(alone);
+        auto *flow = new QFlowLayout1;
+        auto *inRow = new WrapCheckBox(QStringLiteral("Только телеграммы"));
+        flow->addWidget(new QPushButton(QStringLiteral("Дата")));
+        flow->addWidget(inRow);
+        column->addLayout(flow);
+        column->addStretch();
+        const int oneLine = alone->sizeHint().height();
+        QVERIFY(alone->minimumSizeHint().width() < alone->sizeHint().width());
+        const int narrow = qMax(alone->minimumSizeHint().width(), inRow->minimumSizeHint().width()) + 4;
+        std::unique_ptr<QWidget> owner(page);
+        page->resize(narrow, 400);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        for (WrapCheckBox *box : {alone, inRow}) {
+            QTRY_VERIFY(box->width() <= narrow);
+            QVERIFY2(box->height() > oneLine && box->height() == box->heightForWidth(box->width()), qPrintable(box->text()));
+            QVERIFY(!box->isChecked());
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() - 3));
+            QVERIFY(box->isChecked());
+        }
+        page->resize(alone->sizeHint().width() + inRow->sizeHint().width() + 200, 400);
+        QTRY_COMPARE(alone->height(), oneLine);
     }
 };
 

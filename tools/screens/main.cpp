@@ -1,18 +1,23 @@
 // Renders the program's windows offscreen to PNG files, for looking at them without a display:
 //
-//   screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check [--in-view]]
+//   screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live]
+//           [--check [--in-view] [--whole-width] [--screen WxH]]
 //
 // Runs in a fresh temporary working directory with the built-in settings (as a first start).
 // Each shot below builds its widget, shows it at its own size, and saves OUTDIR/<name>.png;
-// with a prefix only the shots whose name begins with it. --point-size N draws with an
-// application font of N points instead of the platform's (an X server's is 9). --font-correct
-// N enlarges the application font by N points, as the setting fontSizeCorrect does at start;
+// with a prefix only the shots whose name begins with it (several: separated by ",").
+// --point-size N draws with an application font of N points instead of the platform's (an X
+// server's is 9). --font-correct N enlarges the application font by N points, as the setting
+// fontSizeCorrect does at start;
 // with --live the correction comes only once the main window (or a confirmation beside it) is
 // shown, as when the settings are saved with a new correction. --check shrinks each
-// window to an 800 x 600 screen where it is larger and lists every control out of reach or
-// cut (reach.h) on standard error, each line beginning "reach: "; the exit code is then 1 when
-// there is any. With --in-view it also lists, for the main window, what the operator must see
-// without scrolling the page (reach.h): for fonts the window can hold at 800 x 600. To add a
+// window to an 800 x 600 screen (or the --screen size, for a platform whose screen is that
+// large) where it is larger and lists every control out of reach or cut (reach.h) on standard
+// error, each line beginning "reach: "; the exit code is then 1 when there is any. With
+// --in-view it also lists, for the main window, what the operator must see without scrolling
+// the page and every list item not shown whole (reach.h): for fonts the window can hold at
+// 800 x 600. With --whole-width no page of any window may scroll sideways (as the main window's
+// never may). A relative OUTDIR is taken from the directory screens was started in. To add a
 // window or dialog, append a shot to the list in shots(): a name and a function that returns
 // the widget (deleted after it is saved) — set Options first when the picture depends on them.
 #include "core/COptions.h"
@@ -73,6 +78,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -627,6 +633,7 @@ int main(int argc, char *argv[])
     QStringList args = QCoreApplication::arguments();
     const bool check = args.removeAll(QStringLiteral("--check")) > 0;
     const bool inView = args.removeAll(QStringLiteral("--in-view")) > 0;
+    const bool wholeWidth = args.removeAll(QStringLiteral("--whole-width")) > 0;
     liveFont = args.removeAll(QStringLiteral("--live")) > 0;
     const auto number = [&args](const QString &option, int &value) {
         const int at = args.indexOf(option);
@@ -636,6 +643,14 @@ int main(int argc, char *argv[])
         }
     };
     int pointSize = 0;
+    QSize screen(800, 600);
+    const int screenAt = args.indexOf(QStringLiteral("--screen"));
+    if (screenAt > 0 && screenAt + 1 < args.size()) {
+        const QStringList wh = args.at(screenAt + 1).split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh.at(0).toInt() > 0 && wh.at(1).toInt() > 0)
+            screen = QSize(wh.at(0).toInt(), wh.at(1).toInt());
+        args.erase(args.begin() + screenAt, args.begin() + screenAt + 2);
+    }
     number(QStringLiteral("--font-correct"), fontCorrection);
     number(QStringLiteral("--point-size"), pointSize);
     if (pointSize > 0) {
@@ -648,11 +663,11 @@ int main(int argc, char *argv[])
     if (!liveFont)
         applyFontCorrection(State.basePointSize, fontCorrection);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check [--in-view]]\n");
+        std::fprintf(stderr, "usage: screens OUTDIR [NAME-PREFIX] [--point-size N] [--font-correct N] [--live] [--check [--in-view] [--whole-width] [--screen WxH]]\n");
         return 2;
     }
     const QString out = QDir(args.at(1)).absolutePath();
-    const QString prefix = args.size() > 2 ? args.at(2) : QString();
+    const QStringList prefixes = args.size() > 2 ? args.at(2).split(QLatin1Char(',')) : QStringList{QString()};
     QDir().mkpath(out);
 
     QTemporaryDir work;
@@ -666,7 +681,7 @@ int main(int argc, char *argv[])
     int saved = 0;
     int problems = 0;
     for (const Shot &shot : shots()) {
-        if (!shot.name.startsWith(prefix))
+        if (std::none_of(prefixes.begin(), prefixes.end(), [&shot](const QString &p) { return shot.name.startsWith(p); }))
             continue;
         // A live change finds open only the main window and the confirmations that stay open
         // beside it; every other window opens after it, at the new size.
@@ -686,7 +701,7 @@ int main(int argc, char *argv[])
         }
         if (check) {
             const bool mainWindow = qobject_cast<FormMain *>(w) != nullptr;
-            const QStringList found = reachProblems(w, shot.name, QSize(800, 600), mainWindow, inView && mainWindow);
+            const QStringList found = reachProblems(w, shot.name, screen, mainWindow, inView && mainWindow, wholeWidth);
             for (const QString &line : found)
                 std::fprintf(stderr, "reach: %s\n", qPrintable(line));
             problems += found.size();

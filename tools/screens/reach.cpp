@@ -2,9 +2,9 @@
 
 #include "mainwindow/FormMain.h"
 #include "widgets/EditorBody.h"
-#include "widgets/GiveWayLayout.h"
 #include "widgets/PageScroll.h"
 #include "widgets/StatusPanel.h"
+#include "widgets/screenRoom.h"
 #include "widgets/textSize.h"
 
 #include <QAbstractButton>
@@ -169,8 +169,14 @@ QString cut(const QWidget *w)
         const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
         return tooSmall(QSize(textWidth(b, b->text()) + icon + 6, b->fontMetrics().height()));
     }
-    if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
-        return static_cast<const QAbstractButton *>(w)->text().isEmpty() ? QString() : tooSmall(w->sizeHint());
+    if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
+        if (static_cast<const QAbstractButton *>(w)->text().isEmpty())
+            return QString();
+        // a caption that wraps: its longest word, its lines at the box's width
+        if (w->hasHeightForWidth())
+            return tooSmall(QSize(w->minimumSizeHint().width(), w->heightForWidth(w->width())));
+        return tooSmall(w->sizeHint());
+    }
     if (const auto *l = qobject_cast<const QLabel *>(w)) {
         if (l->text().isEmpty() || l->wordWrap())
             return QString();
@@ -253,9 +259,10 @@ QString cellText(const QTableView *view, const QModelIndex &index)
     return delegate ? delegate->displayText(value, view->locale()) : value.toString();
 }
 
-// Cells of a list that are elided although the room beside them would hold their text: room
-// of the view right of its last column, and the columns that show nothing.
-QStringList elidedCells(const QTableView *view)
+// Cells of a list that are not shown whole: elided although the room beside them (right of the
+// last column, and the columns that show nothing) would hold their text; with everyCell, every
+// cell elided and every cell of the first column cut at the list's right edge.
+QStringList elidedCells(const QTableView *view, bool everyCell)
 {
     QStringList found;
     const QAbstractItemModel *m = view->model();
@@ -274,20 +281,27 @@ QStringList elidedCells(const QTableView *view)
         if (empty)
             free += header->sectionSize(c);
     }
+    const int first = header->logicalIndexAt(0);
+    const int inView = first < 0 ? 0 : view->viewport()->width() - header->sectionViewportPosition(first);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             const QModelIndex index = m->index(r, c);
             const QString text = cellText(view, index);
             const int size = header->sectionSize(c);
             const int need = cellNeed(view, index);
-            if (text.isEmpty() || header->isSectionHidden(c) || need <= size)
+            if (text.isEmpty() || header->isSectionHidden(c))
                 continue;
-            if (need - size <= free)
+            if (need > size && (everyCell || need - size <= free))
                 found << QStringLiteral("cell \"%1\" elided in a column %2 wide (needs %3) beside %4 px free")
                              .arg(text)
                              .arg(size)
                              .arg(need)
-                             .arg(free);
+                             .arg(qMax(0, free));
+            else if (everyCell && c == first && qMin(need, size) > inView)
+                found << QStringLiteral("cell \"%1\" cut at the list's edge: %2 of its %3 px in view")
+                             .arg(text)
+                             .arg(inView)
+                             .arg(qMin(need, size));
         }
     return found;
 }
@@ -322,11 +336,12 @@ QStringList headerProblems(const QTableView *view, const QWidget *window, const 
             found << QStringLiteral("header \"%1\" cut: %2 px of text in %3").arg(caption).arg(text).arg(room);
     }
     const int hidden = header->length() - view->viewport()->width();
-    if (view->horizontalScrollBar()->isVisible() && hidden > 0 && window->width() + hidden <= screen.width())
-        found << QStringLiteral("scrolls sideways (%1 px out of view) in a window %2 wide on a screen %3 wide")
+    const int room = roomOnScreen(screen).width();
+    if (view->horizontalScrollBar()->isVisible() && hidden > 0 && window->width() + hidden <= room)
+        found << QStringLiteral("scrolls sideways (%1 px out of view) in a window %2 wide where the screen has room for %3")
                      .arg(hidden)
                      .arg(window->width())
-                     .arg(screen.width());
+                     .arg(room);
     return found;
 }
 
@@ -340,9 +355,10 @@ QSize inViewSize(const QWidget *w)
 QStringList notInView(QWidget *window)
 {
     QStringList found;
-    // A column whose parts give way (the editor's page) keeps its buttons in view.
-    for (QWidget *page : window->findChildren<QWidget *>()) {
-        if (!page->isVisible() || !dynamic_cast<GiveWayLayout *>(page->layout()))
+    // A tab page keeps its buttons in view (the editor's, a column whose parts give way, among them).
+    for (PageScroll *scroll : window->findChildren<PageScroll *>()) {
+        QWidget *page = scroll->widget();
+        if (!page || !page->isVisible() || qobject_cast<RowsScroll *>(scroll))
             continue;
         // its buttons and the operator's choice beside them (not what scrolls in the rows)
         for (QWidget *b : page->findChildren<QWidget *>()) {
@@ -407,8 +423,8 @@ void settle()
     }
 }
 
-void checkShown(QWidget *window, const QString &name, const QSize &screen, bool inView, QStringList &problems,
-                QSet<QString> &seen)
+void checkShown(QWidget *window, const QString &name, const QSize &screen, bool inView, bool everyCell,
+                QStringList &problems, QSet<QString> &seen)
 {
     const QList<QWidget *> all = window->findChildren<QWidget *>();
     for (QWidget *w : all) {
@@ -418,7 +434,7 @@ void checkShown(QWidget *window, const QString &name, const QSize &screen, bool 
         if (faults.first().isEmpty())
             faults = QStringList{cut(w)};
         if (const auto *view = qobject_cast<const QTableView *>(w))
-            faults << elidedCells(view) << headerProblems(view, window, screen);
+            faults << elidedCells(view, everyCell) << headerProblems(view, window, screen);
         for (const QString &fault : faults)
             if (!fault.isEmpty())
                 report(name + QStringLiteral(": ") + describe(w) + QStringLiteral(" ") + fault, problems, seen);
@@ -443,9 +459,52 @@ void checkSideways(QWidget *window, const QString &name, QStringList &problems, 
     }
 }
 
+// A dialog's scroll area that scrolls although the screen has the room to show its contents
+// whole: the window could be that much larger (sideways only where that is not a fault anyway).
+void checkScrollsWithRoom(QWidget *window, const QString &name, const QSize &screen, bool sideways,
+                          QStringList &problems, QSet<QString> &seen)
+{
+    const QSize room = roomOnScreen(screen);
+    for (QScrollArea *area : window->findChildren<QScrollArea *>()) {
+        if (!area->isVisible() || !area->widget())
+            continue;
+        // a scroll bar shown although the window could be larger that way by what it hides
+        const auto scrolls = [&](const QScrollBar *bar, int window, int contents, int view, int roomThatWay,
+                                 const char *way, const char *size) {
+            if (bar->isVisible() && window + contents - view <= roomThatWay)
+                report(QStringLiteral("%1: %2 scrolls %3: its contents %4 %5 in %6, in a window %7 %5 "
+                                      "where the screen has room for %8")
+                           .arg(name, describe(area), QLatin1String(way))
+                           .arg(contents)
+                           .arg(QLatin1String(size))
+                           .arg(view)
+                           .arg(window)
+                           .arg(roomThatWay),
+                       problems, seen);
+        };
+        if (sideways)
+            scrolls(area->horizontalScrollBar(), window->width(), area->widget()->width(), area->viewport()->width(),
+                    room.width(), "sideways", "wide");
+        scrolls(area->verticalScrollBar(), window->height(), area->widget()->height(), area->viewport()->height(),
+                room.height(), "down", "high");
+    }
+}
+
+// The checks of the page shown.
+void checkPage(QWidget *window, const QString &name, const QSize &screen, bool mainWindow, bool inView,
+               bool wholeWidth, QStringList &problems, QSet<QString> &seen)
+{
+    checkShown(window, name, screen, inView, inView || !mainWindow, problems, seen);
+    if (mainWindow || wholeWidth)
+        checkSideways(window, name, problems, seen);
+    if (!mainWindow)
+        checkScrollsWithRoom(window, name, screen, !wholeWidth, problems, seen);
+}
+
 } // namespace
 
-QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen, bool wholeWidth, bool inView)
+QStringList reachProblems(QWidget *window, const QString &name, const QSize &screen, bool mainWindow, bool inView,
+                          bool wholeWidth)
 {
     QStringList problems;
     QSet<QString> seen;
@@ -470,9 +529,7 @@ QStringList reachProblems(QWidget *window, const QString &name, const QSize &scr
                         .arg(screen.width())
                         .arg(screen.height());
 
-    checkShown(window, name, screen, inView, problems, seen);
-    if (wholeWidth)
-        checkSideways(window, name, problems, seen);
+    checkPage(window, name, screen, mainWindow, inView, wholeWidth, problems, seen);
     const QList<QTabWidget *> tabs = window->findChildren<QTabWidget *>();
     for (QTabWidget *t : tabs) {
         if (!t->isVisible())
@@ -484,9 +541,7 @@ QStringList reachProblems(QWidget *window, const QString &name, const QSize &scr
             t->setCurrentIndex(i);
             settle();
             const QString page = name + QStringLiteral(" [") + t->tabText(i).trimmed() + QLatin1Char(']');
-            checkShown(window, page, screen, inView, problems, seen);
-            if (wholeWidth)
-                checkSideways(window, page, problems, seen);
+            checkPage(window, page, screen, mainWindow, inView, wholeWidth, problems, seen);
         }
         t->setCurrentIndex(current);
         settle();
