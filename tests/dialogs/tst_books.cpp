@@ -34,6 +34,16 @@
 
 namespace {
 
+// 0 the subscriber book, 1 the list book, 2 the operator list.
+std::unique_ptr<CTableBookDialog> openBook(int book)
+{
+    if (book == 0)
+        return std::make_unique<CAbonentListDialog>(nullptr);
+    if (book == 1)
+        return std::make_unique<CAbonentListsListDialog>(nullptr);
+    return std::make_unique<COperatorListDialog>(nullptr);
+}
+
 void press(QPushButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -536,13 +546,7 @@ private slots:
         QFETCH(int, book);
         QFETCH(int, column);
         QFETCH(QString, text);
-        std::unique_ptr<CTableBookDialog> d;
-        if (book == 0)
-            d.reset(new CAbonentListDialog(nullptr));
-        else if (book == 1)
-            d.reset(new CAbonentListsListDialog(nullptr));
-        else
-            d.reset(new COperatorListDialog(nullptr));
+        std::unique_ptr<CTableBookDialog> d = openBook(book);
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d.get()));
         const int width = d->width();
@@ -599,13 +603,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QVariant, stored);
         QFile::remove(Options.iniFilePath());
-        std::unique_ptr<CTableBookDialog> d;
-        if (book == 0)
-            d.reset(new CAbonentListDialog(nullptr));
-        else if (book == 1)
-            d.reset(new CAbonentListsListDialog(nullptr));
-        else
-            d.reset(new COperatorListDialog(nullptr));
+        std::unique_ptr<CTableBookDialog> d = openBook(book);
         d->show();
         QTest::mouseClick(d->checkBoxEditing, Qt::LeftButton);
         const int last = d->table->rowCount() - 1;
