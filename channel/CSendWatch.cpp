@@ -90,6 +90,11 @@ QString CSendWatch::status() const
     return QStringLiteral("Стоит ") + waitedText() + QStringLiteral(": ") + QString::fromUtf8(wordsOf(current).status);
 }
 
+QString CSendWatch::statusTime() const
+{
+    return status().isEmpty() ? QString() : waitedText();
+}
+
 QString CSendWatch::text() const
 {
     return QStringLiteral("Передача стоит ") + waitedText() + QStringLiteral(": ") + sendWaitText(current);

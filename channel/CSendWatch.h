@@ -51,6 +51,9 @@ public:
     QString tick(const Input &in);
     // What the status shows, in fewer words: the wait once it is reported, else empty.
     QString status() const;
+    // How long it has stood ("13 мин") once it is reported, else empty: the status panel's
+    // short form, status() beside it as its tip.
+    QString statusTime() const;
     // The wait as the last tick judged it.
     SendWait wait() const { return current; }
     void reset();

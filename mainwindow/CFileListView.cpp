@@ -144,6 +144,17 @@ int CFileListView::wantedWidth() const
     return width;
 }
 
+int CFileListView::namesWholeWidth() const
+{
+    int width = 2 * frameWidth() + scrollBarWidth();
+    for (int c = 0; c < wanted.size(); ++c)
+        if (c == nameColumn)
+            width += wanted[c];
+        else if (c < nameColumn || least[c] > 0)
+            width += least[c];
+    return width;
+}
+
 QSize CFileListView::sizeHint() const
 {
     QSize hint = QTableView::sizeHint();

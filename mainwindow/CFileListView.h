@@ -34,6 +34,9 @@ public:
     // The width that shows every column, the longest name whole: frame, columns and the
     // vertical scroll bar.
     int wantedWidth() const;
+    // The least width that still shows the longest name whole: the other columns at the widest
+    // text they show (or their caption).
+    int namesWholeWidth() const;
     QSize sizeHint() const override;
 
     // Lays the columns out again for the names now listed.

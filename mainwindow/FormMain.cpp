@@ -468,12 +468,22 @@ void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
     NAMED(labelTlgMode, new QLabel(QStringLiteral("---")));
     QLabel *modeCaption = new QLabel(QStringLiteral("Режим (Alt+A)"));
     QLabel *stateCaption = new QLabel(QStringLiteral("Состояние"));
-    for (QLabel *l : {modeCaption, static_cast<QLabel *>(labelMode), stateCaption, labelTlgMode})
+    // A queue that waits: how long in the third row (the first box has three, so the panel
+    // keeps its height), what for in its tip and in the protocol.
+    NAMED(labelSendWaitCaption, new QLabel(QStringLiteral("Стоит")));
+    NAMED(labelSendWait, new QLabel(QString()));
+    for (QLabel *l : {modeCaption, static_cast<QLabel *>(labelMode), stateCaption, labelTlgMode,
+                      labelSendWaitCaption})
         l->setPalette(paletteWhite);
+    labelSendWait->setPalette(paletteRed);
+    labelSendWaitCaption->hide();
+    labelSendWait->hide();
     g2->addWidget(modeCaption, 0, 0, Qt::AlignLeft);
     g2->addWidget(labelMode, 0, 1, Qt::AlignLeft);
     g2->addWidget(stateCaption, 1, 0, Qt::AlignLeft);
     g2->addWidget(labelTlgMode, 1, 1, Qt::AlignLeft);
+    g2->addWidget(labelSendWaitCaption, 2, 0, Qt::AlignLeft);
+    g2->addWidget(labelSendWait, 2, 1, Qt::AlignLeft);
     connect(labelMode, &CLabelClickable::clicked, this, &FormMain::toggleAutomaticMode);
 
     // Group box 3: line and perforator states.
@@ -486,14 +496,10 @@ void FormMain::buildStatusPanel(QVBoxLayout *mainLayout)
     labelPrfConnectString->setPalette(paletteWhite);
     g3->addWidget(labelConnectString, 0, 0, Qt::AlignLeft);
     g3->addWidget(labelPrfConnectString, 1, 0, Qt::AlignLeft);
-    NAMED(labelSendWait, new QLabel(QString()));
-    labelSendWait->setPalette(paletteRed);
-    labelSendWait->hide();
-    g3->addWidget(labelSendWait, 2, 0, Qt::AlignLeft);
     if (Options.debugMode) {
         NAMED(labelDebug, new QLabel(QString()));
         labelDebug->setPalette(paletteWhite);
-        g3->addWidget(labelDebug, 3, 0, Qt::AlignLeft);
+        g3->addWidget(labelDebug, 2, 0, Qt::AlignLeft);
     }
     connect(labelConnectString, &CLabelClickable::clicked, this,
             &FormMain::clickedLabelConnectString);
@@ -727,6 +733,105 @@ void buildDayTab(QWidget *page, const QString &tab, QAbstractItemModel *model,
                      w.selectChanged);
 }
 
+// The search tab beside its results: "Показать регистры" above the text and the buttons below
+// it, as long as the results beside them show their longest name whole. Where the page is
+// narrower than that (a large font on a small screen), the box goes to the row of "Прием" and
+// "Передача" and the buttons beside "Поиск", and the text alone gives way to the names.
+class SearchArrangement : public QObject
+{
+public:
+    struct Parts
+    {
+        QWidget *page;
+        QFrame *panel;          // the search panel, with the results
+        CFileListView *results;
+        QBoxLayout *boxesRow;   // "Прием", "Передача", a stretch
+        QBoxLayout *searchRow;  // "Поиск", the word on the search
+        QWidget *side;          // the column beside the panel
+        QBoxLayout *sideLayout; // the box, the text, the buttons
+        QCheckBox *registers;
+        QPlainTextEdit *text;
+        QFrame *buttons;
+        // Tab's order beside the panel: the panel's fields up to "Поиск", then the results; the
+        // box, the text and the buttons follow.
+        QList<QWidget *> fields;
+        QWidget *toEditor;
+        QWidget *print;
+    };
+
+    explicit SearchArrangement(const Parts &parts) : QObject(parts.page), p(parts)
+    {
+        p.page->installEventFilter(this);
+        connect(p.results, &CFileListView::wantedWidthChanged, this, &SearchArrangement::schedule);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange
+            || event->type() == QEvent::StyleChange)
+            schedule();
+        return false;
+    }
+
+    // The box and the buttons beside the panel where the names keep their room.
+    bool beside() const
+    {
+        const QMargins panel = p.panel->layout()->contentsMargins();
+        const QMargins side = p.sideLayout->contentsMargins();
+        const int names = p.results->namesWholeWidth() + panel.left() + panel.right() + 2 * p.panel->frameWidth();
+        int column = p.text->minimumSizeHint().width();
+        for (const QWidget *w : std::initializer_list<const QWidget *>{p.registers, p.buttons})
+            column = qMax(column, w->minimumSizeHint().width());
+        return names + column + side.left() + side.right() <= p.page->width();
+    }
+
+    void arrange()
+    {
+        scheduled = false;
+        const bool wanted = beside();
+        if (wanted == besideNow)
+            return;
+        besideNow = wanted;
+        p.boxesRow->removeWidget(p.registers);
+        p.sideLayout->removeWidget(p.registers);
+        p.searchRow->removeWidget(p.buttons);
+        p.sideLayout->removeWidget(p.buttons);
+        if (besideNow) {
+            p.sideLayout->insertWidget(0, p.registers, 0, Qt::AlignRight);
+            p.sideLayout->addWidget(p.buttons);
+        } else {
+            p.boxesRow->addWidget(p.registers);
+            p.searchRow->insertWidget(1, p.buttons);
+        }
+        p.registers->show();
+        p.buttons->show();
+        // Tab goes as the eye does: in the panel the box after "Передача" and the buttons
+        // after "Поиск".
+        QList<QWidget *> order = p.fields;
+        if (besideNow) {
+            order << p.results << p.registers << p.text << p.toEditor << p.print;
+        } else {
+            order.insert(2, p.registers);
+            order << p.toEditor << p.print << p.results << p.text;
+        }
+        for (int i = 1; i < order.size(); ++i)
+            QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+
+private:
+    void schedule()
+    {
+        if (scheduled)
+            return;
+        scheduled = true;
+        QMetaObject::invokeMethod(this, [this] { arrange(); }, Qt::QueuedConnection);
+    }
+
+    Parts p;
+    bool besideNow = true;
+    bool scheduled = false;
+};
+
 } // namespace
 
 void FormMain::buildInputTab(QWidget *page)
@@ -849,6 +954,11 @@ void FormMain::buildSearchTab(QWidget *page)
     connect(buttonSearchPrint, &QAbstractButton::pressed, this, &FormMain::searchPrintText);
     rightLayout->addWidget(searchButtons);
     grid->setColumnStretch(1, 1);
+    new SearchArrangement({page, left, results, boxes, searchRow, right, rightLayout, searchCheckBoxRegisters,
+                           searchText, searchButtons,
+                           {searchCheckBoxInput, searchCheckBoxOutput, dateSearchFrom, dateSearchTo, searchString,
+                            buttonSearch},
+                           buttonSearchToEditor, buttonSearchPrint});
 }
 
 void FormMain::buildEditorTab(QWidget *page)

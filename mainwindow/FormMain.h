@@ -105,7 +105,8 @@ public:
     QLabel *labelTlgMode = nullptr;
     CLabelClickable *labelConnectString = nullptr;
     CLabelClickable *labelPrfConnectString = nullptr;
-    QLabel *labelSendWait = nullptr; // what a queue that stands waits for, shown once reported
+    QLabel *labelSendWaitCaption = nullptr; // a queue that stands, shown once reported:
+    QLabel *labelSendWait = nullptr;        // how long, what for in its tip
     QLabel *labelDebug = nullptr; // only with Options.debugMode
 
     // Menus.

@@ -173,11 +173,18 @@ void FormMain::slot_on_1sec()
 
     // A queue that waits says what for, also while the line is down.
     sendWatchStep(sendQueueFirst());
-    const QString wait = CSendWatch::program().status();
-    showText(labelSendWait, wait);
-    // Shown only while there is a wait: the panel keeps its height otherwise.
-    if (labelSendWait->isHidden() != wait.isEmpty())
-        labelSendWait->setHidden(wait.isEmpty());
+    const CSendWatch &watch = CSendWatch::program();
+    const QString waited = watch.statusTime();
+    showText(labelSendWait, waited);
+    if (labelSendWait->toolTip() != watch.status()) {
+        labelSendWait->setToolTip(watch.status());
+        labelSendWaitCaption->setToolTip(watch.status());
+    }
+    // Shown only while there is a wait.
+    if (labelSendWait->isHidden() != waited.isEmpty()) {
+        labelSendWait->setHidden(waited.isEmpty());
+        labelSendWaitCaption->setHidden(waited.isEmpty());
+    }
 
     // The short test's status gives the perforator label back once the test has stopped.
     if (shortTestShown && !State.shortTest) {

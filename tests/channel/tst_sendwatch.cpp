@@ -73,11 +73,13 @@ private slots:
         QStringList lines;
         QCOMPARE(run(watch, 179, nullptr, &lines), QList<int>());
         QCOMPARE(watch.status(), QString());
+        QCOMPARE(watch.statusTime(), QString());
         QCOMPARE(run(watch, 1479, nullptr, &lines, 180), (QList<int>{180, 780, 1380}));
         QCOMPARE(lines, (QStringList{QStringLiteral("Передача стоит 3 мин: ЦКС не отвечает на запросы счетчиков"),
                                      QStringLiteral("Передача стоит 13 мин: ЦКС не отвечает на запросы счетчиков"),
                                      QStringLiteral("Передача стоит 23 мин: ЦКС не отвечает на запросы счетчиков")}));
         QCOMPARE(watch.status(), QStringLiteral("Стоит 24 мин: нет счетчиков ЦКС"));
+        QCOMPARE(watch.statusTime(), QStringLiteral("24 мин"));
     }
 
     // What goes or ends the wait starts the count again; text that stays where it is does not.

@@ -1,12 +1,14 @@
 // The file lists of the real window at 800 x 600: the input list and the search results show
 // names of the longest form whole beside their dates and times, with the platform's default
-// font and with an X server's (9 points); with the largest font correction the names may be
+// font and with an X server's (9 points), also at its largest correction, where the search tab's
+// buttons make room for them; with the largest correction of the platform's font the names may be
 // elided, but the dates and times show whole and the names stay in view, also after a click;
 // dragging the list's handle then shows them whole.
 #include "formmain_fixture.h"
 
 #include "core/CSearchWorker.h"
 #include "tests/support/AppFontCorrection.h"
+#include "widgets/fontCorrection.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -101,6 +103,8 @@ private slots:
         QTest::addColumn<bool>("whole");
         QTest::newRow("default font") << 0 << 0 << true;
         QTest::newRow("X server font") << 9 << 0 << true;
+        // the search tab's box and buttons go into its panel to give the names room
+        QTest::newRow("X server font, largest correction") << 9 << 10 << true;
         QTest::newRow("largest correction") << 0 << 10 << false;
     }
     void namesAt800()
@@ -113,8 +117,21 @@ private slots:
         QFont font = QApplication::font();
         if (pointSize > 0)
             font.setPointSize(pointSize);
-        font.setPointSize(font.pointSize() + correction);
         const AppFont appFont(font);
+        // The correction as the window applies it from the settings, with the program's style,
+        // which widens scroll bars and boxes with it.
+        struct Correction
+        {
+            const int base = State.basePointSize;
+            ~Correction()
+            {
+                State.basePointSize = base;
+                Options.fontSizeCorrect = 0;
+            }
+        } kept;
+        State.basePointSize = font.pointSize();
+        Options.fontSizeCorrect = correction;
+        QApplication::setStyle(createProgramStyle(State.basePointSize));
         // Received names of the longest form (a repeat's "-2", the new and printed marks),
         // the same names among the sent ones.
         const QStringList names{QStringLiteral("u999.001-2_"), QStringLiteral("q074.002P"),
@@ -141,9 +158,29 @@ private slots:
         QTest::mouseClick(w.buttonSearch, Qt::LeftButton);
         QTRY_VERIFY(!w.searchWorker->isRunning());
         QTRY_COMPARE(w.searchModel.rowCount(QModelIndex()), 2 * names.size());
-        QApplication::processEvents();
+        // With a correction the box and the buttons go into the panel, beside "Поиск".
+        QWidget *page = w.tabWidget->currentWidget();
+        auto *panel = page->findChild<QWidget *>(QStringLiteral("searchPanel"));
+        QVERIFY(panel);
+        const bool inPanel = correction != 0;
+        QTRY_COMPARE(panel->isAncestorOf(w.buttonSearchPrint), inPanel);
+        QCOMPARE(panel->isAncestorOf(w.searchCheckBoxRegisters), inPanel);
+        for (int i = 0; i < 3; ++i) { // the page laid out anew, the columns after it
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
         verifyCells(w.searchView, {0, 1, 2, 3}, 3, whole);
         clickName(w.searchView, 3);
+
+        // The buttons in view on the page, Tab's next after "Поиск" where they are beside it.
+        for (QWidget *b : std::initializer_list<QWidget *>{w.buttonSearchToEditor, w.buttonSearchPrint, w.searchCheckBoxRegisters}) {
+            QVERIFY(b->isVisible() && b->isEnabled());
+            const QRect r(b->mapTo(page, QPoint(0, 0)), b->size());
+            QVERIFY2(page->rect().contains(r), qPrintable(b->objectName()));
+        }
+        w.buttonSearch->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), inPanel ? static_cast<QWidget *>(w.buttonSearchToEditor) : w.searchView);
     }
 
     // At the largest correction of the platform's font, where the names do not all fit beside

@@ -375,14 +375,18 @@ private slots:
         for (int i = 0; i < 3; ++i)
             w.slot_on_1sec();
         QVERIFY(w.labelSendWait->isHidden());
+        QVERIFY(w.labelSendWaitCaption->isHidden());
         QVERIFY(!protocolText().contains(line));
         w.slot_on_1sec();
-        QCOMPARE(w.labelSendWait->text(), QStringLiteral("Стоит 3 сек: нет связи"));
+        QCOMPARE(w.labelSendWait->text(), QStringLiteral("3 сек"));
+        QCOMPARE(w.labelSendWait->toolTip(), QStringLiteral("Стоит 3 сек: нет связи"));
         QVERIFY(!w.labelSendWait->isHidden());
+        QVERIFY(!w.labelSendWaitCaption->isHidden());
         QCOMPARE(protocolText().count(line), 1);
         State.manual = true;
         w.slot_on_1sec();
         QVERIFY(w.labelSendWait->isHidden());
+        QVERIFY(w.labelSendWaitCaption->isHidden());
         watch.firstSeconds = 180;
         watch.repeatSeconds = 600;
         watch.reset();

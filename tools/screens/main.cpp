@@ -168,10 +168,12 @@ void sampleStatus(FormMain *w)
     w->labelPrfConnectString->setPalette(w->paletteRed);
 }
 
-// The queue that waits, as the status panel shows it (its longest words).
+// The queue that waits, as the status panel shows it (a wait of hours).
 void sampleWait(FormMain *w)
 {
-    w->labelSendWait->setText(QStringLiteral("Стоит 13 мин: нет разрешения на передачу"));
+    w->labelSendWait->setText(QStringLiteral("130 мин"));
+    w->labelSendWait->setToolTip(QStringLiteral("Стоит 130 мин: нет разрешения на передачу"));
+    w->labelSendWaitCaption->show();
     w->labelSendWait->show();
 }
 
@@ -281,7 +283,8 @@ QList<Shot> shots()
             return w;
         }};
     }
-    // the search tab after a search over two days with a result selected, after "Поиск" with
+    // the search tab after a search over two days with a result selected (its hits the longest
+    // names, the repeat "-2" with the new mark among them), after "Поиск" with
     // no direction ticked, and after a search with no hits
     struct Search
     {
@@ -289,7 +292,7 @@ QList<Shot> shots()
         bool ticked;
         const char *text;
     };
-    for (const Search &c : {Search{"io_search", true, "проверка"}, Search{"io_search_untick", false, "нет"},
+    for (const Search &c : {Search{"io_search", true, "про"}, Search{"io_search_untick", false, "нет"},
                             Search{"io_search_none", true, "нет такого"}}) {
         list << Shot{QLatin1String(c.name), [c]() -> QWidget * {
             freshOptions(0);
