@@ -337,8 +337,16 @@ bool CProcessCKS::countsCame(int v, int w, const CCountRequests::Reading &readin
             return true;
         }
         // Until 00:06 the renumbering, which has that day's count, may still come.
-        if (!grace)
+        if (!grace) {
             awaitingFromEarlierDay();
+            // Nothing of today has gone: counts other than today's are the old day's, and the
+            // fault they show is the one just told, not one of today's counters.
+            if (v != State.PK_out) {
+                if (!countsInDoubt() && !newDayWaits)
+                    State.KG0Countdown = 0;
+                return true;
+            }
+        }
     }
     const OutCount out = outCount(v, State.awaiting, State.YYYYMMDD, State.PK_out, reading.certain, grace);
     const InCount in = inCount(w, reading.pkInLow, State.PK_in, reading.certain, grace);

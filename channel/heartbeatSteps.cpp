@@ -91,6 +91,11 @@ HandOverInput handOverInputNow(const CTableViewModelItem_Send *row0)
     return in;
 }
 
+bool midnightKG0Waits(const QTime &time)
+{
+    return time >= QTime(23, 55, 0) || time < QTime(0, 1, 0);
+}
+
 HandOver handOverChoice(const HandOverInput &in)
 {
     // While the program closes nothing new starts: an SKK attempt would count a try and dial
@@ -99,11 +104,8 @@ HandOver handOverChoice(const HandOverInput &in)
         return HandOver::Nothing;
     switch (in.processMode) {
     case ProcessModeCKS:
-        if (in.midnightKG0Pending) {
-            const bool nearMidnight = in.time >= QTime(23, 55, 0)
-                                      || in.time < QTime(0, 1, 0);
-            return nearMidnight ? HandOver::MidnightWait : HandOver::MidnightKG0;
-        }
+        if (in.midnightKG0Pending)
+            return midnightKG0Waits(in.time) ? HandOver::MidnightWait : HandOver::MidnightKG0;
         switch (in.tlgMode) {
         case 3:
             if (in.secondsSinceRx > 3 && in.hasRow && !in.sendInProgress

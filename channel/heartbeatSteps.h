@@ -70,6 +70,9 @@ HandOverInput handOverInputNow(const CTableViewModelItem_Send *row0);
 // The hand-over choice by processMode (automatic mode, line up, after the pause).
 HandOver handOverChoice(const HandOverInput &in);
 
+// CKS: the КГ0 left pending at midnight waits on the clock from 23:55 to 00:01.
+bool midnightKG0Waits(const QTime &time);
+
 // The steps after the line check and the short test, in automatic mode only: return to
 // manual (SKK: automatic call state cleared), the pause autoPause, the SKK automatic call step,
 // then the hand-over of row0 (null: the queue is empty) as handOverChoice decides; not in the

@@ -5,6 +5,7 @@
 #include "channel/CProcessSKK.h"
 #include "channel/CTlgThread.h"
 #include "channel/channelEvents.h"
+#include "channel/heartbeatSteps.h"
 #include "core/CState.h"
 #include "core/CTime.h"
 
@@ -12,8 +13,8 @@ SendWait CProcessCKS::sendWait(const CTableViewModelItem_Send *row0) const
 {
     const CAwaitingTelegram &a = State.awaiting;
     const bool rowDue = row0 && row0->fileInfo.abonent.isEmpty() && !row0->fileInfo.bad;
-    // Before 00:01 the midnight КГ0 waits on the clock.
-    if ((!a.awaiting() && !rowDue) || State.midnightKG0Pending)
+    // Before 00:01 the midnight КГ0 waits on the clock; after it, on what the channel waits for.
+    if ((!a.awaiting() && !rowDue) || (State.midnightKG0Pending && midnightKG0Waits(Time.time)))
         return SendWait::Nothing;
     if (a.phase == Phase::GoingOut)
         return SendWait::Going;

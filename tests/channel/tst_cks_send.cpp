@@ -680,6 +680,10 @@ private slots:
         QTest::newRow("the old day's without it before 00:06, then the new day's")
             << stopped << QStringLiteral("0003") << QStringLiteral("ВАШ 040 НАШ 012|@0007|") + newDay << QStringLiteral("failed")
             << notConfirmed;
+        // one fault, one line: the old day's counts are not checked against today's counters
+        QTest::newRow("the old day's without it after 00:06") << stopped << QStringLiteral("1000")
+                                                              << QStringLiteral("ВАШ 040 НАШ 012") << QStringLiteral("failed")
+                                                              << notConfirmed;
         QTest::newRow("renumbering has it") << stopped << QStringLiteral("1000") << renumbering.arg(QStringLiteral("0041"))
                                             << QStringLiteral("settled") << QString();
         QTest::newRow("renumbering one short") << stopped << QStringLiteral("1000") << renumbering.arg(QStringLiteral("0040"))

@@ -195,9 +195,15 @@ private slots:
         State.tlgMode = 3;
         State.awaiting.phase = CAwaitingTelegram::Phase::Out;
         QCOMPARE(ProcessCKS.sendWait(nullptr), SendWait::Counts);
+        // The КГ0 pending at midnight waits on the clock until 00:01; left pending after it (the
+        // line down over midnight) it hides nothing.
         State.midnightKG0Pending = true;
+        Time.time = QTime(23, 58);
         QCOMPARE(ProcessCKS.sendWait(nullptr), SendWait::Nothing);
+        Time.time = QTime(3, 0);
+        QCOMPARE(ProcessCKS.sendWait(nullptr), SendWait::Counts);
         State.midnightKG0Pending = false;
+        Time.update();
         State.awaiting = CAwaitingTelegram();
 
         QCOMPARE(ProcessSKK.sendWait(&centre), SendWait::Nothing);
