@@ -16,7 +16,8 @@ enum class SendWait {
     Call,       // the call is not put through
     Answerback, // no answerback comes
     Busy,       // another call holds the line
-    StateFile   // the state file cannot be written, and no number is taken without it
+    StateFile,  // the state file cannot be written, and no number is taken without it
+    Unfiled     // the first file was sent but could not be moved out of the queue
 };
 
 // The words of the protocol line for a wait.

@@ -57,10 +57,12 @@ SendWait CProcessSKK::sendWait(const CTableViewModelItem_Send *row0) const
 
 SendWait CProcessDirect::sendWait(const CTableViewModelItem_Send *row0) const
 {
-    const bool rowDue = row0 && row0->fileName.mid(13) < Time.now.toString(QStringLiteral("yyMMdd_hhmmss"))
-                        && !sentUnfiled.contains(row0->fileName);
+    const bool rowDue = row0 && row0->fileName.mid(13) < Time.now.toString(QStringLiteral("yyMMdd_hhmmss"));
     if (!State.sendInProgress && !rowDue)
         return SendWait::Nothing;
+    // A sent file that could not leave the queue holds the ones behind it.
+    if (!State.sendInProgress && sentUnfiled.contains(row0->fileName))
+        return SendWait::Unfiled;
     // Nothing is handed over before the adapter says its last text is out; with an older
     // firmware that is its free slots.
     if (!State.sendInProgress && TlgThread.channelType == 0 && !TlgThread.transmitDone)

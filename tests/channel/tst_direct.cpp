@@ -2,6 +2,7 @@
 // queued files sent as they stand, protected when marked, filed away; the hand-over by the
 // send-after time of the file names.
 #include "channel/CProcessDirect.h"
+#include "channel/CSendWatch.h"
 #include "channel/CTlgThread.h"
 #include "channel/channelEvents.h"
 #include "core/CFileAttr.h"
@@ -215,6 +216,7 @@ private slots:
     void send();
     void fileAway_data();
     void fileAway();
+    void unfiledIsAWait();
     void notTaken();
     void unreadable();
     void handOverTiming();
@@ -494,6 +496,32 @@ void TestDirect::fileAway()
     QVERIFY(!State.sendInProgress);
     // Nothing of it is listed again.
     QCOMPARE(listOutputDir(2).queue.size(), 0);
+}
+
+// A sent file that can go neither to its day's directory nor to a name in place stays first in
+// the queue: it is not sent again, and the queue says what it stands for.
+void TestDirect::unfiledIsAWait()
+{
+    const QString name = QStringLiteral("20261218u001.261218_140000");
+    for (const QString &blocker : {day, name + QStringLiteral(".001")}) {
+        QFile b(QStringLiteral("out/") + blocker);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write("old");
+    }
+    queue(name, "ЗЦЗЦ \r\nА\r\nНННН  ");
+    CTableViewModelItem_Send r = row(name);
+    ProcessDirect.checkForSendNewTlg(r);
+    transmitted();
+    QVERIFY(State.manual);
+    QVERIFY(QFile::exists(QStringLiteral("out/") + name));
+    QCOMPARE(ProcessDirect.sendWait(&r), SendWait::Unfiled);
+    QCOMPARE(sendWaitText(SendWait::Unfiled), QStringLiteral("отправленный файл не удалось убрать из очереди"));
+    State.setAutomatic(true);
+    sendBuffer().clear();
+    ProcessDirect.checkForSendNewTlg(r);
+    QVERIFY(!State.sendInProgress);
+    QCOMPARE(sendBuffer(), QString());
+    QCOMPARE(State.PK_out, 1);
 }
 
 // A file still being written is not taken; one that vanished gets one error line; an empty one
