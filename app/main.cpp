@@ -100,19 +100,19 @@ int main(int argc, char *argv[])
     mainWindow = new FormMain();
     mainWindow->show();
 
-    // A stop from the system closes as "Выход" does: the signals, and the desktop session's
-    // end (whose default would close the windows, which only hide, and so cancel the logout).
+    // A stop from the system closes as "Выход" does: the signals here, the desktop session's
+    // end in the window.
     if (!stopSignalsInstalled)
         Log.addCacheServiceString(QStringLiteral("Не удалось установить обработчик сигналов остановки"),
                                   ProtocolError, false);
     QObject::connect(&stopSignals, &CStopSignals::received, mainWindow,
                      [](int signo) { mainWindow->systemStop(CStopSignals::name(signo)); });
     QGuiApplication::setFallbackSessionManagementEnabled(false);
+    // A save of the session may come without its end (a checkpoint, a logout cancelled later):
+    // the data on disk, nothing closed. The end itself comes as the application's quit.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, mainWindow, [](QSessionManager &) {
-        // What the session may not wait for is on disk already.
         State.Save();
         Options.Save();
-        mainWindow->systemStop(QStringLiteral("завершение сеанса"));
     });
 
     State.running = true;

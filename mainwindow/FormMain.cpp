@@ -260,6 +260,10 @@ FormMain::FormMain(QWidget *parent) : QWidget(parent)
     // Widgets under a style sheet (the window's, the clock's) take a new application font (a
     // font correction) only with the ordinary propagation.
     QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+    // The program ends by its own close only: a prompt closed while the window is in the tray
+    // is no last window; the desktop session's end closes as "Выход" does.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    qApp->installEventFilter(this);
 
     // 1. Base, icons, models, palettes and strings (members).
     if (!QFile::exists(QStringLiteral(":/icons/x.ico")))

@@ -6,6 +6,7 @@
 #include "mainwindow/CTableViewModel_SendBad.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QItemSelection>
 #include <QPalette>
@@ -432,6 +433,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The application asked to quit from outside (the session manager's end of the session).
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // A new window font (a font correction): the editor's fields and the send lists' columns
     // follow it.
     void changeEvent(QEvent *event) override;
@@ -442,6 +445,7 @@ private:
     // The protocol's day file could not be written: an error line the operator sees.
     void reportProtocolNotWritten(const QString &fileName);
     int systemStopsSeen = 0;
+    QElapsedTimer firstSystemStop; // a burst of stops (SIGTERM and SIGHUP together) is one
 
     // The one-line fields of the editor's rows: the telegram font, no smaller than the window's.
     QFont editorFieldFont() const;

@@ -259,8 +259,12 @@ void FormMain::closeApplication()
 
 void FormMain::systemStop(const QString &reason)
 {
+    // The system stops a session's programs with SIGTERM and SIGHUP at once: one request.
+    if (systemStopsSeen == 1 && firstSystemStop.isValid() && firstSystemStop.elapsed() < 500)
+        return;
     ++systemStopsSeen;
     if (systemStopsSeen == 1) {
+        firstSystemStop.start();
         Log.addCacheServiceString(QStringLiteral("Запрос на остановку приложения: ") + reason,
                                   ProtocolInfo, false);
         // A close already counting down (the operator's, another instance's) goes on as it is.
@@ -300,6 +304,16 @@ void FormMain::reportProtocolNotWritten(const QString &fileName)
                                   + QStringLiteral(": протокол ведется только в окне, пока запись не станет "
                                                    "возможной"),
                               ProtocolError, false);
+}
+
+bool FormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // Its default would close the windows, which only hide, and then end the loop at once.
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        systemStop(QStringLiteral("завершение сеанса"));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FormMain::closeEvent(QCloseEvent *event)

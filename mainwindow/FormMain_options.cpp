@@ -13,6 +13,7 @@
 #include "widgets/CTlgTextEdit.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -84,6 +85,8 @@ void FormMain::openOptions()
             State.closing = true;
             State.restartRequested = true;
             close();
+            if (State.running)
+                QCoreApplication::quit();
         }
         protocolWidget->initFont();
         protocolWidget->slotProtocolOptionsChanged();

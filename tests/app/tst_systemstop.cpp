@@ -70,7 +70,7 @@ struct OpenChannelStopped
     std::unique_ptr<RealProgram> lorvi;
 
     // Up to the centre's receipt of "КС СТОП"; what went wrong, else empty.
-    QString openAndSigterm()
+    QString openAndSigterm(bool withSighup = false)
     {
         const QString failed = run.start();
         if (!failed.isEmpty())
@@ -82,7 +82,8 @@ struct OpenChannelStopped
             return QStringLiteral("the channel did not open");
         // The program reads "СВЯЗЬ ОТКРЫТА" within its next heartbeat.
         run.centre.pump(2500);
-        if (!sendSignal(*lorvi, SIGTERM))
+        // The system's stop of a session: SIGHUP right after SIGTERM.
+        if (!sendSignal(*lorvi, SIGTERM) || (withSighup && !sendSignal(*lorvi, SIGHUP)))
             return QStringLiteral("no signal sent");
         // The first tick of the countdown (5 with the channel open) sends it.
         if (run.centre.waitLine(QStringLiteral("KG2-RX"), 10000).isEmpty())
@@ -100,10 +101,17 @@ class TestSystemStop : public QObject
 private slots:
     // SIGTERM with the centre's channel open: the countdown of "Выход" sends "КС СТОП", and
     // the protocol file on disk ends with "Выход" as after the menu's exit; the state is saved.
+    void sigtermInCentreProcedure_data()
+    {
+        QTest::addColumn<bool>("withSighup");
+        QTest::newRow("SIGTERM") << false;
+        QTest::newRow("SIGTERM and SIGHUP at once") << true;
+    }
     void sigtermInCentreProcedure()
     {
+        QFETCH(bool, withSighup);
         OpenChannelStopped channel;
-        const QString failed = channel.openAndSigterm();
+        const QString failed = channel.openAndSigterm(withSighup);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         RealProgram &lorvi = *channel.lorvi;
         const QString dir = channel.run.dir();
@@ -112,8 +120,14 @@ private slots:
         QCOMPARE(lorvi.process().exitCode(), 0);
 
         const QStringList lines = protocolLines(dir);
-        const int request = lines.indexOf(QStringLiteral("Запрос на остановку приложения: SIGTERM"));
-        QVERIFY2(request >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
+        // One request (of a burst the one the system hands over first), the countdown to its end.
+        const QStringList requests = lines.filter(QStringLiteral("остановку приложения"));
+        QVERIFY2(requests.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+        const QString request0 = QStringLiteral("Запрос на остановку приложения: ");
+        QVERIFY2(requests.first() == request0 + QStringLiteral("SIGTERM")
+                     || (withSighup && requests.first() == request0 + QStringLiteral("SIGHUP")),
+                 qPrintable(requests.first()));
+        const int request = lines.indexOf(requests.first());
         QVERIFY2(lines.lastIndexOf(QStringLiteral("Выход")) > request, qPrintable(lines.join(QLatin1Char('\n'))));
         // The close went to manual mode before "КС СТОП"; the saved state says so.
         QCOMPARE(stateFileValue(dir, QStringLiteral("STATE/automatic")).toString(), QStringLiteral("false"));
@@ -128,6 +142,7 @@ private slots:
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         RealProgram &lorvi = *channel.lorvi;
         const QString dir = channel.run.dir();
+        channel.run.centre.pump(600); // no burst of the first
         QElapsedTimer clock;
         clock.start();
         QVERIFY(sendSignal(lorvi, SIGINT));

@@ -1,13 +1,15 @@
-// The main window stopped by the system: a signal starts the close of "Выход" without its
-// question, a second one ends the close at once with the state saved, an event loop ended from
-// outside is followed by that close; and a protocol file that cannot be written is told in the
-// window.
+// The main window stopped by the system: a signal (or a burst of them) starts the close of
+// "Выход" without its question, a second one ends the close at once with the state saved, the
+// session's end and an event loop ended from outside are followed by that close, a prompt
+// closed while the window is in the tray ends nothing; and a protocol file that cannot be
+// written is told in the window.
 #include "formmain_fixture.h"
 
 #include "channel/CPrfThread.h"
 #include "platform/CStopSignals.h"
 #include "tests/support/TestFiles.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QTimer>
 
@@ -68,6 +70,7 @@ private slots:
         QCOMPARE(State.stopCountdown, 4);
         QVERIFY(w.isVisible());
 
+        QTest::qWait(600); // past a burst of the first stop
         State.PK_in = 17;
         QFile::remove(QStringLiteral("lorvi_state.ini"));
         TlgThread.stopRequest = false;
@@ -101,6 +104,63 @@ private slots:
         State.running = false;
         QCOMPARE(code, 0);
         QVERIFY(State.closing);
+        QVERIFY(protocolText().contains(QStringLiteral("Запрос на остановку приложения: завершение сеанса")));
+        QVERIFY(env.prompt.calls.isEmpty());
+    }
+
+    // The system's stop of a session sends SIGTERM and SIGHUP together: one request, the close
+    // of "Выход" counting down; a signal after it is the second.
+    void burstOfSignalsIsOneStop()
+    {
+        env.reset(0);
+        RecordingProcess process;
+        FormMain w;
+        w.firstStart = false;
+        w.show();
+        State.tlgMode = 3;
+        CStopSignals stopSignals;
+        QVERIFY(stopSignals.install());
+        connect(&stopSignals, &CStopSignals::received, &w, [&w](int signo) { w.systemStop(CStopSignals::name(signo)); });
+        QVERIFY(::raise(SIGTERM) == 0);
+        QVERIFY(::raise(SIGHUP) == 0);
+        QTRY_COMPARE(State.stopCountdown, 5);
+        QTest::qWait(100);
+        QVERIFY(!w.stoppedAtOnce());
+        QVERIFY(w.isVisible());
+        QCOMPARE(protocolText().count(QStringLiteral("остановку приложения")), 1);
+        QTest::qWait(500);
+        QVERIFY(::raise(SIGINT) == 0);
+        QTRY_VERIFY(w.stoppedAtOnce());
+        QVERIFY(!w.isVisible());
+    }
+
+    // The session manager's end of the session (the application's quit from outside) starts
+    // the close of "Выход" and leaves the window to end the loop; a prompt closed while the
+    // window is in the tray does not end it.
+    void quitFromOutsideClosesAsExit()
+    {
+        env.reset(0);
+        RecordingProcess process;
+        FormMain w;
+        w.firstStart = false;
+        w.show();
+        w.hide(); // in the tray
+        QDialog prompt;
+        prompt.show();
+        bool stillRunning = false;
+        QTimer::singleShot(0, &prompt, &QDialog::accept);
+        QTimer::singleShot(200, qApp, [&] {
+            stillRunning = true;
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+            QCoreApplication::exit(3);
+        });
+        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(7); });
+        const int code = QApplication::exec();
+        QCOMPARE(code, 3);
+        QVERIFY(stillRunning);
+        QCOMPARE(State.stopCountdown, 2);
+        QVERIFY(!State.closing);
         QVERIFY(protocolText().contains(QStringLiteral("Запрос на остановку приложения: завершение сеанса")));
         QVERIFY(env.prompt.calls.isEmpty());
     }
