@@ -502,7 +502,8 @@ void TestDirect::fileAway()
 // the queue: it is not sent again, and the queue says what it stands for.
 void TestDirect::unfiledIsAWait()
 {
-    const QString name = QStringLiteral("20261218u001.261218_140000");
+    // a name of its own: the procedure keeps it as unfiled for the rest of the run
+    const QString name = QStringLiteral("20261218u077.261218_140000");
     for (const QString &blocker : {day, name + QStringLiteral(".001")}) {
         QFile b(QStringLiteral("out/") + blocker);
         QVERIFY(b.open(QIODevice::WriteOnly));
