@@ -147,7 +147,7 @@ COptionsDialog::COptionsDialog(bool fullAccess_, QWidget *parent)
     setLayout(outer);
 
     // 680 x 400, or as large as the pages need where that is more, within the screen; a stored
-    // geometry is kept, never smaller than that.
+    // geometry is kept, never smaller than that, and moved where it grows off its screen.
     const QSize room = screenRoom(this);
     QSize wanted = QSize(680, 400).expandedTo(sizeHint());
     // the height the pages take at the width they get (captions that wrap)
@@ -155,7 +155,7 @@ COptionsDialog::COptionsDialog(bool fullAccess_, QWidget *parent)
     wanted = fittedToRoom(wanted, room, this);
     if (Options.saveWindowPos && Options.geometryOptions.width() != 0) {
         const QRect stored = Options.geometryOptions;
-        setGeometry(QRect(stored.topLeft(), stored.size().expandedTo(wanted)));
+        setGeometry(placedOnScreen(QRect(stored.topLeft(), stored.size().expandedTo(wanted)), this));
     } else {
         resize(wanted);
     }

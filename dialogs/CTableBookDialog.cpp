@@ -33,9 +33,14 @@ public:
     {
     }
 
+    // The column of the last commit, taken while the edited cell is still the current one
+    // (Tab and Shift+Tab move on before the editor's close is reported); -1 once used.
+    int committedColumn = -1;
+
 protected:
     void commitData(QWidget *editor) override
     {
+        committedColumn = currentColumn();
         const QString before = currentIndex().data(Qt::EditRole).toString();
         const QMetaProperty text = editor->metaObject()->userProperty();
         const QString after = text.isValid() ? text.read(editor).toString() : before;
@@ -92,6 +97,14 @@ CTableBookDialog::CTableBookDialog(QWidget *parent, const Setup &s) : QDialog(pa
 
     table->installEventFilter(this);
     setResult(0);
+}
+
+CTableBookDialog::~CTableBookDialog()
+{
+    // An editor left open (Tab opens the next cell's) closes with the table, after this part of
+    // the dialog is gone: its commit and close reach nothing here.
+    table->itemDelegate()->disconnect(this);
+    table->disconnect(this);
 }
 
 QString CTableBookDialog::normalisedNumbers(const QString &text)
@@ -175,7 +188,9 @@ void CTableBookDialog::sizeColumns(const QList<int> &widthChars, const QSize &le
     // and the window with it as far as the screen allows. (Taken when the edit closes: an entry
     // in a new row that the sorting moves raises no change of its item.)
     connect(table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, least] {
-        const int column = table->currentColumn();
+        auto *book = static_cast<BookTable *>(table);
+        const int column = book->committedColumn;
+        book->committedColumn = -1;
         if (column < 0)
             return;
         const int width = table->columnWidth(column);

@@ -41,6 +41,8 @@ public:
 
     bool modified = false;
 
+    ~CTableBookDialog() override;
+
     // A call-number cell as stored: digits and "+", commas after more than five characters,
     // cleaned again until nothing changes (as the cell's repeated normalisation does).
     static QString normalisedNumbers(const QString &text);

@@ -84,8 +84,10 @@ QStringList rowOf(const CTableBookDialog &d, int row)
     return cells;
 }
 
-// An operator's edit of one cell: typed into the cell editor and committed with Enter.
-void typeInto(CTableBookDialog &d, int row, int column, const QString &text)
+// An operator's edit of one cell: typed into the cell editor and committed with Enter (or left
+// with the key given: Tab, Shift+Tab). Typed a character at a time, since QTest::keyClicks sends
+// Latin-1 only.
+void typeInto(CTableBookDialog &d, int row, int column, const QString &text, Qt::Key leave = Qt::Key_Return)
 {
     d.table->setCurrentCell(row, column);
     QTest::keyClick(d.table, Qt::Key_F2);
@@ -95,7 +97,7 @@ void typeInto(CTableBookDialog &d, int row, int column, const QString &text)
     QTest::keyClick(editor, Qt::Key_Delete);
     for (QChar c : text)
         QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, leave, leave == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
     // The delegate commits the edit from the event loop and deletes its editor later.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -536,23 +538,33 @@ private slots:
         QTest::addColumn<int>("book");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("text");
-        QTest::newRow("subscribers, name") << 0 << 0 << QStringLiteral("УПРАВЛЕНИЕ ДОРОГИ, ОТДЕЛ ПЕРЕВОЗОК, ДИСПЕТЧЕР");
-        QTest::newRow("lists, numbers") << 1 << 1
-                                        << QStringLiteral("111111,222222,333333,444444,555555,666666,777777,888888");
-        QTest::newRow("operators") << 2 << 0 << QStringLiteral("ЗАВЕДУЮЩИЙ ОТДЕЛЕНИЕМ СВЯЗИ ИВАНОВ ИВАН ИВАНОВИЧ");
+        QTest::addColumn<int>("leave"); // the key that ends the edit (Tab and Shift+Tab move on)
+        const QString name = QStringLiteral("УПРАВЛЕНИЕ ДОРОГИ, ОТДЕЛ ПЕРЕВОЗОК, ДИСПЕТЧЕР");
+        const QString numbers = QStringLiteral("111111,222222,333333,444444,555555,666666,777777,888888");
+        QTest::newRow("subscribers, name") << 0 << 0 << name << int(Qt::Key_Return);
+        QTest::newRow("subscribers, name, Tab") << 0 << 0 << name << int(Qt::Key_Tab);
+        QTest::newRow("subscribers, note, Shift+Tab") << 0 << 3 << name << int(Qt::Key_Backtab);
+        QTest::newRow("lists, numbers") << 1 << 1 << numbers << int(Qt::Key_Return);
+        QTest::newRow("lists, numbers, Tab") << 1 << 1 << numbers << int(Qt::Key_Tab);
+        QTest::newRow("lists, numbers, Shift+Tab") << 1 << 1 << numbers << int(Qt::Key_Backtab);
+        QTest::newRow("operators") << 2 << 0 << QStringLiteral("ЗАВЕДУЮЩИЙ ОТДЕЛЕНИЕМ СВЯЗИ ИВАНОВ ИВАН ИВАНОВИЧ")
+                                   << int(Qt::Key_Return);
     }
     void typedEntryShownWhole()
     {
         QFETCH(int, book);
         QFETCH(int, column);
         QFETCH(QString, text);
+        QFETCH(int, leave);
         std::unique_ptr<CTableBookDialog> d = openBook(book);
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d.get()));
         const int width = d->width();
         QTest::mouseClick(d->checkBoxEditing, Qt::LeftButton);
         press(d->buttonAddRow);
-        typeInto(*d, 0, column, text);
+        typeInto(*d, 0, column, text, Qt::Key(leave));
+        if (leave != Qt::Key_Return)
+            QVERIFY(d->table->currentColumn() != column); // moved on to the next cell
         const QList<QTableWidgetItem *> typed = d->table->findItems(text, Qt::MatchExactly);
         QCOMPARE(typed.size(), 1);
         const int margins = 2 * (d->table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, d->table) + 1);

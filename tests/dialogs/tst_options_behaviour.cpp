@@ -3,6 +3,7 @@
 #include "core/CTime.h"
 #include "dialogs/COptionsDialog.h"
 #include "tests/dialogs/optionsDialogFixture.h"
+#include "tests/support/AppFontCorrection.h"
 #include "widgets/QComboBoxKeySignal.h"
 
 #include <QCheckBox>
@@ -505,6 +506,9 @@ void TestOptionsBehaviour::closing()
 {
     OptionsDialogFixture fx;
     fx.loadDefaults();
+    QFont small = QApplication::font(); // room on the screen for a larger stored geometry
+    small.setPointSize(5);
+    const AppFont font(small);
     QSize opened;
     {
         COptionsDialog d(true, nullptr);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
@@ -196,7 +197,7 @@ void TestOptionsDialog::shownAtItsPagesSize()
 
 // 680 wide where its pages need no more (a small font), 400 high at least; as large as its
 // widest and highest page otherwise (the built-in font), within the screen. A stored geometry keeps its place,
-// and its size as far as the pages need no more.
+// and its size as far as the pages need no more, as long as the dialog stays on the screen.
 void TestOptionsDialog::sizeOfItsPages()
 {
     OptionsDialogFixture fx;
@@ -208,6 +209,20 @@ void TestOptionsDialog::sizeOfItsPages()
         COptionsDialog d(true, nullptr);
         QCOMPARE(d.width(), 680); // its pages narrower
         QVERIFY(d.height() >= 400);
+
+        // room to spare on the screen: the stored place kept
+        const QSize opened = d.size();
+        Options.saveWindowPos = true;
+        Options.geometryOptions = QRect(30, 40, 300, 200); // a small screen's, or a font's before
+        COptionsDialog stored(true, nullptr);
+        QCOMPARE(stored.geometry(), QRect(QPoint(30, 40), opened));
+        Options.geometryOptions = QRect(QPoint(10, 30), opened + QSize(-1, 0));
+        COptionsDialog narrower(true, nullptr);
+        QCOMPARE(narrower.geometry(), QRect(QPoint(10, 30), opened));
+        Options.geometryOptions = QRect(5, 30, opened.width() + 20, opened.height() + 10);
+        COptionsDialog larger(true, nullptr);
+        QCOMPARE(larger.geometry(), Options.geometryOptions);
+        Options.saveWindowPos = false;
     }
     COptionsDialog d(true, nullptr);
     const QSize opened = d.size();
@@ -222,16 +237,19 @@ void TestOptionsDialog::sizeOfItsPages()
                  qPrintable(d.tabWidget->tabText(i)));
     }
 
+    // grown from a small rectangle, grown near the lower right corner, stored larger than the
+    // screen: moved (and made smaller) until the whole dialog, frame and buttons too, is on the screen
     Options.saveWindowPos = true;
-    Options.geometryOptions = QRect(30, 40, 300, 200); // a small screen's, or a font's before
-    COptionsDialog stored(true, nullptr);
-    QCOMPARE(stored.geometry(), QRect(QPoint(30, 40), opened));
-    Options.geometryOptions = QRect(QPoint(10, 20), opened + QSize(-1, 0));
-    COptionsDialog narrower(true, nullptr);
-    QCOMPARE(narrower.geometry(), QRect(QPoint(10, 20), opened));
-    Options.geometryOptions = QRect(5, 6, opened.width(), opened.height());
-    COptionsDialog same(true, nullptr);
-    QCOMPARE(same.geometry(), Options.geometryOptions);
+    const QRect available = d.screen()->availableGeometry();
+    for (const QRect &rect : {QRect(30, 40, 300, 200), QRect(available.bottomRight() - QPoint(200, 100), QSize(680, 400)),
+                              QRect(available.topLeft(), available.size() * 2)}) {
+        Options.geometryOptions = rect;
+        COptionsDialog moved(true, nullptr);
+        QCOMPARE(moved.size(), opened.expandedTo(rect.size()).boundedTo(screenRoom(&moved)));
+        const QRect framed = moved.geometry() + windowFrame();
+        QVERIFY2(available.contains(framed),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(framed.x()).arg(framed.y()).arg(framed.width()).arg(framed.height())));
+    }
 }
 
 void TestOptionsDialog::roundTrip_data()
@@ -260,8 +278,11 @@ void TestOptionsDialog::roundTrip()
     QCOMPARE(Options.waitNote, 7); // no entry of its combo
 
     COptionsDialog d(full, nullptr);
-    // the stored place, and the stored size as far as the pages need no more
-    QCOMPARE(d.geometry().topLeft(), QPoint(30, 40));
+    // the stored place as far as the dialog stays on the screen, and the stored size as far as
+    // the pages need no more
+    const QRect inner = d.screen()->availableGeometry() - windowFrame();
+    QCOMPARE(d.geometry().topLeft(),
+             QPoint(qMin(30, inner.right() + 1 - d.width()), qMin(40, inner.bottom() + 1 - d.height())));
     QVERIFY(d.width() >= 700 && d.height() >= 420);
     QCOMPARE(d.lineEdit_Host->text(), QStringLiteral("S:10.20.30.40"));
     QCOMPARE(d.comboBox_waitNote->currentIndex(), -1);
