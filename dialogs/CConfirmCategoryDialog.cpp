@@ -45,7 +45,7 @@ QWidget *CConfirmCategoryDialog::focusTarget()
 void CConfirmCategoryDialog::showEvent(QShowEvent *event)
 {
     CQuietDialog::showEvent(event);
-    if (!event->spontaneous() && Options.soundCTlgType != 0)
+    if (!event->spontaneous() && !movingAbove() && Options.soundCTlgType != 0)
         sound.play(Options.soundCTlgFile, Options.soundCTlgType);
 }
 
@@ -58,6 +58,6 @@ void CConfirmCategoryDialog::closeEvent(QCloseEvent *event)
 void CConfirmCategoryDialog::hideEvent(QHideEvent *event)
 {
     CQuietDialog::hideEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !movingAbove())
         sound.stop();
 }

@@ -104,8 +104,8 @@ CConfirmRDialog::~CConfirmRDialog()
 void CConfirmRDialog::showEvent(QShowEvent *event)
 {
     CQuietDialog::showEvent(event);
-    if (event->spontaneous())
-        return; // the window system showing it again (after a minimise) is no new request
+    if (event->spontaneous() || movingAbove())
+        return; // shown again (after a minimise, or above a modal dialog): no new request
     sound.play(Options.soundRTlgFile, Options.soundRTlgType);
     countdown = Options.autoConfirmRTimeOut;
 }
@@ -115,6 +115,6 @@ void CConfirmRDialog::showEvent(QShowEvent *event)
 void CConfirmRDialog::hideEvent(QHideEvent *event)
 {
     CQuietDialog::hideEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !movingAbove())
         sound.stop();
 }

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 // These windows now up, in the order they came up: the shortcut goes to the last.
@@ -86,8 +88,8 @@ void CQuietDialog::take()
 void CQuietDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return; // shown again by the window system: nothing new
+    if (event->spontaneous() || m_movingAbove)
+        return; // shown again by the window system, or above a modal dialog: nothing new
     QWidget *active = QApplication::activeWindow();
     if (auto *other = qobject_cast<CQuietDialog *>(active); other && !other->m_taken)
         active = other->m_operatorWindow;
@@ -102,14 +104,16 @@ void CQuietDialog::showEvent(QShowEvent *event)
 void CQuietDialog::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    if (event->spontaneous())
+    if (event->spontaneous() || m_movingAbove)
         return;
     qApp->removeEventFilter(this);
     shownWindows().removeAll(this);
     updateShortcuts();
-    // Closed while it had the keyboard: back to the window the operator came from. (By now
-    // the program may have let the window go, the window system not yet.)
-    if (isActiveWindow() || (windowHandle() && QGuiApplication::focusWindow() == windowHandle())) {
+    // Closed while it had the keyboard, or was about to get it: back to the window the
+    // operator came from. (By now the program may have let the window go, the window system
+    // not yet.)
+    const bool activating = std::exchange(m_activating, false);
+    if (activating || isActiveWindow() || (windowHandle() && QGuiApplication::focusWindow() == windowHandle())) {
         if (QWidget *back = operatorWindow())
             QTimer::singleShot(0, back, [back] {
                 if (back->isVisible())
@@ -120,8 +124,24 @@ void CQuietDialog::hideEvent(QHideEvent *event)
 
 bool CQuietDialog::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && !m_taken)
-        QTimer::singleShot(kHandBackMs, this, &CQuietDialog::handBack);
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        m_activating = false;
+        if (!m_taken)
+            QTimer::singleShot(kHandBackMs, this, &CQuietDialog::handBack);
+        break;
+    case QEvent::WindowBlocked:
+        // A modal dialog opened after it: it comes above that one once that one is up.
+        if (!m_blocked && !m_movingAbove)
+            QTimer::singleShot(0, this, &CQuietDialog::comeAbove);
+        m_blocked = true;
+        break;
+    case QEvent::WindowUnblocked:
+        m_blocked = false;
+        break;
+    default:
+        break;
+    }
     return QDialog::event(event);
 }
 
@@ -133,8 +153,10 @@ bool CQuietDialog::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         m_taken = true;
-        if (!isActiveWindow())
+        if (!isActiveWindow()) {
+            m_activating = true;
             activateWindow();
+        }
         return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -171,6 +193,28 @@ void CQuietDialog::handBack()
         return;
     if (QWidget *back = operatorWindow())
         back->activateWindow();
+}
+
+void CQuietDialog::comeAbove()
+{
+    if (!m_blocked || !isVisible())
+        return;
+    // The operator is in that dialog now: its keys are its own, as when this one comes up
+    // over it.
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != this && !qobject_cast<CQuietDialog *>(active)) {
+        m_operatorWindow = active;
+        m_taken = false;
+    }
+    // Modal to no window: it is blocked by none and blocks none. The modality takes effect
+    // only on a new show.
+    const QPoint at = pos();
+    m_movingAbove = true;
+    hide();
+    setWindowModality(Qt::WindowModal);
+    move(at);
+    show();
+    m_movingAbove = false;
 }
 
 void CQuietDialog::updateShortcuts()

@@ -27,7 +27,8 @@ public:
 
     // Shown without waiting. Not modal, since the window system is asked to give the keyboard
     // to every modal window as it comes up; only while a modal dialog of the program is up it
-    // comes up modal too, so as not to be blocked by that one.
+    // comes up modal too, so as not to be blocked by that one. A modal dialog opened while it
+    // is up brings it up again above that one, modal to no window, as the same showing.
     void showQuietly();
 
     // The operator has gone to it: its keys are its own.
@@ -41,6 +42,10 @@ protected:
     // Where the keyboard goes when the operator goes to it by the shortcut.
     virtual QWidget *focusTarget() = 0;
 
+    // The hide and show that bring it above a modal dialog opened later: no new showing, and
+    // no closing either.
+    bool movingAbove() const { return m_movingAbove; }
+
     // Subclasses call these first.
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -50,9 +55,13 @@ protected:
 private:
     QWidget *operatorWindow() const;
     void handBack();
+    void comeAbove();
     static void updateShortcuts();
 
     QShortcut *m_shortcut;
     QPointer<QWidget> m_operatorWindow;
     bool m_taken = true;
+    bool m_activating = false; // asked the window system for the keyboard on a click
+    bool m_blocked = false;
+    bool m_movingAbove = false;
 };

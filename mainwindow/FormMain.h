@@ -85,8 +85,8 @@ public:
     // The selected received file as stored, before its national letters are unmasked: the
     // attachments are read from it (the mask ":::" is also coded data).
     QString inputFileText;
-    // Text read from tape that the operator did not let replace the body: the next read
-    // dialog starts with it.
+    // Text read from tape that has not gone into the body (the dialog closed, or the body not
+    // to be replaced): the next read dialog starts with it.
     QString tapeTextKept;
 
     // Status panel.

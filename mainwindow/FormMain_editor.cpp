@@ -380,13 +380,13 @@ void FormMain::editorFromPrf()
 {
     CPerforatorInDialog dialog(this);
     dialog.setReadText(tapeTextKept);
-    tapeTextKept.clear();
-    if (dialog.exec() != 1)
-        return;
-    if (editorBodyMayBeReplaced())
+    // What it holds is kept for the next time until it is in the body: "Очистить" empties it.
+    if (dialog.exec() == 1 && editorBodyMayBeReplaced()) {
+        tapeTextKept.clear();
         setEditorText(dialog.getData());
-    else
+    } else {
         tapeTextKept = dialog.getData();
+    }
 }
 
 bool FormMain::editorBodyMayBeReplaced()

@@ -11,6 +11,8 @@
 #include "dialogs/CConfirmRDialog.h"
 #include "tests/support/FakeSoundBackend.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -65,6 +67,7 @@ private slots:
     void leavingSendsNothing();
     void secondRequestWhileUp();
     void categoryNotice();
+    void categoryNoticeUnderALaterModal();
     void releaseWhileShown();
 };
 
@@ -272,6 +275,28 @@ void TestCksDialogs::categoryNotice()
     QVERIFY(backend->players.at(2)->fileName.endsWith(QStringLiteral("sound/raketa.wav")));
     QVERIFY(!backend->players.at(2)->stopped);
     QCOMPARE(queued(), QString());
+}
+
+// A modal dialog opened while the notice is up does not block it: its sound plays on, and a
+// click on its window closes it.
+void TestCksDialogs::categoryNoticeUnderALaterModal()
+{
+    ProcessCKS.ProcessKG(QStringLiteral("ПЕРЕДАЕТСЯ КАТЕГОРИЙНАЯ ТЛГ"));
+    QVERIFY(ConfirmCategoryDialog->isVisible());
+    QDialog modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    QTRY_COMPARE(QApplication::activeModalWidget(), ConfirmCategoryDialog);
+    QVERIFY(ConfirmCategoryDialog->isVisible());
+    QCOMPARE(backend->players.size(), 1);
+    QVERIFY(!backend->players.at(0)->stopped);
+
+    QPushButton *close = ConfirmCategoryDialog->buttonClose;
+    QTest::mouseClick(ConfirmCategoryDialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      close->mapTo(ConfirmCategoryDialog, close->rect().center()));
+    QVERIFY(!ConfirmCategoryDialog->isVisible());
+    QVERIFY(backend->players.at(0)->stopped);
+    QVERIFY(modal.isVisible());
 }
 
 // The program releases the windows at its end, maybe while one is up: its sound stops too.

@@ -158,8 +158,9 @@ private slots:
     }
 
     // "Нет" to the replace question loses nothing read: the next "Ввести с ПЛ" opens with the
-    // text, ready to hand over; more read is added behind it; once it is in the body, the
-    // dialog after starts empty.
+    // text, ready to hand over, and keeps it when closed with "Закрыть"; more read is added
+    // behind it; once it is in the body, the dialog after starts empty. Read and closed, the
+    // text is kept as well, until "Очистить".
     void refusedTextIsKept()
     {
         rig.stop(&none);
@@ -179,6 +180,12 @@ private slots:
         QVERIFY(!first.isEmpty());
         QCOMPARE(w.editorText->toPlainText(), QStringLiteral("МОЙ ТЕКСТ"));
 
+        whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
+            QCOMPARE(d->getData(), first);
+            QTest::mouseClick(d->buttonClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.buttonEditorFromPrf, Qt::LeftButton);
+
         env.prompt.answers = {true};
         whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
             QCOMPARE(d->getData(), first);
@@ -192,11 +199,29 @@ private slots:
         QVERIFY2(both.startsWith(first) && both.size() > first.size(), qPrintable(both));
         QCOMPARE(w.editorText->toPlainText(), editor::bodyFromText(both, false, 0));
 
+        QString third;
+        whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
+            QCOMPARE(d->getData(), QString());
+            QVERIFY(!d->buttonApply->isEnabled());
+            readFurther(d);
+            third = d->getData();
+            QTest::mouseClick(d->buttonClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.buttonEditorFromPrf, Qt::LeftButton);
+        QVERIFY(!third.isEmpty());
+
+        whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
+            QCOMPARE(d->getData(), third);
+            QTest::mouseClick(d->buttonClear, Qt::LeftButton);
+            QTest::mouseClick(d->buttonClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.buttonEditorFromPrf, Qt::LeftButton);
         whenModal<CPerforatorInDialog>([&](CPerforatorInDialog *d) {
             QCOMPARE(d->getData(), QString());
             QVERIFY(!d->buttonApply->isEnabled());
         });
         QTest::mouseClick(w.buttonEditorFromPrf, Qt::LeftButton);
+        QCOMPARE(w.editorText->toPlainText(), editor::bodyFromText(both, false, 0));
     }
 };
 

@@ -56,6 +56,7 @@ class TestFormMainReceipt : public QObject
 
     WindowEnv env;
     CCksDialogs dialogs;
+    FakeSoundBackend *backend = nullptr;
     QScopedPointer<FormMain> w;
 
     // A service message of the centre, as the line thread hands it over; the window's next
@@ -78,7 +79,8 @@ private slots:
         Options.soundRTlgType = 2;
         Options.soundCTlgType = 1;
         Options.lastOperator = QStringLiteral("ИВАНОВ");
-        sound.setBackend(new FakeSoundBackend);
+        backend = new FakeSoundBackend;
+        sound.setBackend(backend);
         ProcessCKS.setDialogHooks(&dialogs);
         w.reset(new FormMain);
         w->firstStart = false; // no line thread
@@ -102,6 +104,8 @@ private slots:
     void operatorGoesToIt_data();
     void operatorGoesToIt();
     void overAModalDialog();
+    void underAModalDialogOpenedLater_data();
+    void underAModalDialogOpenedLater();
     void categoryNotice();
 };
 
@@ -239,6 +243,64 @@ void TestFormMainReceipt::overAModalDialog()
         d->accept();
     });
     modal.exec();
+    QCOMPARE(w->editorText->toPlainText(), QStringLiteral("РАЗ "));
+}
+
+void TestFormMainReceipt::underAModalDialogOpenedLater_data()
+{
+    QTest::addColumn<bool>("shortcutFirst");
+    QTest::newRow("shortcut, then a click") << true;
+    QTest::newRow("a click") << false;
+}
+
+// The prompt is up, counting down, when the operator opens a modal dialog and types in it:
+// the keys stay there, and the prompt, not blocked by that dialog, still counts on and plays
+// and is reached with its shortcut or a click on its window.
+void TestFormMainReceipt::underAModalDialogOpenedLater()
+{
+    QFETCH(bool, shortcutFirst);
+    Options.autoConfirmRTimeOut = 9;
+    fromCentre(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 50"));
+    QVERIFY(ConfirmRDialog->isVisible());
+    seconds(2);
+    QCOMPARE(ConfirmRDialog->buttonConfirm->text(), QStringLiteral("Подтвердить (7 сек)"));
+    QCOMPARE(backend->players.size(), 1);
+
+    QDialog modal(w.data());
+    modal.setWindowModality(Qt::ApplicationModal);
+    auto *field = new QLineEdit(&modal);
+    modal.show();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), modal.windowHandle());
+    field->setFocus();
+    type(QStringLiteral("АБ"));
+    QTRY_COMPARE(QApplication::activeModalWidget(), ConfirmRDialog);
+    QVERIFY(ConfirmRDialog->isVisible());
+    type(QStringLiteral("ВГ12"));
+    QCOMPARE(field->text(), QStringLiteral("АБВГ12"));
+    QTRY_COMPARE(QGuiApplication::focusWindow(), modal.windowHandle());
+    QCOMPARE(ConfirmRDialog->lineEditNumber->text(), QStringLiteral("50"));
+    seconds(1);
+    QCOMPARE(ConfirmRDialog->buttonConfirm->text(), QStringLiteral("Подтвердить (6 сек)"));
+    QCOMPARE(backend->players.size(), 1);
+    QVERIFY(!backend->players.at(0)->stopped);
+
+    if (shortcutFirst) {
+        press(Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), ConfirmRDialog->windowHandle());
+        QCOMPARE(QApplication::focusWidget(), ConfirmRDialog->buttonConfirm);
+    }
+    QPushButton *confirm = ConfirmRDialog->buttonConfirm;
+    QTest::mouseClick(ConfirmRDialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      confirm->mapTo(ConfirmRDialog, confirm->rect().center()));
+    QCOMPARE(queued(), kConfirmed50);
+    QVERIFY(!ConfirmRDialog->isVisible());
+    QVERIFY(backend->players.at(0)->stopped);
+    QTRY_COMPARE(QGuiApplication::focusWindow(), modal.windowHandle());
+    type(QStringLiteral("Д"));
+    QCOMPARE(field->text(), QStringLiteral("АБВГ12Д"));
+    seconds(10);
+    QCOMPARE(queued(), kConfirmed50);
+    modal.close();
     QCOMPARE(w->editorText->toPlainText(), QStringLiteral("РАЗ "));
 }
 
