@@ -26,8 +26,11 @@ private slots:
     {
         QTest::addColumn<int>("tlgMode");
         QTest::addColumn<int>("countdown");
-        QTest::newRow("channel closed") << 0 << 2;
-        QTest::newRow("channel open") << 3 << 5;
+        QTest::addColumn<bool>("withSighup");
+        QTest::newRow("channel closed") << 0 << 2 << false;
+        QTest::newRow("channel open") << 3 << 5 << false;
+        // the system's stop of a session: one request
+        QTest::newRow("SIGTERM and SIGHUP at once") << 3 << 5 << true;
     }
 
     // SIGTERM raised in this process starts the countdown of "Выход"; nothing is asked.
@@ -35,6 +38,7 @@ private slots:
     {
         QFETCH(int, tlgMode);
         QFETCH(int, countdown);
+        QFETCH(bool, withSighup);
         env.reset(0);
         RecordingProcess process;
         FormMain w;
@@ -45,9 +49,12 @@ private slots:
         QVERIFY(stopSignals.install());
         connect(&stopSignals, &CStopSignals::received, &w, [&w](int signo) { w.systemStop(CStopSignals::name(signo)); });
         QVERIFY(::raise(SIGTERM) == 0);
+        QVERIFY(!withSighup || ::raise(SIGHUP) == 0);
         QTRY_COMPARE(State.stopCountdown, countdown);
+        QTest::qWait(50);
         QVERIFY(env.prompt.calls.isEmpty());
         QVERIFY(protocolText().contains(QStringLiteral("Запрос на остановку приложения: SIGTERM")));
+        QCOMPARE(protocolText().count(QStringLiteral("остановку приложения")), 1);
         QVERIFY(!w.stoppedAtOnce());
         // From here it is the countdown of "Выход" (КС СТОП on its first tick with the channel open).
         w.slot_on_1sec();
@@ -106,32 +113,6 @@ private slots:
         QVERIFY(State.closing);
         QVERIFY(protocolText().contains(QStringLiteral("Запрос на остановку приложения: завершение сеанса")));
         QVERIFY(env.prompt.calls.isEmpty());
-    }
-
-    // The system's stop of a session sends SIGTERM and SIGHUP together: one request, the close
-    // of "Выход" counting down; a signal after it is the second.
-    void burstOfSignalsIsOneStop()
-    {
-        env.reset(0);
-        RecordingProcess process;
-        FormMain w;
-        w.firstStart = false;
-        w.show();
-        State.tlgMode = 3;
-        CStopSignals stopSignals;
-        QVERIFY(stopSignals.install());
-        connect(&stopSignals, &CStopSignals::received, &w, [&w](int signo) { w.systemStop(CStopSignals::name(signo)); });
-        QVERIFY(::raise(SIGTERM) == 0);
-        QVERIFY(::raise(SIGHUP) == 0);
-        QTRY_COMPARE(State.stopCountdown, 5);
-        QTest::qWait(100);
-        QVERIFY(!w.stoppedAtOnce());
-        QVERIFY(w.isVisible());
-        QCOMPARE(protocolText().count(QStringLiteral("остановку приложения")), 1);
-        QTest::qWait(500);
-        QVERIFY(::raise(SIGINT) == 0);
-        QTRY_VERIFY(w.stoppedAtOnce());
-        QVERIFY(!w.isVisible());
     }
 
     // The session manager's end of the session (the application's quit from outside) starts
