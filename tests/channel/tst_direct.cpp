@@ -449,6 +449,16 @@ void TestDirect::send()
     QVERIFY(!State.manual);
 }
 
+// A file "old" below out/ that stands in the way of a filing.
+static void writeBlocker(const QString &below)
+{
+    const QString path = QStringLiteral("out/") + below;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile b(path);
+    QVERIFY(b.open(QIODevice::WriteOnly));
+    b.write("old");
+}
+
 void TestDirect::fileAway_data()
 {
     QTest::addColumn<QString>("blocker"); // what stands in the way, below out/
@@ -475,12 +485,8 @@ void TestDirect::fileAway()
     QFETCH(bool, manual);
     Options.markNewFilesInOut = markNew;
     const QString name = QStringLiteral("20261218u001.261218_140000");
-    if (!blocker.isEmpty()) {
-        QDir().mkpath(QFileInfo(QStringLiteral("out/") + blocker).path());
-        QFile b(QStringLiteral("out/") + blocker);
-        QVERIFY(b.open(QIODevice::WriteOnly));
-        b.write("old");
-    }
+    if (!blocker.isEmpty())
+        writeBlocker(blocker);
     queue(name, "ЗЦЗЦ \r\nА\r\nНННН  ");
     CTableViewModelItem_Send r = row(name);
     ProcessDirect.checkForSendNewTlg(r);
@@ -504,11 +510,8 @@ void TestDirect::unfiledIsAWait()
 {
     // a name of its own: the procedure keeps it as unfiled for the rest of the run
     const QString name = QStringLiteral("20261218u077.261218_140000");
-    for (const QString &blocker : {day, name + QStringLiteral(".001")}) {
-        QFile b(QStringLiteral("out/") + blocker);
-        QVERIFY(b.open(QIODevice::WriteOnly));
-        b.write("old");
-    }
+    for (const QString &blocker : {day, name + QStringLiteral(".001")})
+        writeBlocker(blocker);
     queue(name, "ЗЦЗЦ \r\nА\r\nНННН  ");
     CTableViewModelItem_Send r = row(name);
     ProcessDirect.checkForSendNewTlg(r);

@@ -15,6 +15,22 @@
 
 #include <csignal>
 
+namespace {
+
+// The main window shown past its first start, the running procedure a recording one.
+struct ShownWindow
+{
+    RecordingProcess process;
+    FormMain w;
+    ShownWindow()
+    {
+        w.firstStart = false;
+        w.show();
+    }
+};
+
+} // namespace
+
 class TestFormMainStop : public QObject
 {
     Q_OBJECT
@@ -40,10 +56,8 @@ private slots:
         QFETCH(int, countdown);
         QFETCH(bool, withSighup);
         env.reset(0);
-        RecordingProcess process;
-        FormMain w;
-        w.firstStart = false;
-        w.show();
+        ShownWindow shown;
+        FormMain &w = shown.w;
         State.tlgMode = tlgMode;
         CStopSignals stopSignals;
         QVERIFY(stopSignals.install());
@@ -66,10 +80,8 @@ private slots:
     void secondStopEndsAtOnce()
     {
         env.reset(0);
-        RecordingProcess process;
-        FormMain w;
-        w.firstStart = false;
-        w.show();
+        ShownWindow shown;
+        FormMain &w = shown.w;
         State.tlgMode = 3;
         State.stopCountdown = 5; // the operator's "Выход"
         w.slot_on_1sec();
@@ -98,10 +110,8 @@ private slots:
     void loopEndedFromOutside()
     {
         env.reset(2);
-        RecordingProcess process;
-        FormMain w;
-        w.firstStart = false;
-        w.show();
+        ShownWindow shown;
+        FormMain &w = shown.w;
         State.running = true;
         Time.timer.start(50);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -121,10 +131,8 @@ private slots:
     void quitFromOutsideClosesAsExit()
     {
         env.reset(0);
-        RecordingProcess process;
-        FormMain w;
-        w.firstStart = false;
-        w.show();
+        ShownWindow shown;
+        FormMain &w = shown.w;
         w.hide(); // in the tray
         QDialog prompt;
         prompt.show();
